@@ -1,0 +1,68 @@
+#pragma once
+// BApplication: the process's one looper that runs on the main thread.
+// Windows register themselves with it so that QuitRequested can ask each
+// of them and WindowAt lists them in creation order.
+
+#include "Looper.h"
+#include "Messenger.h"
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class BWindow;
+
+class BApplication : public BLooper {
+public:
+	explicit BApplication(const char* signature);
+	BApplication(const char* signature, status_t* error);
+	~BApplication() override;
+
+	// Runs the loop on the calling thread until Quit().
+	thread_id Run() override;
+	// Ends Run(); quit requests arriving after it are ignored.
+	void Quit() override;
+	// Asks every window (locked, QuitRequested called directly), quits those
+	// that agreed and waits until each has been destroyed, including windows
+	// that were already quitting. True only if all agreed.
+	bool QuitRequested() override;
+
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	virtual void ReadyToRun();
+	virtual void ArgvReceived(int32 argc, char** argv);
+	virtual void RefsReceived(BMessage* message);
+	virtual void AboutRequested();
+	virtual void Pulse();
+	void SetPulseRate(bigtime_t rate);
+
+	const char* Signature() const { return fSignature.c_str(); }
+	status_t InitCheck() const { return B_OK; }
+
+	int32 CountWindows() const;
+	BWindow* WindowAt(int32 index) const;
+
+	// Kit-internal: windows register at construction and leave in their
+	// destructor. The looper pointer is what QuitRequested talks to.
+	void RegisterWindow(BWindow* window, BLooper* looper);
+	void UnregisterWindow(BWindow* window);
+
+	// Kit-internal: the interface kit installs a hook so that the system
+	// fonts exist from the constructor on, and the host can start.
+	static void SetStartupHook(std::function<void(BApplication*)> hook);
+
+private:
+	struct WindowEntry {
+		BWindow* window;
+		BLooper* looper;
+	};
+	std::string fSignature;
+	mutable std::mutex fWindowMutex;
+	std::condition_variable fWindowGone;
+	std::vector<WindowEntry> fWindows;
+	bool fQuitDone = false;
+	bigtime_t fPulseRate = 0;
+	class BMessageRunner* fPulseRunner = nullptr;
+};
+
+extern BApplication* be_app;

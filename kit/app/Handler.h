@@ -1,0 +1,43 @@
+#pragma once
+// BHandler: something that receives messages. It belongs to at most one
+// looper. Every handler has a token, so messengers can name it safely after
+// it is gone (delivery to a dead token is a silent no-op).
+
+#include "SupportDefs.h"
+
+#include <string>
+
+class BLooper;
+class BMessage;
+
+class BHandler {
+public:
+	explicit BHandler(const char* name = nullptr);
+	virtual ~BHandler();
+
+	// The default passes the message on to the next handler; what nobody
+	// handles is dropped silently.
+	virtual void MessageReceived(BMessage* message);
+
+	BLooper* Looper() const { return fLooper; }
+	const char* Name() const { return fName.c_str(); }
+	void SetName(const char* name);
+	BHandler* NextHandler() const { return fNextHandler; }
+	virtual void SetNextHandler(BHandler* handler);
+	bool LockLooper();
+	void UnlockLooper();
+	int32 Token() const { return fToken; }
+
+	// Kit-internal: set by BLooper::AddHandler/RemoveHandler.
+	void SetLooper(BLooper* looper);
+
+	// Finds the live handler with that token, or nullptr. Must be called with
+	// the handler's looper locked to use the result.
+	static BHandler* ForToken(int32 token);
+
+private:
+	std::string fName;
+	BLooper* fLooper = nullptr;
+	BHandler* fNextHandler = nullptr;
+	int32 fToken;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// BRoster: starts other programs. Launch with B_URL_HTTP (or any URL
+// type) hands the one argument, unchanged, to the desktop's opener
+// (xdg-open) by fork/exec, never through a shell.
+
+#include "SupportDefs.h"
+
+#define B_URL_HTTP "application/x-vnd.Be.URL.http"
+#define B_URL_HTTPS "application/x-vnd.Be.URL.https"
+
+class BMessage;
+struct entry_ref;
+
+class BRoster {
+public:
+	status_t Launch(const char* mimeType, int argc, const char* const* argv,
+		int32* team = nullptr) const;
+	status_t Launch(const char* mimeType, BMessage* message = nullptr,
+		int32* team = nullptr) const;
+	status_t Launch(const entry_ref* ref, int argc = 0, const char* const* argv = nullptr,
+		int32* team = nullptr) const;
+
+	// Tests replace the opener program (default "xdg-open") to see what
+	// would be launched; the program gets the arguments as argv[1..].
+	static void SetOpener(const char* program);
+	static const char* Opener();
+};
+
+extern const BRoster* be_roster;
