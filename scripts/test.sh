@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Sets everything up, builds and runs every test.
+#   scripts/test.sh                      the plain build (build/)
+#   scripts/test.sh --sanitize address   AddressSanitizer + UBSan (build-asan/)
+#   scripts/test.sh --sanitize thread    ThreadSanitizer, threaded tests (build-tsan/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) sanitize="$2"; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup-deps.sh
+
+build=build
+ctest_args=()
+case "$sanitize" in
+  "") ;;
+  address) build=build-asan
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ;;
+  thread) build=build-tsan
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+    # The real-window smoke tests drive GTK, which is not built for TSan.
+    ctest_args+=(-LE smoke) ;;
+  *) echo "unknown sanitizer: $sanitize" >&2; exit 2 ;;
+esac
+
+jobs=$(nproc)
+cmake -S . -B "$build" -G Ninja -DZZ_SANITIZE="$sanitize" -DZZ_BENCH=$([ -z "$sanitize" ] && echo ON || echo OFF) >/dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"
