@@ -230,7 +230,6 @@ class Answer:
         self.body = body
         self.headers = []
         self.content_type = content_type
-        self.send_body = True
 
     def header(self, name, value):
         self.headers.append((name, value))
@@ -424,7 +423,14 @@ class BoardServer:
             if request["method"] == "POST":
                 request["form"] = decode_form(request["body"])
             record = self.log.add(peer, raw, request)
-            self.serve(conn, request, record, peer)
+            try:
+                self.serve(conn, request, record, peer)
+            except (WorldError, ValueError, KeyError) as e:
+                # A world the server cannot make sense of: say so rather than hang up.
+                answer = error_page(500, "boardsim: %s" % e)
+                answer.finish()
+                conn.sendall(answer.head_bytes() + answer.body)
+                self.close(conn, record)
         except OSError:
             pass
         finally:
@@ -497,7 +503,7 @@ class BoardServer:
         answer.finish()
         self.modify(answer, kinds)
         head = answer.head_bytes()
-        body = answer.body if answer.send_body and request["method"] != "HEAD" else b""
+        body = answer.body if request["method"] != "HEAD" else b""
         reset = False
         if "close_mid_body" in kinds:
             cut = kinds["close_mid_body"]["bytes"]
