@@ -6,6 +6,8 @@
 #include "Looper.h"
 #include "Messenger.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -18,13 +20,16 @@ public:
 	BApplication(const char* signature, status_t* error);
 	~BApplication() override;
 
-	// Runs the loop on the calling thread until Quit().
+	// Runs the loop on the calling thread until Quit(). B_READY_TO_RUN is
+	// queued behind whatever was posted before Run().
 	thread_id Run() override;
 	// Ends Run(); quit requests arriving after it are ignored.
 	void Quit() override;
 	// Asks every window (locked, QuitRequested called directly), quits those
 	// that agreed and waits until each has been destroyed, including windows
-	// that were already quitting. True only if all agreed.
+	// that were already quitting. True only if all agreed; it stops at the
+	// first window that refuses. The application's own lock is released
+	// while it waits for a window, so a window's teardown may lock it.
 	bool QuitRequested() override;
 
 	void MessageReceived(BMessage* message) override;
@@ -60,7 +65,8 @@ private:
 	mutable std::mutex fWindowMutex;
 	std::condition_variable fWindowGone;
 	std::vector<WindowEntry> fWindows;
-	bool fQuitDone = false;
+	uint64 fWindowGeneration = 0;   // moves whenever a window leaves
+	std::atomic<bool> fQuitDone{false};
 	bigtime_t fPulseRate = 0;
 	class BMessageRunner* fPulseRunner = nullptr;
 };

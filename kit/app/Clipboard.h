@@ -6,6 +6,7 @@
 #include "Locker.h"
 #include "Message.h"
 
+#include <atomic>
 #include <functional>
 
 class BClipboard {
@@ -37,7 +38,7 @@ private:
 	BLocker fLock;
 	BMessage* fData;
 	BMessage fCommitted;
-	uint32 fCount = 0;
+	std::atomic<uint32> fCount{0};
 	Hooks fHooks;
 };
 

@@ -5,6 +5,7 @@
 
 #include "SupportDefs.h"
 
+#include <atomic>
 #include <string>
 
 class BLooper;
@@ -37,7 +38,8 @@ public:
 
 private:
 	std::string fName;
-	BLooper* fLooper = nullptr;
+	// Read by posting threads to check that a target belongs to a looper.
+	std::atomic<BLooper*> fLooper{nullptr};
 	BHandler* fNextHandler = nullptr;
 	int32 fToken;
 };

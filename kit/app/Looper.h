@@ -9,13 +9,15 @@
 // calling thread instead). Quit() called from the looper's own thread ends
 // the loop and deletes the looper; called from another thread with the
 // looper locked, it posts a quit, waits for the thread to end and the
-// looper is deleted there.
+// looper is deleted there. While it quits, only the holder of the lock and
+// the looper's own thread (which runs the teardown) can lock it.
 
 #include "Handler.h"
 #include "Locker.h"
 #include "Message.h"
 #include "OS.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -33,7 +35,9 @@ public:
 
 	// Queues a copy; never blocks on the receiver. The target must belong to
 	// this looper (B_MISMATCHED_VALUES otherwise); nullptr means the
-	// preferred handler (the looper itself unless set).
+	// preferred handler (the looper itself unless set). The forms without a
+	// handler target the looper itself. B_BAD_HANDLER once the looper is
+	// gone or quitting.
 	status_t PostMessage(uint32 command);
 	status_t PostMessage(BMessage* message);
 	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = nullptr);
@@ -64,7 +68,7 @@ public:
 	thread_id Thread() const { return fThread; }
 	thread_id LockingThread() const;
 	int32 CountLocks() const;
-	bool IsQuitting() const { return fQuitting; }
+	bool IsQuitting() const;
 	int32 CountMessagesQueued() const;
 
 	// Releases every hold the calling thread has on the lock and answers the
@@ -75,10 +79,16 @@ public:
 
 	// Registry: locks the looper with that token if it is still alive.
 	static BLooper* LockLooper(int32 token);
+	// Locks `looper` if it is still alive, using the pointer only as a key:
+	// for a worker whose looper may be gone (Lock() on a deleted object is
+	// undefined). A token or a messenger also tells a new looper at the same
+	// address from the old one; this does not.
+	static bool LockIfAlive(const BLooper* looper);
 	static bool IsAlive(const BLooper* looper);
 	static BLooper* LooperForThread(thread_id thread);
-	// True when every live looper has an empty queue and is not dispatching.
-	// Waits up to timeout µs; the headless host's tests use it.
+	// True when every running looper (but the caller's own) has an empty
+	// queue and is not dispatching. Waits up to timeout µs; the headless
+	// host's tests use it.
 	static bool WaitUntilAllIdle(bigtime_t timeout);
 
 protected:
@@ -89,25 +99,26 @@ protected:
 	// Hook for subclasses before the lock is released after a dispatch
 	// (windows redraw there).
 	virtual void DispatchFinished();
-	void SetThread(thread_id thread) { fThread = thread; }
+	void SetThread(thread_id thread);
 
 private:
-	struct Queued;
-	static int32 LoopEntry(void* data);
-	void EnqueueCopy(const BMessage& message, int32 targetToken, bool preferred,
-		int32 replyLooperToken, int32 replyHandlerToken);
 	friend class BMessenger;
+	friend class BApplication;
+	static int32 LoopEntry(void* data);
+	BHandler* ResolveTarget(const BMessage* message);
+	// Calls QuitRequested() as if outside a dispatch (CurrentMessage() null).
+	bool AskQuitRequested();
+	// For a loop that ran on the caller's thread and leaves the looper alive.
+	void FinishOwnLoop();
 
-	BLocker fLock;
-	mutable std::mutex fQueueMutex;
-	std::condition_variable fQueueCondition;
-	std::deque<BMessage*> fQueue;
+	std::shared_ptr<struct LooperControl> fControl;
 	std::vector<BHandler*> fHandlers;
 	BHandler* fPreferred = nullptr;
 	BMessage* fCurrentMessage = nullptr;
-	thread_id fThread = -1;
+	bool fCurrentDetached = false;
+	// Set by Quit() on the looper's own thread: the loop ends after the
+	// current dispatch.
+	bool fTerminate = false;
+	std::atomic<thread_id> fThread{-1};
 	int32 fPriority;
-	bool fQuitting = false;
-	bool fRunning = false;
-	bool fDispatching = false;
 };

@@ -27,6 +27,8 @@ public:
 	explicit BMessage(uint32 what);
 	BMessage(const BMessage& other);
 	BMessage& operator=(const BMessage& other);
+	BMessage(BMessage&& other) noexcept;
+	BMessage& operator=(BMessage&& other) noexcept;
 	~BMessage();
 
 	// Field iteration, in order of first addition. With B_ANY_TYPE every
@@ -47,6 +49,10 @@ public:
 	status_t Rename(const char* oldName, const char* newName);
 
 	// Adding under a name that exists with another type fails (B_BAD_TYPE).
+	// Values of the known fixed-size types must have their size, a string
+	// must end with its NUL, and B_MESSAGE_TYPE data must be a valid
+	// flattened message (it becomes a real nested message); B_BAD_VALUE
+	// otherwise. A null string is added as "".
 	status_t AddData(const char* name, type_code type, const void* data,
 		ssize_t numBytes, bool isFixedSize = true, int32 count = 1);
 	status_t AddString(const char* name, const char* string);
@@ -177,10 +183,17 @@ public:
 	void SetReply(bool isReply) { fIsReply = isReply; }
 	void SetPrevious(const BMessage* previous);
 
+	// Nested messages deeper than this are refused, when added and when
+	// unflattened.
+	static constexpr int32 kMaxNesting = 32;
+
 private:
 	struct Field;
 	Field* FindField(const char* name) const;
 	Field* FindField(const char* name, type_code type, status_t* error) const;
+	static status_t Parse(const char* data, size_t size, int32 depth, BMessage* into);
+	static status_t CheckValue(type_code type, const char* data, size_t size, int32 depth);
+	void WriteFlat(char* out) const;
 
 	std::vector<std::unique_ptr<Field>> fFields;
 	Delivery fDelivery;

@@ -35,6 +35,13 @@ public:
 
 	int32 LooperToken() const { return fLooperToken; }
 	int32 HandlerToken() const { return fHandlerToken; }
+	bool IsPreferredTarget() const { return fPreferred; }
+	bool IsFileManager() const { return fFileManager; }
+
+	// Kit-internal: a messenger rebuilt from its parts (flattened messengers,
+	// reply addresses).
+	static BMessenger FromTokens(int32 looperToken, int32 handlerToken, bool preferred,
+		bool fileManager = false);
 
 private:
 	int32 fLooperToken = -1;

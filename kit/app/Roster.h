@@ -24,6 +24,13 @@ public:
 	// would be launched; the program gets the arguments as argv[1..].
 	static void SetOpener(const char* program);
 	static const char* Opener();
+
+	// Kit-internal: starts the opener with one argument, unchanged; B_OK once
+	// the program has been started.
+	static status_t RunOpener(const char* argument);
+	// Waits until every program started so far has ended and been reaped;
+	// false on timeout. Tests use it instead of sleeping.
+	static bool WaitForLaunched(bigtime_t timeout);
 };
 
 extern const BRoster* be_roster;

@@ -60,6 +60,8 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
 status_t release_sem(sem_id sem);
 status_t release_sem_etc(sem_id sem, int32 count, uint32 flags);
 status_t get_sem_count(sem_id sem, int32* count);
+// Kit-internal (tests): how many threads are blocked on the semaphore.
+status_t get_sem_waiters(sem_id sem, int32* waiters);
 
 // Microseconds on a monotonic clock.
 bigtime_t system_time();

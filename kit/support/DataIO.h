@@ -52,9 +52,12 @@ public:
 private:
 	std::vector<char> fData;
 	off_t fPosition = 0;
+	size_t fBlockSize = 256;
 };
 
-// A read-only stream over bytes someone else owns.
+// A stream over a buffer someone else owns. Built from const data it is
+// read-only; from writable data it can be written and resized up to the
+// buffer's size.
 class BMemoryIO : public BPositionIO {
 public:
 	BMemoryIO(const void* data, size_t length);

@@ -24,6 +24,8 @@ public:
 	bool IsLocked() const;       // by the calling thread
 	int32 CountLocks() const;    // nesting depth of the owner
 	std::thread::id LockingThread() const;
+	// The owner's kit thread id (find_thread), or -1 when unlocked.
+	int32 LockingThreadId() const;
 	const char* Name() const { return fName; }
 
 	// Releases every nested hold of the calling thread and answers the depth,
@@ -36,7 +38,9 @@ private:
 	mutable std::mutex fMutex;
 	std::condition_variable fCondition;
 	std::thread::id fOwner;
+	int32 fOwnerThread = -1;
 	int32 fCount = 0;
+	int32 fWaiters = 0;
 	bool fDestroying = false;
 	const char* fName;
 };

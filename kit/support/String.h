@@ -52,8 +52,8 @@ public:
 	BString& operator<<(uint64 value);
 	BString& operator<<(float value);
 	BString& operator<<(double value);
-	BString& operator<<(long value);
-	BString& operator<<(unsigned long value);
+	BString& operator<<(long long value);
+	BString& operator<<(unsigned long long value);
 
 	// Printf-style formatting; replaces the contents.
 	BString& SetToFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -92,6 +92,7 @@ public:
 	BString& Trim();
 
 	BString& CopyInto(BString& into, int32 fromOffset, int32 length) const;
+	// Copies the bytes only; no NUL is added.
 	void CopyInto(char* into, int32 fromOffset, int32 length) const;
 	BString& MoveInto(BString& into, int32 from, int32 length);
 

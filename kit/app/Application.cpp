@@ -1,0 +1,257 @@
+// BApplication: the looper of the main thread, and the list of windows.
+//
+// Run() loops on the calling thread and returns after Quit(). The default
+// QuitRequested() asks each window in creation order with the window
+// locked, quits those that agree and waits for every window, including those
+// that were already quitting on their own, until its destructor has run.
+
+#include "Application.h"
+
+#include "AppDefs.h"
+#include "LooperControl.h"
+#include "MessageRunner.h"
+#include "OS.h"
+
+#include <algorithm>
+#include <chrono>
+
+BApplication* be_app = nullptr;
+
+namespace {
+
+std::mutex sHookMutex;
+
+std::function<void(BApplication*)>& StartupHook()
+{
+	static auto* sHook = new std::function<void(BApplication*)>;
+	return *sHook;
+}
+
+} // namespace
+
+BApplication::BApplication(const char* signature)
+	: BLooper(signature ? signature : "application"),
+	  fSignature(signature ? signature : "")
+{
+	if (be_app != nullptr)
+		debugger("only one BApplication may exist at a time");
+	be_app = this;
+	be_app_messenger = BMessenger(this);
+	std::function<void(BApplication*)> hook;
+	{
+		std::lock_guard<std::mutex> guard(sHookMutex);
+		hook = StartupHook();
+	}
+	if (hook)
+		hook(this);
+}
+
+BApplication::BApplication(const char* signature, status_t* error)
+	: BApplication(signature)
+{
+	if (error != nullptr)
+		*error = B_OK;
+}
+
+BApplication::~BApplication()
+{
+	delete fPulseRunner;
+	fPulseRunner = nullptr;
+	be_app_messenger = BMessenger();
+	if (be_app == this)
+		be_app = nullptr;
+}
+
+void BApplication::SetStartupHook(std::function<void(BApplication*)> hook)
+{
+	std::lock_guard<std::mutex> guard(sHookMutex);
+	StartupHook() = std::move(hook);
+}
+
+thread_id BApplication::Run()
+{
+	thread_id self = find_thread(nullptr);
+	{
+		std::lock_guard<std::mutex> guard(fControl->queueMutex);
+		if (fControl->running)
+			return B_ALREADY_RUNNING;
+		if (fControl->stopped)
+			return self;   // Quit() came before Run()
+	}
+	SetThread(self);
+	PostMessage(B_READY_TO_RUN);
+	RunLoop();
+	FinishOwnLoop();
+	return self;
+}
+
+void BApplication::Quit()
+{
+	fQuitDone.store(true);
+	if (Thread() >= 0 && find_thread(nullptr) == Thread()) {
+		// The loop ends after this dispatch; Run() returns, nothing is deleted.
+		BLooper::Quit();
+		return;
+	}
+	fControl->quitting.store(true);
+	{
+		std::lock_guard<std::mutex> guard(fControl->queueMutex);
+		fControl->stopped = true;
+	}
+	fControl->queueCondition.notify_all();
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (handler != this) {
+		BLooper::DispatchMessage(message, handler);
+		return;
+	}
+	switch (message->what) {
+		case B_QUIT_REQUESTED:
+			if (!fQuitDone.load() && QuitRequested())
+				Quit();
+			break;
+		case B_READY_TO_RUN:
+			ReadyToRun();
+			break;
+		case B_ARGV_RECEIVED: {
+			std::vector<char*> argv;
+			const char* argument;
+			for (int32 i = 0; message->FindString("argv", i, &argument) == B_OK; i++)
+				argv.push_back(const_cast<char*>(argument));
+			argv.push_back(nullptr);
+			ArgvReceived(int32(argv.size() - 1), argv.data());
+			break;
+		}
+		case B_REFS_RECEIVED:
+			RefsReceived(message);
+			break;
+		case B_ABOUT_REQUESTED:
+			AboutRequested();
+			break;
+		case B_PULSE:
+			Pulse();
+			break;
+		default:
+			BLooper::DispatchMessage(message, handler);
+			break;
+	}
+}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BApplication::ReadyToRun() {}
+void BApplication::ArgvReceived(int32, char**) {}
+void BApplication::RefsReceived(BMessage*) {}
+void BApplication::AboutRequested() {}
+void BApplication::Pulse() {}
+
+void BApplication::SetPulseRate(bigtime_t rate)
+{
+	delete fPulseRunner;
+	fPulseRunner = nullptr;
+	fPulseRate = rate;
+	if (rate > 0) {
+		BMessage pulse(B_PULSE);
+		fPulseRunner = new BMessageRunner(BMessenger(this), &pulse, rate);
+	}
+}
+
+bool BApplication::QuitRequested()
+{
+	// A window that agreed and was told to quit is never asked again.
+	std::vector<BLooper*> asked;
+	for (;;) {
+		std::vector<WindowEntry> windows;
+		uint64 generation;
+		{
+			std::lock_guard<std::mutex> guard(fWindowMutex);
+			windows = fWindows;
+			generation = fWindowGeneration;
+		}
+		if (windows.empty())
+			return true;
+
+		// Lock() fails for a window that is quitting or gone: skip it here
+		// and wait for it below, never ask it again.
+		BLooper* window = nullptr;
+		for (const WindowEntry& entry : windows) {
+			if (entry.looper == nullptr
+				|| std::find(asked.begin(), asked.end(), entry.looper) != asked.end())
+				continue;
+			if (entry.looper->Lock()) {
+				window = entry.looper;
+				break;
+			}
+		}
+
+		if (window != nullptr) {
+			if (!window->AskQuitRequested()) {
+				window->Unlock();
+				return false;
+			}
+			asked.push_back(window);
+			int32 depth = UnlockFully();
+			window->Quit();
+			RelockFully(depth);
+			continue;
+		}
+
+		int32 depth = UnlockFully();
+		{
+			std::unique_lock<std::mutex> guard(fWindowMutex);
+			// The timed wait only matters for a window deleted without
+			// unregistering, which is dropped below.
+			fWindowGone.wait_for(guard, std::chrono::milliseconds(100),
+				[&] { return fWindowGeneration != generation; });
+			if (fWindowGeneration == generation) {
+				for (auto it = fWindows.begin(); it != fWindows.end();) {
+					if (!BLooper::IsAlive(it->looper))
+						it = fWindows.erase(it);
+					else
+						++it;
+				}
+			}
+		}
+		RelockFully(depth);
+	}
+}
+
+int32 BApplication::CountWindows() const
+{
+	std::lock_guard<std::mutex> guard(fWindowMutex);
+	return int32(fWindows.size());
+}
+
+BWindow* BApplication::WindowAt(int32 index) const
+{
+	std::lock_guard<std::mutex> guard(fWindowMutex);
+	if (index < 0 || size_t(index) >= fWindows.size())
+		return nullptr;
+	return fWindows[size_t(index)].window;
+}
+
+void BApplication::RegisterWindow(BWindow* window, BLooper* looper)
+{
+	if (window == nullptr)
+		return;
+	std::lock_guard<std::mutex> guard(fWindowMutex);
+	fWindows.push_back(WindowEntry{window, looper});
+}
+
+void BApplication::UnregisterWindow(BWindow* window)
+{
+	std::lock_guard<std::mutex> guard(fWindowMutex);
+	for (auto it = fWindows.begin(); it != fWindows.end(); ++it) {
+		if (it->window == window) {
+			fWindows.erase(it);
+			fWindowGeneration++;
+			fWindowGone.notify_all();
+			return;
+		}
+	}
+}
