@@ -1,0 +1,64 @@
+#pragma once
+// One thread's responses: the whole dat converted to UTF-8, indexed by line.
+// A response is a line ended by a line feed (bytes after the last one do not
+// count); its fields are separated by "<>": name, mail, date, body, title.
+//
+// After SetTo the list is read-only, so several threads may split responses
+// at once (the loader and the pop-up builder do), each into its own scratch
+// buffer.
+
+#include <DataIO.h>
+#include <SupportDefs.h>
+
+#include <span>
+#include <vector>
+
+enum disp_mode {
+	DISP_ALL_THREAD = 0,		// every response from the window start on
+	DISP_PARTIAL_THREAD = 1,	// at most DISPLAYTHREADRANGE responses
+};
+
+constexpr int32 DISPLAYTHREADRANGE = 100;
+
+class MonaList {
+public:
+	// The size of the split's scratch buffer, and the fields it yields.
+	static constexpr int32 kScratchSize = 8192;
+	static constexpr int32 kMaxFields = 5;
+
+	MonaList();
+
+	MonaList(const MonaList&) = delete;
+	MonaList& operator=(const MonaList&) = delete;
+
+	// Empties the dat and the index. Always B_OK.
+	status_t InitCheck();
+	// Converts the whole of file from Shift_JIS and indexes its responses.
+	// Replaces what the list held. B_BAD_VALUE for a null file, or the
+	// converter's error (what it converted until then is indexed).
+	status_t SetTo(BPositionIO* file);
+	// As SetTo, for a dat that is already UTF-8.
+	status_t SetUTF8(const void* data, size_t length);
+
+	int32 CountItems() const { return int32(fOffsets.size()); }
+
+	// Splits response index into zero-terminated copies of its fields in
+	// scratch (normally kScratchSize bytes, at least kMaxFields): argv gets
+	// the fields and a null pointer, argc their number. The pointers stay
+	// valid until scratch is reused. On the way, "<b>", "</b>", "<hr>",
+	// "</font>" and "<font...>" are removed (one per position) and "ttp://"
+	// becomes "http://", in every field. Rules for hostile lines: a sixth
+	// "<>" and those after it stay in the title field; a "<font" without
+	// '>' on its line stays as text; NUL bytes are dropped; a line too long
+	// for scratch is cut at a character boundary, the fields after the cut
+	// being empty. B_BAD_INDEX (argc 0) for an index out of range,
+	// B_BAD_VALUE for a scratch buffer that cannot hold the terminators.
+	status_t OffsetAt(int32 index, int32* argc,
+		std::span<const char*, kMaxFields + 1> argv, std::span<char> scratch) const;
+
+private:
+	void IndexLines();
+
+	BMallocIO fBuf;
+	std::vector<int32> fOffsets;	// start of each response in fBuf
+};

@@ -1,0 +1,178 @@
+#include "MonaList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>
+Split(const MonaList& list, int32 index, std::span<char> scratch)
+{
+	int32 argc = -1;
+	const char* argv[MonaList::kMaxFields + 1];
+	EXPECT_EQ(list.OffsetAt(index, &argc, argv, scratch), B_OK);
+	std::vector<std::string> fields;
+	for (int32 k = 0; k < argc; k++) {
+		// Every field lies inside the caller's buffer.
+		EXPECT_GE(argv[k], scratch.data());
+		EXPECT_LT(argv[k] + strlen(argv[k]), scratch.data() + scratch.size());
+		fields.emplace_back(argv[k]);
+	}
+	EXPECT_EQ(argv[argc], nullptr);
+	return fields;
+}
+
+std::vector<std::string>
+SplitLine(const std::string& line)
+{
+	MonaList list;
+	std::string dat = line + "\n";
+	EXPECT_EQ(list.SetUTF8(dat.data(), dat.size()), B_OK);
+	EXPECT_EQ(list.CountItems(), 1);
+	static char scratch[MonaList::kScratchSize];
+	return Split(list, 0, scratch);
+}
+
+TEST(MonaList, CountsLinesEndedByALineFeed)
+{
+	const struct {
+		std::string dat;
+		int32 count;
+	} cases[] = {
+		{"", 0},
+		{"no line feed", 0},
+		{"\n\n", 2},
+		{"a<>b\nc<>d\n", 2},
+		{"a<>b\nc<>d\npartial<>line", 2},
+		{std::string("a\0b\nc\n", 6), 2},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.dat);
+		MonaList list;
+		EXPECT_EQ(list.SetUTF8(c.dat.data(), c.dat.size()), B_OK);
+		EXPECT_EQ(list.CountItems(), c.count);
+	}
+}
+
+TEST(MonaList, SplitsFieldsRemovingTagsAndRepairingAddresses)
+{
+	const struct {
+		std::string line;
+		std::vector<std::string> fields;
+	} cases[] = {
+		{"name<>mail<>date ID:x<>body<>title", {"name", "mail", "date ID:x", "body", "title"}},
+		{"just text", {"just text"}},
+		{"", {""}},
+		{"a<>b", {"a", "b"}},
+		{"<>", {"", ""}},
+		// Tags go, one per position; the byte after one may start a separator.
+		{"ABC</b>◆xyz<b><>m", {"ABC◆xyz", "m"}},
+		{"<b></b>x", {"</b>x"}},
+		{"a<hr>b</font>c<font color=red>d", {"abcd"}},
+		{"<B>x</B><br>", {"<B>x</B><br>"}},
+		{"<font color=red never closed", {"<font color=red never closed"}},
+		{"<font<>x>y", {"x>y"}},
+		// Addresses without their "h" are completed, in every field.
+		{"ttp://a.b/<>see ttp://c.d/ and http://e.f/", {"http://a.b/", "see http://c.d/ and http://e.f/"}},
+		{"http://ttp://x", {"http://http://x"}},
+		{"hittp://x ttp:/y", {"hihttp://x ttp:/y"}},
+		// Separators past the fifth field stay in the title.
+		{"a<>b<>c<>d<>e<>f<>g", {"a", "b", "c", "d", "e<>f<>g"}},
+		// NUL bytes are dropped rather than ending a field early.
+		{std::string("a\0b<>c\0", 7), {"ab", "c"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.line);
+		EXPECT_EQ(SplitLine(c.line), c.fields);
+	}
+}
+
+TEST(MonaList, SplitsEachResponseOfADat)
+{
+	const std::string dat = "n1<>m1<>d1<>b1<>title\nn2<><>d2<>b2<>\nbroken\n";
+	MonaList list;
+	ASSERT_EQ(list.SetUTF8(dat.data(), dat.size()), B_OK);
+	ASSERT_EQ(list.CountItems(), 3);
+	char scratch[MonaList::kScratchSize];
+	EXPECT_EQ(Split(list, 0, scratch), (std::vector<std::string>{"n1", "m1", "d1", "b1", "title"}));
+	EXPECT_EQ(Split(list, 1, scratch), (std::vector<std::string>{"n2", "", "d2", "b2", ""}));
+	EXPECT_EQ(Split(list, 2, scratch), (std::vector<std::string>{"broken"}));
+
+	int32 argc = -1;
+	const char* argv[MonaList::kMaxFields + 1] = {"stale"};
+	EXPECT_EQ(list.OffsetAt(3, &argc, argv, scratch), B_BAD_INDEX);
+	EXPECT_EQ(argc, 0);
+	EXPECT_EQ(argv[0], nullptr);
+	EXPECT_EQ(list.OffsetAt(-1, &argc, argv, scratch), B_BAD_INDEX);
+
+	char tiny[MonaList::kMaxFields - 1];
+	EXPECT_EQ(list.OffsetAt(0, &argc, argv, tiny), B_BAD_VALUE);
+	EXPECT_EQ(argc, 0);
+}
+
+TEST(MonaList, ReplacingTheDatReplacesTheIndex)
+{
+	MonaList list;
+	const std::string longDat = "a<>b\nc<>d\ne<>f\n";
+	ASSERT_EQ(list.SetUTF8(longDat.data(), longDat.size()), B_OK);
+	const std::string shortDat = "x<>y\n";
+	ASSERT_EQ(list.SetUTF8(shortDat.data(), shortDat.size()), B_OK);
+	EXPECT_EQ(list.CountItems(), 1);
+	EXPECT_EQ(list.InitCheck(), B_OK);
+	EXPECT_EQ(list.CountItems(), 0);
+
+	ASSERT_EQ(list.SetUTF8(longDat.data(), longDat.size()), B_OK);
+	EXPECT_EQ(list.SetTo(nullptr), B_BAD_VALUE);
+	EXPECT_EQ(list.CountItems(), 0);
+}
+
+TEST(MonaList, CutsLinesThatDoNotFitAtACharacterBoundary)
+{
+	// 12 bytes of scratch leave 7 for text (5 are kept for terminators).
+	const struct {
+		std::string line;
+		std::vector<std::string> fields;
+	} cases[] = {
+		{"aaあい<>x", {"aaあ", ""}},
+		{"aあい<>x", {"aあい", ""}},
+		{"ab<>cdefgh<>i<>j", {"ab", "cdef", "", ""}},
+		{"abcd<>ttp://x", {"abcd", ""}},
+		{"<b>abcdefg", {"abcdefg"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.line);
+		MonaList list;
+		std::string dat = c.line + "\n";
+		ASSERT_EQ(list.SetUTF8(dat.data(), dat.size()), B_OK);
+		char scratch[12];
+		EXPECT_EQ(Split(list, 0, scratch), c.fields);
+	}
+}
+
+TEST(MonaList, CutsALineLongerThanTheScratchBuffer)
+{
+	std::string body;
+	for (int k = 0; k < 5000; k++)
+		body += "あ";	// 15000 bytes
+	std::string dat = "name<>sage<>dat<>" + body + "<>title\nnext<><>d<>b<>\n";
+	MonaList list;
+	ASSERT_EQ(list.SetUTF8(dat.data(), dat.size()), B_OK);
+	std::vector<char> scratch(MonaList::kScratchSize + 64, 'Z');
+	std::span<char> exact(scratch.data(), MonaList::kScratchSize);
+	std::vector<std::string> fields = Split(list, 0, exact);
+	ASSERT_EQ(fields.size(), 5u);
+	EXPECT_EQ(fields[0], "name");
+	EXPECT_EQ(fields[3].size() % 3, 0u) << "a character was split";
+	EXPECT_GT(fields[3].size(), 8000u);
+	EXPECT_EQ(fields[4], "");
+	// Nothing was written past the buffer handed over.
+	for (size_t k = MonaList::kScratchSize; k < scratch.size(); k++)
+		ASSERT_EQ(scratch[k], 'Z');
+	// The next response is unaffected.
+	EXPECT_EQ(Split(list, 1, exact), (std::vector<std::string>{"next", "", "d", "b", ""}));
+}
+
+}	// namespace
