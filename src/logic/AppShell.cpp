@@ -1,0 +1,22 @@
+#include "AppShell.h"
+
+AppShell::~AppShell() = default;
+
+BLooper* AppShell::CreateWindow(Window, BRect)
+{
+	return nullptr;
+}
+
+void AppShell::ShowWindow(BLooper*)
+{
+}
+
+int32 AppShell::Ask(const char*, const char*, const char*, const char*, const char*)
+{
+	return -1;
+}
+
+PlainFontMetrics AppShell::PlainFont()
+{
+	return PlainFontMetrics();
+}

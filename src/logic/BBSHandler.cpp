@@ -1,0 +1,195 @@
+#include "BBSHandler.h"
+
+#include "NetUtil.h"
+#include "PathSafety.h"
+#include "TSettings.h"
+#include "Util.h"
+#include "setting.h"
+
+#include <AtomicFile.h>
+#include <Directory.h>
+#include <File.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr char kMenuPage[] = "bbsmenu.html";
+
+void
+ReplaceContents(BMallocIO& to, const BMallocIO& from)
+{
+	to.SetSize(0);
+	to.Seek(0, SEEK_SET);
+	to.Write(from.Buffer(), from.BufferLength());
+	to.Seek(0, SEEK_SET);
+}
+
+bool
+IsRequestable(const char* text, size_t length)
+{
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = static_cast<unsigned char>(text[i]);
+		if (c <= 0x20 || c == 0x7F)
+			return false;
+	}
+	return true;
+}
+
+}	// namespace
+
+bool
+SplitMenuSource(const char* uri, BString* host, BString* path)
+{
+	if (uri == nullptr)
+		return false;
+	size_t length = strlen(uri);
+	const char* slash = static_cast<const char*>(memchr(uri, '/', length));
+	size_t hostLength = slash != nullptr ? size_t(slash - uri) : length;
+	if (hostLength == 0 || !IsRequestable(uri, length))
+		return false;
+	host->SetTo(uri, int32(hostLength));
+
+	path->SetTo(slash != nullptr ? slash + 1 : "");
+	const char* last = strrchr(path->String(), '/');
+	last = last != nullptr ? last + 1 : path->String();
+	if (strchr(last, '.') == nullptr) {
+		if (path->Length() > 0 && (*path)[path->Length() - 1] != '/')
+			path->Append("/");
+		path->Append(kMenuPage);
+	}
+	return true;
+}
+
+BBSHandler::BBSHandler(const char* BBSname)
+	:
+	fBBSname(BBSname)
+{
+}
+
+BBSHandler::~BBSHandler()
+{
+	SaveToLocal();
+}
+
+void
+BBSHandler::SetName(const char* name)
+{
+	fBBSname.SetTo(name);
+}
+
+status_t
+BBSHandler::LoadFromInet()
+{
+	return BoardRequested(fBuf);
+}
+
+status_t
+BBSHandler::LoadFromLocal()
+{
+	return defaultLocalReader(fBuf);
+}
+
+MenuParseEnd
+BBSHandler::DrawBoardList(BoardMenuSink& sink)
+{
+	return DrawBoardListReuested(sink, fBuf);
+}
+
+BString
+BBSHandler::MenuSource()
+{
+	if (theSettings == nullptr)
+		return BString(kDEFAULT_BBS_SOURCE);
+	// The store's text is only valid until the key changes: copy at once.
+	return BString(theSettings->GetString(kSETTING_BBS_SOURCE, kDEFAULT_BBS_SOURCE));
+}
+
+status_t
+BBSHandler::BoardRequested(BMallocIO&)
+{
+	return B_OK;
+}
+
+MenuParseEnd
+BBSHandler::DrawBoardListReuested(BoardMenuSink&, BMallocIO&)
+{
+	return MenuParseEnd::kEndOfText;
+}
+
+void
+BBSHandler::loadDatfile()
+{
+}
+
+status_t
+BBSHandler::defaultReader(BMallocIO& buf, const char* uri, bool compressd)
+{
+	BString host;
+	BString path;
+	if (!SplitMenuSource(uri, &host, &path))
+		return B_ERROR;
+
+	http_info info;
+	info.gzipped = compressd;
+	BMallocIO raw;
+	if (get(host.String(), path.String(), raw, info) != HTTP_OK)
+		return B_ERROR;
+
+	// Convert aside first: a failed conversion must not cost the old menu.
+	BMallocIO converted;
+	raw.Seek(0, SEEK_SET);
+	if (cutf8(&raw, &converted) != B_OK || converted.BufferLength() == 0)
+		return B_ERROR;
+	ReplaceContents(buf, converted);
+	return B_OK;
+}
+
+status_t
+BBSHandler::defaultLocalReader(BMallocIO& buf)
+{
+	if (!IsSafeFileName(fBBSname.String()))
+		return B_ERROR;
+	BDirectory folder;
+	if (findcachedir(&folder, kBBS_DIR_NAME, nullptr) != B_OK)
+		return B_ERROR;
+	BFile file(&folder, fBBSname.String(), B_READ_ONLY);
+	if (file.InitCheck() != B_OK)
+		return B_ERROR;
+
+	BMallocIO contents;
+	char piece[256];
+	ssize_t got;
+	while ((got = file.Read(piece, sizeof(piece))) > 0)
+		contents.Write(piece, size_t(got));
+	if (got < 0)
+		return B_ERROR;
+	ReplaceContents(buf, contents);
+	return B_OK;
+}
+
+MenuParseEnd
+BBSHandler::defaultDrawer(BoardMenuSink& sink, const char* buf, size_t size,
+	const char* startcat, const char* endcat)
+{
+	return ParseBoardMenu(buf, size, startcat, endcat, sink);
+}
+
+status_t
+BBSHandler::SaveToLocal() const
+{
+	if (fBuf.BufferLength() == 0)
+		return B_OK;
+	if (!IsSafeFileName(fBBSname.String()))
+		return B_BAD_VALUE;
+	BDirectory folder;
+	status_t status = findcachedir(&folder, kBBS_DIR_NAME, nullptr);
+	if (status != B_OK)
+		return status;
+	BAtomicFile file(&folder, fBBSname.String());
+	if ((status = file.InitCheck()) != B_OK)
+		return status;
+	if (file.Write(fBuf.Buffer(), fBuf.BufferLength()) != ssize_t(fBuf.BufferLength()))
+		return B_IO_ERROR;
+	return file.Commit();
+}

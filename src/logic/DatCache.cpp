@@ -1,0 +1,245 @@
+#include "DatCache.h"
+
+#include "NetUtil.h"
+#include "PathSafety.h"
+#include "Util.h"
+#include "datattr.h"
+#include "setting.h"
+
+#include <AtomicFile.h>
+#include <Directory.h>
+#include <File.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// A plain body shorter than its Content-Length means the connection broke.
+// (Not for Machi BBS pages: their body is the converted page.)
+bool
+IsCutShort(const http_info& info, const BMallocIO& body)
+{
+	return !info.gzipped && info.body_length > 0
+		&& body.BufferLength() < size_t(info.body_length);
+}
+
+size_t
+CountLines(const char* text, size_t length)
+{
+	size_t lines = 0;
+	for (const char* end = text + length;
+			const void* feed = memchr(text, '\n', size_t(end - text));
+			text = static_cast<const char*>(feed) + 1) {
+		lines++;
+	}
+	return lines;
+}
+
+// A Machi BBS page that was cut off converts into fewer responses than
+// the cached copy holds; such a page must not replace the copy.
+bool
+LosesResponses(BFile* file, bool haveCopy, const BMallocIO& converted)
+{
+	if (!haveCopy)
+		return false;
+	size_t cached = 0;
+	char piece[4096];
+	off_t position = 0;
+	ssize_t got;
+	while ((got = file->ReadAt(position, piece, sizeof(piece))) > 0) {
+		cached += CountLines(piece, size_t(got));
+		position += got;
+	}
+	return CountLines(static_cast<const char*>(converted.Buffer()), converted.BufferLength())
+		< cached;
+}
+
+bool
+StartsWithLineFeed(const BMallocIO& body)
+{
+	return body.BufferLength() > 0 && static_cast<const char*>(body.Buffer())[0] == '\n';
+}
+
+}	// namespace
+
+status_t
+catdat(BFile* file, BMallocIO& buffer)
+{
+	off_t size = 0;
+	status_t status = file->GetSize(&size);
+	if (status != B_OK)
+		return status;
+	if (size <= 0 || !StartsWithLineFeed(buffer))
+		return B_BAD_VALUE;
+
+	size_t length = buffer.BufferLength();
+	if (file->Seek(-1, SEEK_END) < 0)
+		return B_IO_ERROR;
+	ssize_t written = file->Write(buffer.Buffer(), length);
+	if (written == ssize_t(length))
+		return B_OK;
+	// The first byte only rewrote the final line feed: cutting back to the
+	// old size restores the copy exactly.
+	file->SetSize(size);
+	return written < 0 ? status_t(written) : B_IO_ERROR;
+}
+
+DatCache::DatCache(const char* boardUri, const char* datName, const char* title)
+	:
+	fBoardUri(boardUri),
+	fDatName(datName),
+	fTitle(title),
+	fStatus(B_OK)
+{
+	if (boardUri == nullptr || datName == nullptr || !IsSafeBoardUri(boardUri)
+		|| !IsSafeDatName(datName)) {
+		fStatus = B_BAD_VALUE;
+		return;
+	}
+	// Host and board directory must fit the request's buffers uncut: a cut
+	// host would name another server.
+	const char* slash = strchr(boardUri, '/');
+	size_t hostLength = slash != nullptr ? size_t(slash - boardUri) : strlen(boardUri);
+	const char* board = slash != nullptr ? slash + 1 : "";
+	const char* boardEnd = strchr(board, '/');
+	size_t boardLength = boardEnd != nullptr ? size_t(boardEnd - board) : strlen(board);
+	if (hostLength >= kUriPartSize || boardLength >= kUriPartSize)
+		fStatus = B_NAME_TOO_LONG;
+}
+
+bool
+DatCache::IsMachi() const
+{
+	return fDatName.FindFirst("cgi") >= 0;
+}
+
+status_t
+DatCache::LoadLocalDat(BFile* file)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	BDirectory folder;
+	status_t status = findcachedir(&folder, kCACHE_DIR_NAME, fBoardUri.String());
+	if (status != B_OK)
+		return status;
+	return file->SetTo(&folder, fDatName.String(), B_READ_WRITE);
+}
+
+DatFetchResult
+DatCache::LoadDatFromINet(BFile* file)
+{
+	if (fStatus != B_OK)
+		return {-1, HTTP_NO_ANSWER, DatOutcome::kRefused};
+
+	bool haveCopy = LoadLocalDat(file) == B_OK;
+	BString modified;
+	off_t size = 0;
+	if (haveCopy) {
+		if (file->ReadAttrString(DAT_ATTR_LASTMODIFIED, &modified) != B_OK)
+			modified = "";
+		if (file->GetSize(&size) != B_OK)
+			size = 0;
+	}
+	return Fetch(file, haveCopy, size, modified);
+}
+
+DatFetchResult
+DatCache::Fetch(BFile* file, bool haveCopy, off_t size, const BString& modified)
+{
+	char host[kUriPartSize];
+	char board[kUriPartSize];
+	uri2host(fBoardUri.String(), host, sizeof(host), board, sizeof(board));
+
+	http_info info;
+	info.modified = modified;
+	BMallocIO buffer;
+	BString path;
+	int status;
+	if (IsMachi()) {
+		BString key(fDatName);
+		key.RemoveFirst(".cgi");
+		path << "bbs/read.pl?BBS=" << board << "&KEY=" << key;
+		// The page is converted whole, so a byte range of it means
+		// nothing: the read script is never asked for one.
+		info.res_start = 1;
+		status = matchbbsthreadget(host, path.String(), buffer, info);
+		if (status == HTTP_PARTIAL_CONTENT)
+			return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+	} else {
+		path << board << "/dat/" << fDatName;
+		info.body_length = size <= INT_MAX ? int(size) : 0;
+		status = get(host, path.String(), buffer, info);
+		// A compressed continuation skips the client's overlap check.
+		if (status == HTTP_PARTIAL_CONTENT && !StartsWithLineFeed(buffer))
+			status = HTTP_NOT_A_PREFIX;
+	}
+
+	bool recovery = false;
+	if (status == HTTP_NOT_A_PREFIX) {
+		info = http_info();
+		info.gzipped = true;
+		status = get(host, path.String(), buffer, info);
+		recovery = true;
+	}
+
+	switch (status) {
+		case HTTP_NO_ANSWER:
+			return {-1, status, DatOutcome::kNoAnswer};
+		case HTTP_NOT_MODIFIED:
+			if (!haveCopy)
+				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+			return {HTTP_NOT_MODIFIED, status, DatOutcome::kNotModified};
+		case HTTP_PARTIAL_CONTENT:
+			// Only a ranged request may be answered in part.
+			if (recovery || !haveCopy || size <= 0)
+				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+			if (IsCutShort(info, buffer))
+				return {-1, status, DatOutcome::kNoAnswer};
+			if (catdat(file, buffer) != B_OK)
+				return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
+			file->WriteAttrString(DAT_ATTR_LASTMODIFIED, &info.modified);
+			return {0, status, DatOutcome::kAppended};
+		case HTTP_OK:
+			if (IsMachi() ? LosesResponses(file, haveCopy, buffer) : IsCutShort(info, buffer))
+				return {-1, status, DatOutcome::kNoAnswer};
+			return StoreWhole(file, haveCopy, status, buffer, info.modified);
+		default:
+			return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+	}
+}
+
+DatFetchResult
+DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
+	const BString& modified)
+{
+	BDirectory folder;
+	if (findcachedir(&folder, kCACHE_DIR_NAME, fBoardUri.String()) != B_OK)
+		return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
+
+	{
+		// The attributes of the old copy ("ThreadNO", "ThreadNum") come
+		// along; the four below are then written in this order.
+		BAtomicFile fresh(&folder, fDatName.String());
+		BString uri(fBoardUri);
+		BString dat(fDatName);
+		if (fresh.InitCheck() != B_OK
+			|| fresh.Write(body.Buffer(), body.BufferLength()) != ssize_t(body.BufferLength())
+			|| fresh.WriteAttrString(DAT_ATTR_LASTMODIFIED, &modified) != B_OK
+			|| fresh.WriteAttrString(DAT_ATTR_TITLE, &fTitle) != B_OK
+			|| fresh.WriteAttrString(DAT_ATTR_URI, &uri) != B_OK
+			|| fresh.WriteAttrString(DAT_ATTR_DATNAME, &dat) != B_OK
+			|| fresh.Commit() != B_OK) {
+			return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
+		}
+	}
+	if (file->SetTo(&folder, fDatName.String(), B_READ_WRITE) != B_OK)
+		return {-1, status, DatOutcome::kWriteFailed};
+	return {0, status, DatOutcome::kDownloaded};
+}
+
+DatFetchResult
+DatCache::KeepCopy(bool haveCopy, int status, DatOutcome outcome) const
+{
+	return {haveCopy ? HTTP_NOT_MODIFIED : -1, status, outcome};
+}

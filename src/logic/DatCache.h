@@ -1,0 +1,74 @@
+#pragma once
+// DatCache: one thread's cache file (its "dat") in the board's cache
+// folder, and the differential fetch that keeps it up to date.
+//
+// With a cached copy of N bytes the server is asked for the bytes from
+// N - 1 on, If-Modified-Since the copy's "Last Modified": the first byte
+// of the answer must be the copy's final line feed, which proves the copy
+// is still a prefix of the server's file; if it is not, the whole thread
+// is fetched again (with gzip). Machi BBS threads come whole every time,
+// converted from their HTML pages.
+//
+// The cached copy is never lost: a whole download goes to a temporary
+// file that is renamed over the old one with its attributes, and any
+// answer that is not a usable 200, 206 or 304 leaves file and attributes
+// as they were. Runs on the main window's thread.
+
+#include <DataIO.h>
+#include <String.h>
+#include <SupportDefs.h>
+
+class BFile;
+
+enum class DatOutcome {
+	kDownloaded,	// the whole thread was written (first fetch or recovery)
+	kAppended,		// new responses were appended
+	kNotModified,	// 304: the copy is current
+	kServerError,	// another status (302, 404, 416, 5xx...); the copy is kept
+	kNoAnswer,		// no connection, no body, or a body cut short
+	kRefused,		// the board URI or dat name could lead outside the cache
+	kWriteFailed,	// the new content could not be stored; the copy is kept
+};
+
+struct DatFetchResult {
+	// 0: the file holds new content; 304: show the file as it is;
+	// -1: nothing to show (the pane tells the user it could not connect).
+	int code;
+	int httpStatus;		// the last answer of the server (or -1)
+	DatOutcome outcome;
+
+	bool ShowsFile() const { return code != -1; }
+};
+
+class DatCache {
+public:
+	// boardUri: HOST/DIR/; datName: KEY.dat or KEY.cgi; title: written to
+	// the "Title" attribute after a whole download.
+	DatCache(const char* boardUri, const char* datName, const char* title);
+
+	// B_BAD_VALUE when the board URI or the dat name is unsafe.
+	status_t InitCheck() const { return fStatus; }
+	bool IsMachi() const;
+
+	// Opens the cached copy for reading and writing (no creation).
+	status_t LoadLocalDat(BFile* file);
+	// Brings the cached copy up to date. Whenever the result shows a file,
+	// file is open on the cache file.
+	DatFetchResult LoadDatFromINet(BFile* file);
+
+private:
+	DatFetchResult Fetch(BFile* file, bool haveCopy, off_t size, const BString& modified);
+	DatFetchResult StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
+		const BString& modified);
+	DatFetchResult KeepCopy(bool haveCopy, int status, DatOutcome outcome) const;
+
+	BString fBoardUri;
+	BString fDatName;
+	BString fTitle;
+	status_t fStatus;
+};
+
+// Appends a partial download: writes buffer over the last byte of file
+// (the line feed that the answer repeats). On a failed write the file is
+// cut back to its old size. B_OK or the write error.
+status_t catdat(BFile* file, BMallocIO& buffer);

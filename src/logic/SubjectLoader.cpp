@@ -1,0 +1,129 @@
+#include "SubjectLoader.h"
+
+#include "NetUtil.h"
+#include "PathSafety.h"
+#include "Util.h"
+#include "datattr.h"
+#include "setting.h"
+
+#include <AtomicFile.h>
+#include <Entry.h>
+#include <File.h>
+#include <Node.h>
+
+PositionArrow
+GetPositinArrow(int32 newposition, int32 oldposion)
+{
+	if (oldposion <= 0)
+		return PositionArrow::kNone;
+	if (newposition < oldposion)
+		return PositionArrow::kUp;
+	if (newposition == oldposion)
+		return PositionArrow::kEqual;
+	return PositionArrow::kDown;
+}
+
+SubjectLoader::SubjectLoader(const char* boardUri)
+	:
+	fBoardUri(boardUri)
+{
+	if (boardUri == nullptr || !IsSafeBoardUri(boardUri))
+		fStatus = B_BAD_VALUE;
+	else
+		fStatus = findcachedir(&fCacheDir, kCACHE_DIR_NAME, boardUri);
+}
+
+status_t
+SubjectLoader::LoadSubjectFile(BFile* file)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	return file->SetTo(&fCacheDir, kSUBJECT_FILE_NAME, B_READ_WRITE);
+}
+
+SubjectFetch
+SubjectLoader::LoadSubectFromINet(BFile* file)
+{
+	if (fStatus != B_OK)
+		return {-1, HTTP_NO_ANSWER, SubjectOutcome::kRefused};
+
+	http_info info;
+	info.gzipped = true;
+	bool haveCopy = LoadSubjectFile(file) == B_OK;
+	if (haveCopy && file->ReadAttrString(DAT_ATTR_LASTMODIFIED, &info.modified) != B_OK)
+		info.modified = "";
+
+	char host[kUriPartSize];
+	char board[kUriPartSize];
+	uri2host(fBoardUri.String(), host, sizeof(host), board, sizeof(board));
+	BString path(board);
+	path << "/" << kSUBJECT_FILE_NAME;
+
+	BMallocIO body;
+	int status = get(host, path.String(), body, info);
+	if (status == HTTP_NOT_MODIFIED) {
+		if (!haveCopy)
+			return {-1, status, SubjectOutcome::kServerError};
+		file->Seek(0, SEEK_SET);
+		return {0, status, SubjectOutcome::kNotModified};
+	}
+	if (status == HTTP_NO_ANSWER)
+		return {-1, status, SubjectOutcome::kNoAnswer};
+	if (status != HTTP_OK)
+		return {-1, status, SubjectOutcome::kServerError};
+	// A plain body shorter than announced means the connection broke.
+	if (!info.gzipped && info.body_length > 0 && body.BufferLength() < size_t(info.body_length))
+		return {-1, status, SubjectOutcome::kNoAnswer};
+
+	// The new copy and its date replace the old one in a single rename.
+	{
+		BAtomicFile fresh(&fCacheDir, kSUBJECT_FILE_NAME);
+		if (fresh.InitCheck() != B_OK
+			|| fresh.Write(body.Buffer(), body.BufferLength()) != ssize_t(body.BufferLength())
+			|| fresh.WriteAttrString(DAT_ATTR_LASTMODIFIED, &info.modified) < B_OK
+			|| fresh.Commit() != B_OK) {
+			return {-1, status, SubjectOutcome::kWriteFailed};
+		}
+	}
+	if (LoadSubjectFile(file) != B_OK)
+		return {-1, status, SubjectOutcome::kWriteFailed};
+	file->Seek(0, SEEK_SET);
+	return {0, status, SubjectOutcome::kRewritten};
+}
+
+ThreadRowData
+SubjectLoader::makeThreadRow(const char* title, const char* datname, int resnum,
+	int threadposion)
+{
+	ThreadRowData row;
+	row.no = threadposion;
+	row.title = title;
+	row.res = resnum;
+	row.datName = datname;
+
+	if (fStatus != B_OK || datname == nullptr || !IsSafeDatName(datname))
+		return row;
+	BEntry entry(&fCacheDir, datname, false);
+	// A link could point anywhere: only a plain file is a thread cache file.
+	if (entry.InitCheck() != B_OK || !entry.Exists() || !entry.IsFile())
+		return row;
+	BNode node(&entry);
+	if (node.InitCheck() != B_OK)
+		return row;
+
+	int32 oldPosition = 0;
+	if (node.ReadAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &oldPosition, sizeof(oldPosition))
+			!= ssize_t(sizeof(oldPosition))) {
+		oldPosition = 0;
+	}
+	row.status = GetPositinArrow(threadposion, oldPosition);
+	int32 position = threadposion;
+	node.WriteAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &position, sizeof(position));
+
+	int32 count = 0;
+	if (node.ReadAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &count, sizeof(count))
+			== ssize_t(sizeof(count))) {
+		row.read = count;
+	}
+	return row;
+}

@@ -1,0 +1,247 @@
+// The post protocol. The request bytes are the ones the board servers
+// know; the answer is outside input and is read within its length.
+
+#include "WriteProtocol.h"
+
+#include "NetUtil.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+const tag_info kTagInfo[kTagInfoCount] = {
+	{"!-- 2ch_X:true --", "書き込みました。", WRITE_OK},
+	{"!-- 2ch_X:false --", "書き込みはしたが注意つき。", WRITE_OK},
+	{"!-- 2ch_X:error --", "書き込みエラー", WRITE_ERR},
+	{"!-- 2ch_X:cookie --", kPostingTerms, WRITE_NO_COOKIE},
+};
+
+const char kPostingTerms[] =
+	"投稿確認\n"
+	"・投稿者は、投稿に関して発生する責任が全て投稿者に帰すことを承諾します。\n"
+	"・投稿者は、話題と無関係な広告の投稿に関して、相応の費用を支払うことを\n"
+	"　承諾します。\n"
+	"・投稿者は、投稿された内容の権利（著作財産権を含み、再許諾する権利を\n"
+	"　含みます）を、掲示板の運営者に無償で譲渡することを承諾します。\n"
+	"　ただし、削除ガイドラインの別に定める投稿については、一定の期間、\n"
+	"　その権利と義務が投稿者に残ります。\n"
+	"・掲示板の運営者は、投稿者に対して、日本の内外で無償かつ非独占的に、\n"
+	"　複製、公衆送信、頒布および翻訳する権利を許諾します。また、投稿者は、\n"
+	"　運営者が指定する第三者に対して、一切の権利を許諾しないことを承諾します。\n"
+	"・投稿者は、掲示板の運営者およびその指定する者に対して、著作者人格権を\n"
+	"　一切行使しないことを承諾します。";
+
+const char kCommErrorText[] = "通信エラーです。";
+
+namespace {
+
+constexpr const char* kUserAgent = "Monazilla/1.00 Zozo/20060529";
+// The escaped Shift_JIS form of the button label 書き込む.
+constexpr const char* kSubmitValue = "%8f%91%82%ab%8d%9e%82%de";
+// Room to see that a part is too long before refusing it.
+constexpr size_t kPartBufferSize = 256;
+
+// A request token: no space or control byte that could reshape a line.
+bool IsPostField(const char* text)
+{
+	size_t length = std::strlen(text);
+	if (length > kPostFieldMaxLength)
+		return false;
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = (unsigned char)text[i];
+		if (c <= 0x20 || c == 0x7f)
+			return false;
+	}
+	return true;
+}
+
+// The name=value part of a Set-Cookie value: up to its first ";", and
+// never past a control byte (it goes back into our next request).
+std::string_view CookiePart(std::string_view value)
+{
+	size_t end = 0;
+	while (end < value.size() && value[end] != ';' && (unsigned char)value[end] >= 0x20
+		&& value[end] != 0x7f)
+		end++;
+	return value.substr(0, end);
+}
+
+void AddCookie(std::string& joined, std::string_view part)
+{
+	if (part.empty())
+		return;
+	if (joined.empty()) {
+		joined.assign(part.substr(0, kCookieMaxLength));
+		return;
+	}
+	// A part that no longer fits is dropped whole: half a cookie is no use.
+	if (joined.size() + 2 + part.size() <= kCookieMaxLength) {
+		joined += "; ";
+		joined += part;
+	}
+}
+
+} // namespace
+
+WriteNotifier::~WriteNotifier() = default;
+
+const tag_info* ClassifyAnswer(const char* buf, size_t length, const char* cookie)
+{
+	// A NAME or MAIL cookie means the server remembered us: the post went in.
+	if (cookie != nullptr && (cookie[0] == 'M' || cookie[0] == 'N'))
+		return &kTagInfo[0];
+	if (buf == nullptr)
+		return nullptr;
+
+	std::string_view text(buf, length);
+	size_t open = text.find("<!");
+	if (open == std::string_view::npos)
+		return nullptr;
+	size_t close = text.find('>', open + 1);
+	if (close == std::string_view::npos)
+		return nullptr;
+	std::string_view marker = text.substr(open + 1, close - open - 1);
+	if (marker.size() > kMarkerMaxLength)
+		return nullptr;
+	for (const tag_info& row : kTagInfo) {
+		if (marker == row.tag)
+			return &row;
+	}
+	return nullptr;
+}
+
+WriteProtocol::WriteProtocol(WriteNotifier* notifier)
+	:
+	fNotifier(notifier),
+	fClock(nullptr),
+	fStatus(WRITE_ERR)
+{
+}
+
+void WriteProtocol::SetThread(const char* host, const char* dat)
+{
+	fCurrentHost = host ? host : "";
+	fCurrentDat = dat ? dat : "";
+}
+
+void WriteProtocol::SetTexts(const char* name, const char* mail, const char* content)
+{
+	fName = name ? name : "";
+	fMailto = mail ? mail : "";
+	fContent = content ? content : "";
+}
+
+void WriteProtocol::SetClock(time_t (*clock)())
+{
+	fClock = clock;
+}
+
+status_t WriteProtocol::makeHeader(BString& header) const
+{
+	header = "";
+	char hostname[kPartBufferSize];
+	char bbsname[kPartBufferSize];
+	uri2host(fCurrentHost.String(), hostname, sizeof(hostname), bbsname, sizeof(bbsname));
+	BString keyname(fCurrentDat);
+	int32 dot = keyname.FindFirst('.');
+	if (dot >= 0)
+		keyname.Truncate(dot);
+	if (!IsPostField(hostname) || !IsPostField(bbsname) || !IsPostField(keyname.String()))
+		return B_ERROR;
+
+	BString sendname, sendmailto, sendcontent;
+	Urlescape(fName.String(), sendname);
+	Urlescape(fMailto.String(), sendmailto);
+	Urlescape(fContent.String(), sendcontent);
+	time_t now = fClock ? fClock() : std::time(nullptr);
+
+	BString body;
+	body << "bbs=" << bbsname << "&key=" << keyname << "&time=" << int64(now - 100)
+		<< "&submit=" << kSubmitValue << "&FROM=" << sendname << "&mail=" << sendmailto
+		<< "&MESSAGE=" << sendcontent;
+
+	header << "POST /test/bbs.cgi HTTP/1.0\r\n"
+		<< "Host:" << hostname << "\r\n"
+		<< "Content-length:" << body.Length() << "\r\n"
+		<< "Referer: http://" << hostname << "/" << bbsname << "/index2.html\r\n"
+		<< "Content-Type: application/x-www-form-urlencoded\r\n"
+		<< "User-Agent: " << kUserAgent << "\r\n"
+		<< "Cookie: " << fCookie << "; NAME=" << sendname << "; MAIL=" << sendmailto
+		<< "; hana=mogera\r\n"
+		<< "Connection: close\r\n"
+		<< "\r\n"
+		<< body << "\r\n";
+	return B_OK;
+}
+
+status_t WriteProtocol::checkResponseHeader(const char* header, size_t length, BString& cookie)
+{
+	if (header == nullptr)
+		return B_ERROR;
+	std::string_view text(header, length);
+	size_t end = text.find("\r\n\r\n");
+	if (end == std::string_view::npos)
+		return B_ERROR;
+
+	std::string joined;
+	size_t pos = 0;
+	while (pos <= end) {
+		size_t lineEnd = text.find("\r\n", pos);
+		std::string_view line = text.substr(pos, lineEnd - pos);
+		if (line.starts_with("HTTP/")) {
+			if (line.size() < 12 || line.substr(9, 3) != "200")
+				return B_ERROR;
+		} else if (line.starts_with("Set-Cookie:")) {
+			if (line.size() > 12)
+				AddCookie(joined, CookiePart(line.substr(12)));
+		}
+		pos = lineEnd + 2;
+	}
+	if (!joined.empty())
+		cookie.SetTo(joined.data(), int32(joined.size()));
+	return B_OK;
+}
+
+write_status WriteProtocol::AlertStatus(const char* buf, size_t length, const char* cookie)
+{
+	const tag_info* row = ClassifyAnswer(buf, length, cookie);
+	write_status status = row ? row->ret : WRITE_ERR;
+	if (fNotifier != nullptr) {
+		if (status == WRITE_OK)
+			fNotifier->PostAccepted();
+		if (row != nullptr && row->msg != nullptr)
+			fNotifier->ShowAlert(row->msg);
+	}
+	return status;
+}
+
+bool WriteProtocol::sendData()
+{
+	char host[kPartBufferSize];
+	uri2host(fCurrentHost.String(), host, sizeof(host), nullptr, 0);
+
+	write_status status = WRITE_ERR;
+	BString collected;
+	BMallocIO answer;
+	for (int attempt = 0; attempt < 2; attempt++) {
+		BString request;
+		if (makeHeader(request) != B_OK
+			|| getData(request.String(), host, answer) != B_OK
+			|| answer.BufferLength() == 0
+			|| checkResponseHeader((const char*)answer.Buffer(), answer.BufferLength(),
+				collected) != B_OK) {
+			status = COMM_ERR;
+			break;
+		}
+		status = AlertStatus((const char*)answer.Buffer(), answer.BufferLength(),
+			collected.IsEmpty() ? nullptr : collected.String());
+		if (status != WRITE_NO_COOKIE)
+			break;
+		fCookie = collected;
+	}
+
+	if (status == COMM_ERR && fNotifier != nullptr)
+		fNotifier->ShowAlert(kCommErrorText);
+	fStatus = status;
+	return status == WRITE_OK;
+}

@@ -1,0 +1,356 @@
+#include "Zizarodo.h"
+
+#include "AppDefs.h"
+#include "BBS2chReader.h"
+#include "BBSHandler.h"
+#include "BBSMachibbsReader.h"
+#include "BBSPinkchReader.h"
+#include "Directory.h"
+#include "List.h"
+#include "Messenger.h"
+#include "Node.h"
+#include "PathSafety.h"
+#include "StorageDefs.h"
+#include "TSettings.h"
+#include "Util.h"
+#include "messages.h"
+#include "setting.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char kAboutText[] = "Zizarodo ver. 20060529";
+constexpr char kNotImplementedTitle[] = "Not Implemented.";
+constexpr char kNotImplementedText[] =
+	" .,ｨ'^i^ﾄ,､\n"
+	"　/y'´⌒ ヽ\n"
+	" i[》《]iノﾉ）)〉　まだ未実装ですわ。\n"
+	"　|!|(i´ヮ｀ﾉ!\n"
+	"　と{Zozo}7う\n"
+	"　 /|i__i|｀ｨﾌ\n"
+	"　 `~じヽ)~";
+
+// A bookmark address is a few hundred bytes at most; a larger attribute is
+// not a bookmark and is not read.
+constexpr size_t kMaxBookmarkUrl = 4096;
+
+// A frame from the settings file is outside input: one that no window could
+// have (inverted, not finite, absurdly large) gives the default frame.
+BRect SaneFrame(BRect frame)
+{
+	const float values[] = {frame.left, frame.top, frame.right, frame.bottom};
+	for (float v : values) {
+		if (!std::isfinite(v) || std::fabs(v) > 100000)
+			return kDEFAULT_WINDOW_RECT;
+	}
+	return frame.IsValid() ? frame : kDEFAULT_WINDOW_RECT;
+}
+
+// The "META:url" string of a bookmark file, or "" when it is missing, not a
+// string, too large, or names no safe location.
+BString ReadBookmarkUrl(const entry_ref& ref)
+{
+	BNode node(&ref);
+	attr_info info;
+	if (node.InitCheck() != B_OK || node.GetAttrInfo(kBOOKMARK_URL_ATTR, &info) != B_OK
+		|| info.type != B_STRING_TYPE || info.size <= 0
+		|| size_t(info.size) > kMaxBookmarkUrl)
+		return BString();
+	std::string bytes(size_t(info.size), '\0');
+	ssize_t got = node.ReadAttr(kBOOKMARK_URL_ATTR, B_STRING_TYPE, 0, bytes.data(),
+		bytes.size());
+	if (got <= 0)
+		return BString();
+	// The stored string ends at its first NUL, whether or not it has one.
+	BString url(bytes.c_str(), int32(strnlen(bytes.data(), size_t(got))));
+	return IsSafeLocation(url.String()) ? url : BString();
+}
+
+} // namespace
+
+a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
+	:
+	BApplication(kAPP_SIGNATURE),
+	fShell(shell != nullptr ? shell : new AppShell)
+{
+	MakeSettingDir();
+	LoadReader(readers);
+	fSettings = new TSettings(SettingFile().String());
+	if (fSettings->Load() != B_OK)
+		MakeDefault(DefaultMode::kAll);
+	else {
+		// A damaged or emptied file restores only some keys; fill the rest
+		// so the main window never opens with an invalid frame.
+		MakeDefault(DefaultMode::kMissingOnly);
+	}
+	BRect frame = SaneFrame(fSettings->GetRect(kSETTING_WINDOW_RECT));
+	fMainWindow = fShell->CreateWindow(AppShell::Window::kMain, frame);
+	if (fMainWindow != nullptr)
+		fShell->ShowWindow(fMainWindow);
+}
+
+a2chViewer::~a2chViewer()
+{
+	// Quitting without QuitRequested (a test, a failed start) still saves.
+	ReleaseReader();
+	delete fSettings;
+	fSettings = nullptr;
+}
+
+void a2chViewer::MakeSettingDir()
+{
+	BString folder = SettingPath();
+	if (folder.IsEmpty())
+		return;
+	// The settings folder itself is made too, so that the settings file,
+	// the bookmark folder and the caches have a home on a first run.
+	create_directory(folder.String(), 0777);
+	BDirectory settings(folder.String());
+	if (settings.InitCheck() != B_OK)
+		return;
+	const char* subfolders[] = {kBBS_DIR_NAME, kCACHE_DIR_NAME, kBOOKMARK_SUBDIR_NAME};
+	for (const char* name : subfolders)
+		settings.CreateDirectory(name, nullptr);
+}
+
+void a2chViewer::MakeDefault(DefaultMode mode)
+{
+	BMessage* store = fSettings->Settings();
+	if (store == nullptr)
+		return;
+	auto wanted = [&](const char* name, type_code type) {
+		return mode == DefaultMode::kAll || !store->HasData(name, type);
+	};
+	auto setString = [&](const char* name, const char* value) {
+		if (wanted(name, B_STRING_TYPE))
+			fSettings->SetString(name, value);
+	};
+	PlainFontMetrics font = fShell->PlainFont();
+	BPoint hpos(0, 6 * (font.ascent + font.descent + font.leading + 4));
+	BPoint vpos(9 * font.wideCharWidth + 12 + 14, 0);
+
+	if (wanted(kSETTING_WINDOW_RECT, B_RECT_TYPE))
+		fSettings->SetRect(kSETTING_WINDOW_RECT, kDEFAULT_WINDOW_RECT);
+	setString(kSETTING_BBS_NAME, kDEFAULT_BBS_NAME);
+	setString(kSETTING_BBS_SOURCE, kDEFAULT_BBS_SOURCE);
+	if (wanted(kSETTING_H_SPLITTER_POINT, B_POINT_TYPE))
+		fSettings->SetPoint(kSETTING_H_SPLITTER_POINT, hpos);
+	if (wanted(kSETTING_V_SPLITTER_POINT, B_POINT_TYPE))
+		fSettings->SetPoint(kSETTING_V_SPLITTER_POINT, vpos);
+	if (wanted(kSETTING_OFFLINE, B_BOOL_TYPE))
+		fSettings->SetBool(kSETTING_OFFLINE, kDEFAULT_OFFLINE);
+	setString(DISPLAY_BOARD_FONT_NAME, kDEFAULT_FONT_NAME);
+	setString(DISPLAY_BOARD_FONT_SIZE, kDEFAULT_BOARD_FONT_SIZE);
+	setString(DISPLAY_RESLIST_FONT_NAME, kDEFAULT_FONT_NAME);
+	setString(DISPLAY_RESLIST_FONT_SIZE, kDEFAULT_RESLIST_FONT_SIZE);
+	setString(DISPLAY_RES_FONT_NAME, kDEFAULT_FONT_NAME);
+	setString(DISPLAY_RES_FONT_SIZE, kDEFAULT_RES_FONT_SIZE);
+	setString(DISPLAY_ALL_THREAD, kDEFAULT_DISP_ALL);
+	setString(DISPLAY_FIRST_THREAD, kDEFAULT_DISP_FIRST);
+	setString(DISPLAY_LAST_THREAD, kDEFAULT_DISP_LAST);
+	setString(DISPLAY_THREAD_RANGE, kDEFAULT_THREAD_RANGE);
+	fSettings->Unlock();
+}
+
+void RegisterStandardReaders(BList* readers)
+{
+	readers->AddItem(new BBS2chReader);
+	readers->AddItem(new BBSPinkchReader);
+	readers->AddItem(new BBSMachibbsReader);
+}
+
+void a2chViewer::LoadReader(const ReaderFactory& factory)
+{
+	fReaderList = new BList;
+	if (factory)
+		factory(fReaderList);
+	else
+		RegisterStandardReaders(fReaderList);
+	fCurReader = static_cast<BBSHandler*>(fReaderList->FirstItem());
+}
+
+void a2chViewer::ReleaseReader()
+{
+	if (fReaderList == nullptr)
+		return;
+	for (int32 i = 0; i < fReaderList->CountItems(); i++)
+		delete static_cast<BBSHandler*>(fReaderList->ItemAt(i));
+	delete fReaderList;
+	fReaderList = nullptr;
+	fCurReader = nullptr;
+}
+
+void a2chViewer::SetCurReader(const char* name)
+{
+	if (name == nullptr || fReaderList == nullptr)
+		return;
+	for (int32 i = 0; i < fReaderList->CountItems(); i++) {
+		BBSHandler* reader = static_cast<BBSHandler*>(fReaderList->ItemAt(i));
+		const char* readerName = reader->GetName();
+		if (readerName != nullptr && strcmp(readerName, name) == 0) {
+			fCurReader = reader;
+			return;
+		}
+	}
+}
+
+BLooper* a2chViewer::OpenWindow(BLooper*& window, AppShell::Window which)
+{
+	// A window that went away without telling us is made again.
+	if (window != nullptr && !BLooper::IsAlive(window))
+		window = nullptr;
+	if (window == nullptr)
+		window = fShell->CreateWindow(which, BRect());
+	return window;
+}
+
+void a2chViewer::OpenFindWindow()
+{
+	if (BLooper* window = OpenWindow(fFindWindow, AppShell::Window::kFind))
+		fShell->ShowWindow(window);
+}
+
+void a2chViewer::OpenJumpWindow()
+{
+	if (BLooper* window = OpenWindow(fJumpWindow, AppShell::Window::kJump))
+		fShell->ShowWindow(window);
+}
+
+void a2chViewer::OpenPreference()
+{
+	if (BLooper* window = OpenWindow(fPrefWindow, AppShell::Window::kPreferences))
+		fShell->ShowWindow(window);
+}
+
+void a2chViewer::OpenWriteThreadWindow(BMessage* message)
+{
+	BLooper* window = OpenWindow(fWriteWindow, AppShell::Window::kWrite);
+	if (window == nullptr)
+		return;
+	if (message != nullptr)
+		BMessenger(window).SendMessage(message);
+	fShell->ShowWindow(window);
+}
+
+void a2chViewer::DoFind(BMessage* message, bool findagain)
+{
+	if (!findagain) {
+		const char* text = nullptr;
+		fFindString = (message != nullptr && message->FindString(kFIELD_FINDTHIS, &text) == B_OK)
+			? text : "";
+		int32 target = FIND_IN_THREAD;
+		if (message != nullptr)
+			message->FindInt32(kFIELD_TARGETVIEW, &target);
+		fTarget = target;
+	} else if (fFindString.IsEmpty()) {
+		return;
+	}
+	BMessage find(kMSG_FIND);
+	find.AddString(kFIELD_FINDTHIS, fFindString);
+	find.AddInt32(kFIELD_TARGETVIEW, fTarget);
+	SendToMainWindow(&find);
+}
+
+void a2chViewer::SendToMainWindow(BMessage* message)
+{
+	if (fMainWindow != nullptr)
+		BMessenger(fMainWindow).SendMessage(message);
+}
+
+int32 a2chViewer::Alert()
+{
+	if (fSettings == nullptr)
+		return -1;
+	bool offline = fSettings->GetBool(kSETTING_OFFLINE);
+	const char* text = offline ? "オフラインでエラーが発生しました。"
+		: "オンラインでエラーが発生しました";
+	const char* flip = offline ? "オンラインにする" : "オフラインにする";
+	if (fShell->Ask("", text, flip, "キャンセル") != 0)
+		return -1;
+	fSettings->SetBool(kSETTING_OFFLINE, !offline);
+	return 0;
+}
+
+int32 a2chViewer::OffLineAlert()
+{
+	if (fSettings == nullptr)
+		return -1;
+	if (!fSettings->GetBool(kSETTING_OFFLINE))
+		return 0;
+	if (fShell->Ask("", "オフラインです。", "オンラインにする", "OK") != 0)
+		return -1;
+	fSettings->SetBool(kSETTING_OFFLINE, false);
+	return 0;
+}
+
+void a2chViewer::NotImplemented()
+{
+	fShell->Ask(kNotImplementedTitle, kNotImplementedText, "OK");
+}
+
+void a2chViewer::AboutRequested()
+{
+	fShell->Ask("", kAboutText, "OK");
+}
+
+void a2chViewer::RefsReceived(BMessage* message)
+{
+	entry_ref ref;
+	if (message == nullptr || message->FindRef(kFIELD_REFS, &ref) != B_OK)
+		return;
+	BMessage bookmark(kMSG_BOOKMARK);
+	bookmark.AddString(kFIELD_URL, ReadBookmarkUrl(ref));
+	SendToMainWindow(&bookmark);
+}
+
+void a2chViewer::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMSG_CLOSE_WRITE_WINDOW:
+			fWriteWindow = nullptr;
+			break;
+		case kMENU_EDIT_FIND:
+			OpenFindWindow();
+			break;
+		case kMENU_EDIT_FINDAGAIN:
+			DoFind(message, true);
+			break;
+		case kMENU_EDIT_OPENPREFERNCE:
+			OpenPreference();
+			break;
+		case kMENU_THREAD_JUMP:
+			OpenJumpWindow();
+			break;
+		case kNOT_INPLEMENTED:
+			NotImplemented();
+			break;
+		case kMENU_THREAD_REFREASH:
+		case kMSG_JUMP:
+			SendToMainWindow(message);
+			break;
+		case kMEG_WRITE_BUTTON:
+			OpenWriteThreadWindow(message);
+			break;
+		case kMSG_FIND:
+			DoFind(message, false);
+			break;
+		default:
+			BApplication::MessageReceived(message);
+			break;
+	}
+}
+
+bool a2chViewer::QuitRequested()
+{
+	// Windows first: each writes its geometry into the store while closing.
+	if (!BApplication::QuitRequested())
+		return false;
+	ReleaseReader();
+	delete fSettings;
+	fSettings = nullptr;
+	fMainWindow = fFindWindow = fJumpWindow = fPrefWindow = fWriteWindow = nullptr;
+	return true;
+}

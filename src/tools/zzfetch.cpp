@@ -1,0 +1,314 @@
+// zzfetch: the program's own fetch path on the command line, for looking at
+// what a board server answers and what the client makes of it.
+//
+//   zzfetch [--trace] get HOST PATH [--range N] [--since DATE] [--gzip]
+//   zzfetch [--trace] machi HOST PATH START
+//   zzfetch [--trace] menu SOURCE [2ch|pink|machi]
+//   zzfetch [--trace] subject BOARDURI [--since DATE]
+//   zzfetch [--trace] dat BOARDURI DATNAME [--range N] [--since DATE]
+//
+// menu, subject and dat fetch as the client does and print what its
+// parsers make of the answer (categories and boards; index rows; the
+// fields of each response) instead of the body. Nothing is cached.
+//
+// HOST is a name or name:port; PATH is the path without its leading "/"
+// (one is dropped if given). --range N fetches as if N bytes were cached
+// (from byte N-1 on). Each command prints the answer's status and the
+// exchange's fields, an empty line, then the body bytes, all on stdout.
+// Exit status: 0 for 200, 206 and 304; 1 for any other answer; 2 for a
+// usage error.
+//
+// A command is one function taking its own arguments plus one row in
+// kCommands below.
+
+#include "BBS2chReader.h"
+#include "BBSMachibbsReader.h"
+#include "BBSPinkchReader.h"
+#include "BoardMenuParser.h"
+#include "NetUtil.h"
+#include "PathSafety.h"
+#include "SubjectParser.h"
+#include "Util.h"
+
+#include <Debug.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Command {
+	const char* name;
+	const char* usage;
+	// argv holds the command's own arguments, argv[0] being the first.
+	int (*run)(int argc, char** argv);
+};
+
+int Usage();
+
+const char* PathArgument(const char* path)
+{
+	return path[0] == '/' ? path + 1 : path;
+}
+
+bool ParseNumber(const char* text, int& value)
+{
+	char* end = nullptr;
+	long number = std::strtol(text, &end, 10);
+	if (end == text || *end != '\0' || number < 0 || number > 0x7fffffff)
+		return false;
+	value = int(number);
+	return true;
+}
+
+void PrintBody(const BMallocIO& body)
+{
+	if (body.BufferLength() > 0)
+		std::fwrite(body.Buffer(), 1, body.BufferLength(), stdout);
+}
+
+// The answer and the exchange's fields, then the body.
+int Report(int answer, const http_info& info, const BMallocIO& body)
+{
+	std::printf("status: %d\n", answer);
+	std::printf("header_length: %d\n", info.header_length);
+	std::printf("body_length: %d\n", info.body_length);
+	std::printf("gzipped: %d\n", int(info.gzipped));
+	std::printf("modified: %s\n", info.modified.String());
+	std::printf("\n");
+	PrintBody(body);
+	std::fflush(stdout);
+	return (answer == HTTP_OK || answer == HTTP_PARTIAL_CONTENT
+		|| answer == HTTP_NOT_MODIFIED) ? 0 : 1;
+}
+
+int CommandGet(int argc, char** argv)
+{
+	if (argc < 2)
+		return Usage();
+	http_info info;
+	for (int i = 2; i < argc; i++) {
+		if (std::strcmp(argv[i], "--gzip") == 0) {
+			info.gzipped = true;
+		} else if (std::strcmp(argv[i], "--range") == 0 && i + 1 < argc) {
+			if (!ParseNumber(argv[++i], info.body_length))
+				return Usage();
+		} else if (std::strcmp(argv[i], "--since") == 0 && i + 1 < argc) {
+			info.modified = argv[++i];
+		} else {
+			return Usage();
+		}
+	}
+	BMallocIO body;
+	int answer = get(argv[0], PathArgument(argv[1]), body, info);
+	return Report(answer, info, body);
+}
+
+int CommandMachi(int argc, char** argv)
+{
+	if (argc != 3)
+		return Usage();
+	http_info info;
+	if (!ParseNumber(argv[2], info.res_start))
+		return Usage();
+	BMallocIO body;
+	int answer = matchbbsthreadget(argv[0], PathArgument(argv[1]), body, info);
+	return Report(answer, info, body);
+}
+
+// The answer's status and fields without the body: the parsed view follows.
+int ReportHead(int answer, const http_info& info)
+{
+	BMallocIO none;
+	return Report(answer, info, none);
+}
+
+std::string Utf8(const BMallocIO& raw)
+{
+	BMemoryIO in(raw.Buffer(), raw.BufferLength());
+	BMallocIO out;
+	cutf8(&in, &out);
+	return std::string(static_cast<const char*>(out.Buffer()), out.BufferLength());
+}
+
+bool OkAnswer(int answer)
+{
+	return answer == HTTP_OK || answer == HTTP_PARTIAL_CONTENT;
+}
+
+class PrintingSink : public BoardMenuSink {
+public:
+	bool CategoryStarted(const char* name) override
+	{
+		std::printf("%s\n", name);
+		return true;
+	}
+	bool BoardFound(const char* name, const char* uri) override
+	{
+		std::printf("\t%s\t%s\n", name, uri);
+		return true;
+	}
+};
+
+int CommandMenu(int argc, char** argv)
+{
+	if (argc < 1 || argc > 2)
+		return Usage();
+	const char* startcat = BBS2chReader::StartCategory();
+	const char* endcat = BBS2chReader::EndCategory();
+	if (argc == 2 && std::strcmp(argv[1], "pink") == 0) {
+		startcat = BBSPinkchReader::StartCategory();
+		endcat = BBSPinkchReader::EndCategory();
+	} else if (argc == 2 && std::strcmp(argv[1], "machi") == 0) {
+		startcat = BBSMachibbsReader::StartCategory();
+		endcat = BBSMachibbsReader::EndCategory();
+	} else if (argc == 2 && std::strcmp(argv[1], "2ch") != 0) {
+		return Usage();
+	}
+	BString host;
+	BString path;
+	if (!SplitMenuSource(argv[0], &host, &path))
+		return Usage();
+	http_info info;
+	info.gzipped = true;
+	BMallocIO body;
+	int answer = get(host.String(), path.String(), body, info);
+	int result = ReportHead(answer, info);
+	if (answer == HTTP_OK) {
+		std::string text = Utf8(body);
+		PrintingSink sink;
+		ParseBoardMenu(text.data(), text.size(), startcat, endcat, sink);
+	}
+	return answer == HTTP_OK ? result : 1;
+}
+
+int CommandSubject(int argc, char** argv)
+{
+	if (argc != 1 && argc != 3)
+		return Usage();
+	http_info info;
+	info.gzipped = true;
+	if (argc == 3) {
+		if (std::strcmp(argv[1], "--since") != 0)
+			return Usage();
+		info.modified = argv[2];
+	}
+	if (!IsSafeBoardUri(argv[0]))
+		return Usage();
+	char host[kUriPartSize];
+	char board[kUriPartSize];
+	uri2host(argv[0], host, sizeof(host), board, sizeof(board));
+	std::string path = std::string(board) + "/subject.txt";
+	BMallocIO body;
+	int answer = get(host, path.c_str(), body, info);
+	int result = ReportHead(answer, info);
+	if (OkAnswer(answer)) {
+		std::string text = Utf8(body);
+		SubjectParser parser(text.data(), text.size());
+		SubjectLine line;
+		while (parser.Next(line)) {
+			std::printf("%d\t%.*s\t%d\t%.*s\n", int(line.position), int(line.datName.size()),
+				line.datName.data(), int(line.count), int(line.title.size()), line.title.data());
+		}
+	}
+	return result;
+}
+
+// One response per line: its number and its first three fields.
+void PrintResponses(const std::string& text)
+{
+	int number = 0;
+	for (size_t start = 0; start < text.size();) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string_view line(text.data() + start, end - start);
+		std::printf("%d", ++number);
+		for (int field = 0; field < 3; field++) {
+			size_t separator = line.find("<>");
+			std::string_view value = line.substr(0, separator);
+			std::printf("\t%.*s", int(value.size()), value.data());
+			line = separator == std::string_view::npos ? std::string_view() : line.substr(separator + 2);
+		}
+		std::printf("\n");
+		start = end + 1;
+	}
+	std::printf("responses: %d\n", number);
+}
+
+int CommandDat(int argc, char** argv)
+{
+	if (argc < 2)
+		return Usage();
+	http_info info;
+	for (int i = 2; i < argc; i++) {
+		if (std::strcmp(argv[i], "--range") == 0 && i + 1 < argc) {
+			if (!ParseNumber(argv[++i], info.body_length))
+				return Usage();
+		} else if (std::strcmp(argv[i], "--since") == 0 && i + 1 < argc) {
+			info.modified = argv[++i];
+		} else {
+			return Usage();
+		}
+	}
+	if (!IsSafeBoardUri(argv[0]) || !IsSafeDatName(argv[1]))
+		return Usage();
+	char host[kUriPartSize];
+	char board[kUriPartSize];
+	uri2host(argv[0], host, sizeof(host), board, sizeof(board));
+	std::string dat = argv[1];
+	BMallocIO body;
+	int answer;
+	if (dat.find("cgi") != std::string::npos) {
+		std::string key = dat.substr(0, dat.find(".cgi"));
+		std::string path = std::string("bbs/read.pl?BBS=") + board + "&KEY=" + key;
+		info.body_length = 0;
+		info.res_start = 1;
+		answer = matchbbsthreadget(host, path.c_str(), body, info);
+	} else {
+		std::string path = std::string(board) + "/dat/" + dat;
+		answer = get(host, path.c_str(), body, info);
+	}
+	int result = ReportHead(answer, info);
+	if (OkAnswer(answer))
+		PrintResponses(Utf8(body));
+	return result;
+}
+
+const Command kCommands[] = {
+	{"get", "get HOST PATH [--range N] [--since DATE] [--gzip]", CommandGet},
+	{"machi", "machi HOST PATH START", CommandMachi},
+	{"menu", "menu SOURCE [2ch|pink|machi]", CommandMenu},
+	{"subject", "subject BOARDURI [--since DATE]", CommandSubject},
+	{"dat", "dat BOARDURI DATNAME [--range N] [--since DATE]", CommandDat},
+};
+
+int Usage()
+{
+	std::fprintf(stderr, "usage:\n");
+	for (const Command& command : kCommands)
+		std::fprintf(stderr, "  zzfetch [--trace] %s\n", command.usage);
+	return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	int first = 1;
+	if (first < argc && std::strcmp(argv[first], "--trace") == 0) {
+		set_debug_output(true);
+		first++;
+	}
+	if (first >= argc)
+		return Usage();
+	for (const Command& command : kCommands) {
+		if (std::strcmp(argv[first], command.name) == 0)
+			return command.run(argc - first - 1, argv + first + 1);
+	}
+	std::fprintf(stderr, "zzfetch: unknown command %s\n", argv[first]);
+	return Usage();
+}

@@ -1,0 +1,376 @@
+#include "BoardTestSupport.h"
+
+#include <DataIO.h>
+#include <Node.h>
+#include <String.h>
+#include <Util.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+bool
+ReadFixture(const char* relativePath, std::string* out)
+{
+	std::string path = std::string(ZZ_FIXTURES) + "/" + relativePath;
+	if (!fs::is_regular_file(path))
+		return false;
+	*out = ReadWholeFile(path);
+	return true;
+}
+
+std::string
+ShiftJisToUtf8(const std::string& text)
+{
+	BMemoryIO in(text.data(), text.size());
+	BMallocIO out;
+	cutf8(&in, &out);
+	return std::string(static_cast<const char*>(out.Buffer()), out.BufferLength());
+}
+
+std::string
+ReadWholeFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream bytes;
+	bytes << in.rdbuf();
+	return bytes.str();
+}
+
+void
+WriteWholeFile(const std::string& path, const std::string& bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// #pragma mark - ConfigHomeGuard
+
+ConfigHomeGuard::ConfigHomeGuard()
+{
+	const char* config = getenv("XDG_CONFIG_HOME");
+	const char* data = getenv("XDG_DATA_HOME");
+	fHadConfig = config != nullptr;
+	fHadData = data != nullptr;
+	fOldConfig = config ? config : "";
+	fOldData = data ? data : "";
+
+	std::string pattern = (fs::temp_directory_path() / "zzboard-XXXXXX").string();
+	std::vector<char> name(pattern.begin(), pattern.end());
+	name.push_back('\0');
+	if (mkdtemp(name.data()) == nullptr)
+		abort();
+	fRoot = name.data();
+	fs::create_directories(fRoot + "/config");
+	fs::create_directories(fRoot + "/data");
+	setenv("XDG_CONFIG_HOME", (fRoot + "/config").c_str(), 1);
+	setenv("XDG_DATA_HOME", (fRoot + "/data").c_str(), 1);
+}
+
+ConfigHomeGuard::~ConfigHomeGuard()
+{
+	if (fHadConfig)
+		setenv("XDG_CONFIG_HOME", fOldConfig.c_str(), 1);
+	else
+		unsetenv("XDG_CONFIG_HOME");
+	if (fHadData)
+		setenv("XDG_DATA_HOME", fOldData.c_str(), 1);
+	else
+		unsetenv("XDG_DATA_HOME");
+	std::error_code ignored;
+	fs::remove_all(fRoot, ignored);
+}
+
+std::vector<std::string>
+ConfigHomeGuard::FilesOutsideSettings() const
+{
+	std::vector<std::string> files;
+	std::string settings = SettingsFolder();
+	std::error_code error;
+	for (auto it = fs::recursive_directory_iterator(fRoot, error);
+			it != fs::recursive_directory_iterator(); it.increment(error)) {
+		if (error)
+			break;
+		std::string path = it->path().string();
+		if (it->is_directory() || path.rfind(settings, 0) == 0)
+			continue;
+		files.push_back(path);
+	}
+	return files;
+}
+
+// #pragma mark - BoardSim
+
+namespace {
+
+bool
+ReadLine(int fd, std::string* line, int timeoutMs)
+{
+	line->clear();
+	while (true) {
+		pollfd poller = {fd, POLLIN, 0};
+		if (poll(&poller, 1, timeoutMs) <= 0)
+			return false;
+		char c;
+		if (read(fd, &c, 1) != 1)
+			return false;
+		if (c == '\n')
+			return true;
+		*line += c;
+	}
+}
+
+std::string
+Exchange(int port, const std::string& request)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	if (fd < 0)
+		return "";
+	timeval timeout = {10, 0};
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(uint16_t(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	std::string answer;
+	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
+		&& send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+		char chunk[4096];
+		ssize_t got;
+		while ((got = recv(fd, chunk, sizeof(chunk), 0)) > 0)
+			answer.append(chunk, size_t(got));
+	}
+	close(fd);
+	return answer;
+}
+
+std::string
+Base64Decode(const std::string& text)
+{
+	static const std::string kAlphabet
+		= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	uint32_t bits = 0;
+	int count = 0;
+	for (char c : text) {
+		size_t value = kAlphabet.find(c);
+		if (value == std::string::npos)
+			continue;
+		bits = (bits << 6) | uint32_t(value);
+		count += 6;
+		if (count >= 8) {
+			count -= 8;
+			out += char((bits >> count) & 0xFF);
+		}
+	}
+	return out;
+}
+
+}	// namespace
+
+std::string
+Base64Encode(const std::string& bytes)
+{
+	static const char kAlphabet[]
+		= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	std::string out;
+	for (size_t i = 0; i < bytes.size(); i += 3) {
+		uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16;
+		if (i + 1 < bytes.size())
+			chunk |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+		if (i + 2 < bytes.size())
+			chunk |= uint32_t(uint8_t(bytes[i + 2]));
+		out += kAlphabet[(chunk >> 18) & 63];
+		out += kAlphabet[(chunk >> 12) & 63];
+		out += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
+		out += i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=';
+	}
+	return out;
+}
+
+BoardSim::BoardSim()
+{
+	int toChild[2];
+	int fromChild[2];
+	if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+		return;
+	fPid = fork();
+	if (fPid == 0) {
+		dup2(toChild[0], 0);
+		dup2(fromChild[1], 1);
+		execlp("python3", "python3", ZZ_BOARDSIM, "--demo", "--port", "0", "--watch-stdin",
+			"--max-lifetime", "900", static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(toChild[0]);
+	close(fromChild[1]);
+	fStdin = toChild[1];
+	if (fPid < 0) {
+		close(fromChild[0]);
+		return;
+	}
+
+	std::string line;
+	int port = 0;
+	while (ReadLine(fromChild[0], &line, 30000)) {
+		if (line.rfind("PORT ", 0) == 0)
+			port = atoi(line.c_str() + 5);
+		else if (line.rfind("CONTROL ", 0) == 0)
+			fControlPort = atoi(line.c_str() + 8);
+		else if (line.rfind("WORLD ", 0) == 0)
+			fWorld = line.substr(6);
+		else if (line == "READY") {
+			fPort = port;
+			break;
+		}
+	}
+	close(fromChild[0]);
+}
+
+BoardSim::~BoardSim()
+{
+	if (fStdin >= 0)
+		close(fStdin);	// --watch-stdin: it ends by itself
+	if (fPid <= 0)
+		return;
+	for (int i = 0; i < 100; i++) {
+		if (waitpid(fPid, nullptr, WNOHANG) == fPid)
+			return;
+		usleep(50000);
+	}
+	kill(fPid, SIGKILL);
+	waitpid(fPid, nullptr, 0);
+}
+
+std::string
+BoardSim::Host() const
+{
+	return "127.0.0.1:" + std::to_string(fPort);
+}
+
+std::string
+BoardSim::Control(const std::string& path, const std::string& json)
+{
+	std::string request = "POST " + path + " HTTP/1.0\r\nContent-Type: application/json\r\n"
+		+ "Content-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
+	std::string answer = Exchange(fControlPort, request);
+	size_t body = answer.find("\r\n\r\n");
+	return body == std::string::npos ? "" : answer.substr(body + 4);
+}
+
+void
+BoardSim::ClearRequests()
+{
+	Control("/requests/clear");
+}
+
+void
+BoardSim::ClearFaults()
+{
+	Control("/faults/clear");
+}
+
+std::vector<std::string>
+BoardSim::Requests()
+{
+	std::string answer = Exchange(fControlPort, "GET /requests HTTP/1.0\r\n\r\n");
+	std::vector<std::string> requests;
+	const std::string key = "\"raw_b64\": \"";
+	for (size_t at = answer.find(key); at != std::string::npos; at = answer.find(key, at)) {
+		at += key.size();
+		size_t end = answer.find('"', at);
+		if (end == std::string::npos)
+			break;
+		requests.push_back(Base64Decode(answer.substr(at, end - at)));
+		at = end;
+	}
+	return requests;
+}
+
+std::string
+BoardSim::Get(const std::string& path)
+{
+	std::string answer = Exchange(fPort, "GET " + path + " HTTP/1.0\r\n\r\n");
+	size_t body = answer.find("\r\n\r\n");
+	return body == std::string::npos ? "" : answer.substr(body + 4);
+}
+
+FileSnapshot
+Snapshot(const std::string& path)
+{
+	FileSnapshot snapshot;
+	if (!fs::is_regular_file(path))
+		return snapshot;
+	snapshot.exists = true;
+	snapshot.bytes = ReadWholeFile(path);
+	BNode node(path.c_str());
+	char name[B_ATTR_NAME_LENGTH];
+	while (node.GetNextAttrName(name) == B_OK) {
+		attr_info info;
+		if (node.GetAttrInfo(name, &info) != B_OK)
+			continue;
+		std::string value(size_t(info.size), '\0');
+		node.ReadAttr(name, info.type, 0, value.data(), value.size());
+		snapshot.attributes.push_back(std::string(name) + "/" + std::to_string(info.type) + "=" + value);
+	}
+	std::sort(snapshot.attributes.begin(), snapshot.attributes.end());
+	return snapshot;
+}
+
+void
+PrintTo(const FileSnapshot& snapshot, std::ostream* out)
+{
+	if (!snapshot.exists) {
+		*out << "(no file)";
+		return;
+	}
+	*out << snapshot.bytes.size() << " bytes";
+	for (const auto& attribute : snapshot.attributes)
+		*out << ", " << attribute;
+}
+
+std::string
+HttpDateOf(const std::string& path)
+{
+	struct stat st;
+	if (stat(path.c_str(), &st) != 0)
+		return "";
+	char text[64];
+	tm parts;
+	gmtime_r(&st.st_mtime, &parts);
+	strftime(text, sizeof(text), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+	return text;
+}
+
+std::string
+HeaderOf(const std::string& request, const std::string& name)
+{
+	std::string key = "\r\n" + name + ": ";
+	size_t at = request.find(key);
+	if (at == std::string::npos)
+		return "";
+	at += key.size();
+	return request.substr(at, request.find("\r\n", at) - at);
+}
+
+bool
+HasHeader(const std::string& request, const std::string& name)
+{
+	return request.find("\r\n" + name + ": ") != std::string::npos;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Helpers for the network tests: a board simulator subprocess with its
+// control interface and request recording, and the real documents.
+//
+// The simulator is talked to with a small socket client of its own, so a
+// fault in the client under test cannot hide in the test's plumbing.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Reads a file below the real documents folder; false when it is absent.
+bool ReadFixture(const char* relativePath, std::string* out);
+bool ReadWholeFile(const std::string& path, std::string* out);
+
+// One board simulator on the demo world, listening on 127.0.0.1.
+class BoardSim {
+public:
+	BoardSim();	// starts it; Started() tells whether it came up
+	~BoardSim(); // stops it and waits for it
+	BoardSim(const BoardSim&) = delete;
+	BoardSim& operator=(const BoardSim&) = delete;
+
+	bool Started() const { return fPort > 0; }
+	int Port() const { return fPort; }
+	// "127.0.0.1:PORT": the host part of the demo world's board URIs.
+	std::string Host() const;
+	const std::string& World() const { return fWorld; }
+	// The bytes of a world file, e.g. "news4vip/dat/1150000080.dat".
+	std::string WorldFile(const std::string& relative) const;
+
+	// One control call with a JSON object body (a GET when json is
+	// empty); answers the JSON text.
+	std::string Control(const std::string& path, const std::string& json = "{}");
+	void ClearRequests();
+	void ClearFaults();
+	// The raw bytes of every request recorded since the last clear.
+	std::vector<std::string> Requests();
+
+private:
+	pid_t fPid = -1;
+	int fStdin = -1;
+	int fPort = 0;
+	int fControlPort = 0;
+	std::string fWorld;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound once, then closed).
+int UnusedLoopbackPort();
+
+// A listening socket on 127.0.0.1 that never accepts and whose queue is
+// full, so a new connection attempt hangs until the client gives up.
+class FullBacklog {
+public:
+	FullBacklog();
+	~FullBacklog();
+	FullBacklog(const FullBacklog&) = delete;
+	FullBacklog& operator=(const FullBacklog&) = delete;
+	int Port() const { return fPort; }
+
+private:
+	int fListener = -1;
+	int fPort = 0;
+	std::vector<int> fQueued;
+};
+
+std::string Base64Decode(const std::string& text);
