@@ -1,0 +1,60 @@
+#pragma once
+// Helpers shared by the storage classes; not part of the public kit.
+
+#include "StorageDefs.h"
+
+#include <string>
+#include <string_view>
+
+struct entry_ref;
+struct stat;
+
+namespace zkit::storage {
+
+// Names the kit keeps beside the user's files (the attribute sidecar,
+// temporary files of atomic rewrites). Listings and node monitoring hide them.
+inline constexpr std::string_view kInternalPrefix = ".zkit-";
+inline constexpr const char* kSidecarFolderName = ".zkit-attributes";
+inline constexpr const char* kTempPrefix = ".zkit-tmp-";
+
+bool is_internal_name(std::string_view name);
+
+// The closest status for an errno value of a file operation.
+status_t status_for_errno(int err);
+
+// Makes a path absolute (against the working folder) and removes ".", ".."
+// and repeated slashes lexically. Symbolic links are not resolved.
+// Answers false for an empty path, one with a NUL, or an unreadable
+// working folder.
+bool normalize_path(std::string_view path, std::string* out);
+
+// "/a/b" -> "/a" and "b"; "/a" -> "/" and "a"; "/" -> "/" and "".
+void split_path(const std::string& path, std::string* parent, std::string* leaf);
+std::string join_path(const std::string& folder, std::string_view leaf);
+
+// A name that can stand for one entry of a folder: not empty, no slash,
+// not "." or "..", no longer than the file system allows.
+bool is_valid_leaf(std::string_view name);
+
+// lstat/stat that retry on EINTR; answer an errno value or 0.
+int lstat_path(const std::string& path, struct stat* st);
+int stat_path(const std::string& path, struct stat* st);
+
+// The path itself, or where it leads when its last component is a
+// symbolic link (the sidecar of a node lives in the node's own folder).
+std::string resolve_link(const std::string& path);
+
+// Renames without replacing an existing entry (EEXIST then).
+int rename_noreplace(const std::string& from, const std::string& to);
+
+// The checked path of a ref (a name "." stands for the folder itself).
+status_t path_for_ref(const entry_ref* ref, std::string* path);
+
+// The home Trash (Trash.cpp). A folder is the Trash when it is the Trash
+// folder itself or its "files" folder.
+bool is_trash_folder(const std::string& folder);
+status_t move_to_trash_as(const std::string& path, const std::string& name);
+// Where a trashed entry of that name lies.
+std::string trashed_path(const std::string& name);
+
+} // namespace zkit::storage
