@@ -270,7 +270,7 @@ int32 a2chViewer::Alert()
 	const char* flip = offline ? "オンラインにする" : "オフラインにする";
 	if (fShell->Ask("", text, flip, "キャンセル") != 0)
 		return -1;
-	fSettings->SetBool(kSETTING_OFFLINE, !offline);
+	SetOffLine(!offline);
 	return 0;
 }
 
@@ -282,8 +282,15 @@ int32 a2chViewer::OffLineAlert()
 		return 0;
 	if (fShell->Ask("", "オフラインです。", "オンラインにする", "OK") != 0)
 		return -1;
-	fSettings->SetBool(kSETTING_OFFLINE, false);
+	SetOffLine(false);
 	return 0;
+}
+
+void a2chViewer::SetOffLine(bool offline)
+{
+	fSettings->SetBool(kSETTING_OFFLINE, offline);
+	BMessage changed(kMSG_ONOFF_CHANGED);
+	SendToMainWindow(&changed);
 }
 
 void a2chViewer::NotImplemented()

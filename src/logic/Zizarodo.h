@@ -27,6 +27,11 @@ class TSettings;
 // Values of the on-line switch.
 enum { kONLINE = 0, kOFFLINE = 1 };
 
+// Sent to the main window after a question changed "OffLine", so that the
+// switch and the menu mark follow the setting instead of showing the old
+// state (and a later click on the switch flipping the wrong way).
+inline constexpr uint32 kMSG_ONOFF_CHANGED = FourCC("SOCH");
+
 inline constexpr char kAPP_SIGNATURE[] = "application/x-vnd.Vavoz-Zizarodo";
 inline constexpr char kBOOKMARK_URL_ATTR[] = "META:url";
 
@@ -80,6 +85,7 @@ private:
 	void LoadReader(const ReaderFactory& factory);
 	void ReleaseReader();
 	void SendToMainWindow(BMessage* message);
+	void SetOffLine(bool offline);
 	BLooper* OpenWindow(BLooper*& window, AppShell::Window which);
 
 	std::unique_ptr<AppShell> fShell;

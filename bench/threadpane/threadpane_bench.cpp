@@ -1,0 +1,317 @@
+// Opening a cached 1000-response thread in the thread pane, to the first
+// 100 responses rendered and to all of them, against the text view's own
+// layout of exactly the text (and style runs) that the pane ends up with.
+// The pane's figure holds everything a user waits for: reading and
+// converting the cache file, indexing, the loader thread, the markup,
+// one append per response under the window lock, the window's redraws.
+// The ratios printed at the end are the figures to watch.
+
+#include "DisplayThreadView.h"
+#include "K2chTextView.h"
+#include "TSettings.h"
+#include "datattr.h"
+#include "messages.h"
+#include "setting.h"
+
+#include <Application.h>
+#include <File.h>
+#include <HeadlessHost.h>
+#include <String.h>
+#include <TextView.h>
+#include <UTF8.h>
+#include <Window.h>
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr int kResponses = 1000;
+constexpr char kBoardUri[] = "127.0.0.1:1/bench/";
+constexpr char kDatName[] = "1150001000.dat";
+const BRect kWindowFrame(40, 40, 40 + 799, 40 + 599);
+
+// A thread in the shape the boards write: names with and without mail,
+// dates with IDs, bodies with line breaks, anchors, links and entities.
+std::string
+MakeDatUtf8()
+{
+	static const char* const kPhrases[] = {
+		"今日はいい天気ですね", "それはちょっと違うと思う", "ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!",
+		"詳しくはこちら http://www.example.com/test/read.cgi/news4vip/1150001000/",
+		"なるほど、そういうことか", "&gt;&gt;1 乙です", "半角ｶﾅも混ざる", "&amp; &lt;tag&gt; &quot;",
+	};
+	std::string dat;
+	for (int k = 1; k <= kResponses; k++) {
+		dat += k % 3 == 0 ? "名無しさん" : "以下、名無しにかわりましてVIPがお送りします";
+		dat += "<>";
+		dat += k % 2 == 0 ? "sage" : "";
+		dat += "<>2006/06/11(日) 13:30:50.38 ID:p/w592yA<> ";
+		for (int line = 0; line < 1 + k % 4; line++) {
+			if (line > 0)
+				dat += " <br> ";
+			dat += kPhrases[(k + line) % 8];
+			if ((k + line) % 5 == 0 && k > 1)
+				dat += " &gt;&gt;" + std::to_string(k - 1);
+		}
+		dat += " <>";
+		if (k == 1)
+			dat += "１０００まで埋めるスレ";
+		dat += "\n";
+	}
+	return dat;
+}
+
+std::string
+ToShiftJis(const std::string& utf8)
+{
+	std::string out;
+	std::string chunk(8192, '\0');
+	int32 state = 0;
+	for (size_t at = 0; at < utf8.size();) {
+		int32 in = int32(std::min<size_t>(4096, utf8.size() - at));
+		int32 produced = int32(chunk.size());
+		if (convert_from_utf8(B_SJIS_CONVERSION, utf8.data() + at, &in, chunk.data(), &produced,
+				&state) != B_OK || in == 0) {
+			break;
+		}
+		out.append(chunk.data(), size_t(produced));
+		at += size_t(in);
+	}
+	return out;
+}
+
+// Holds the pane and wakes the benchmark when a load has ended.
+class BenchWindow : public BWindow {
+public:
+	BenchWindow()
+		:
+		BWindow(kWindowFrame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
+	{
+		fPane = new DisplayThreadView(Bounds());
+		AddChild(fPane);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == kMSG_THREAD_END) {
+			std::lock_guard<std::mutex> guard(fMutex);
+			fEnds++;
+			fEnded.notify_all();
+			return;
+		}
+		if (message->what == kMSG_STATUS_MESSAGE || message->what == kMSG_UPDATE_THREADCOUNT)
+			return;
+		BWindow::MessageReceived(message);
+	}
+
+	// Opens the thread and waits until it is rendered and drawn.
+	void OpenAndWait()
+	{
+		size_t ends;
+		{
+			std::lock_guard<std::mutex> guard(fMutex);
+			ends = fEnds;
+		}
+		BMessage open(kMSG_OPEN_THREAD);
+		open.AddInt32(kFIELD_NO, 1);
+		open.AddString(kFIELD_TITLE, "１０００まで埋めるスレ");
+		open.AddString(kFIELD_DAT, kDatName);
+		open.AddString(kFIELD_HOST, kBoardUri);
+		PostMessage(&open, fPane);
+		std::unique_lock<std::mutex> guard(fMutex);
+		fEnded.wait(guard, [&] { return fEnds > ends; });
+		guard.unlock();
+		HeadlessHost::WaitIdle();
+	}
+
+	DisplayThreadView* Pane() const { return fPane; }
+
+private:
+	DisplayThreadView* fPane;
+	std::mutex fMutex;
+	std::condition_variable fEnded;
+	size_t fEnds = 0;
+};
+
+BenchWindow* sWindow = nullptr;
+
+struct Rendered {
+	std::string text;
+	text_run_array* runs = nullptr;
+	BRect frame;
+	BRect textRect;
+};
+Rendered sFirst100;
+Rendered sAll;
+
+void
+SetMode(disp_mode mode)
+{
+	sWindow->Lock();
+	sWindow->Pane()->TextView()->SetDispmode(mode);
+	sWindow->Unlock();
+}
+
+Rendered
+Capture()
+{
+	Rendered rendered;
+	sWindow->Lock();
+	K2chTextView* view = sWindow->Pane()->TextView();
+	rendered.text = view->Text();
+	rendered.runs = view->RunArray(0, view->TextLength());
+	rendered.frame = view->Frame();
+	rendered.textRect = view->TextRect();
+	sWindow->Unlock();
+	return rendered;
+}
+
+void
+OpenFirst100(benchmark::State& state)
+{
+	for (auto _ : state) {
+		SetMode(DISP_PARTIAL_THREAD);
+		sWindow->OpenAndWait();
+	}
+	state.counters["bytes shown"] = double(sFirst100.text.size());
+}
+
+void
+OpenAll(benchmark::State& state)
+{
+	for (auto _ : state) {
+		SetMode(DISP_ALL_THREAD);
+		sWindow->OpenAndWait();
+	}
+	state.counters["bytes shown"] = double(sAll.text.size());
+}
+
+// The baseline: the same text and runs set at once into a text view of
+// the same size, every paragraph laid out (line numbers are exact).
+void
+LayOut(benchmark::State& state, const Rendered& rendered)
+{
+	BTextView view(rendered.frame.OffsetToCopy(0, 0), "baseline", rendered.textRect,
+		B_FOLLOW_NONE, B_WILL_DRAW);
+	for (auto _ : state) {
+		view.SetText(rendered.text.c_str(), int32(rendered.text.size()), rendered.runs);
+		benchmark::DoNotOptimize(view.CountLines());
+	}
+}
+
+void
+LayoutFirst100(benchmark::State& state)
+{
+	LayOut(state, sFirst100);
+}
+
+void
+LayoutAll(benchmark::State& state)
+{
+	LayOut(state, sAll);
+}
+
+BENCHMARK(OpenFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+	void ReportRuns(const std::vector<Run>& runs) override
+	{
+		for (const Run& run : runs) {
+			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+				fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+		}
+		ConsoleReporter::ReportRuns(runs);
+	}
+	void Finalize() override
+	{
+		ConsoleReporter::Finalize();
+		PrintRatio("open to the first 100 rendered", "OpenFirst100/real_time",
+			"LayoutFirst100/real_time");
+		PrintRatio("open to all 1000 rendered", "OpenAll/real_time", "LayoutAll/real_time");
+	}
+
+private:
+	void PrintRatio(const char* what, const char* measured, const char* baseline)
+	{
+		auto m = fTimes.find(measured);
+		auto b = fTimes.find(baseline);
+		if (m == fTimes.end() || b == fTimes.end() || b->second <= 0)
+			return;
+		printf("ratio %s / text view layout of the same text: %.2f\n", what,
+			m->second / b->second);
+	}
+
+	std::map<std::string, double> fTimes;
+};
+
+// A private settings folder with the cached thread in it.
+std::string
+PrepareCache()
+{
+	std::string pattern = (std::filesystem::temp_directory_path() / "zzbench-XXXXXX").string();
+	if (mkdtemp(pattern.data()) == nullptr)
+		return "";
+	setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+	std::string folder = pattern + "/Zizarodo/" + kCACHE_DIR_NAME + "/" + kBoardUri;
+	std::filesystem::create_directories(folder);
+	std::string dat = ToShiftJis(MakeDatUtf8());
+	BFile file((folder + kDatName).c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+	file.Write(dat.data(), dat.size());
+	BString name(kDatName);
+	file.WriteAttrString(DAT_ATTR_DATNAME, &name);
+	return pattern;
+}
+
+}	// namespace
+
+int
+main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	std::string root = PrepareCache();
+	if (root.empty())
+		return 1;
+	HeadlessHost::Install();
+	auto* app = new BApplication("application/x-vnd.zz-bench-threadpane");
+	{
+		TSettings settings((root + "/Zizarodo/settings").c_str());
+		settings.SetBool(kSETTING_OFFLINE, true);
+
+		sWindow = new BenchWindow;
+		sWindow->Show();
+		HeadlessHost::WaitIdle();
+		SetMode(DISP_PARTIAL_THREAD);
+		sWindow->OpenAndWait();
+		sFirst100 = Capture();
+		SetMode(DISP_ALL_THREAD);
+		sWindow->OpenAndWait();
+		sAll = Capture();
+
+		RatioReporter reporter;
+		benchmark::RunSpecifiedBenchmarks(&reporter);
+
+		if (sWindow->Lock())
+			sWindow->Quit();
+		HeadlessHost::WaitIdle();
+		BTextView::FreeRunArray(sFirst100.runs);
+		BTextView::FreeRunArray(sAll.runs);
+	}
+	delete app;
+	benchmark::Shutdown();
+	std::error_code ignored;
+	std::filesystem::remove_all(root, ignored);
+	return 0;
+}

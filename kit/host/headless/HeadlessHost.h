@@ -1,0 +1,79 @@
+#pragma once
+// HeadlessHost: the display host without a display, for tests. Surfaces
+// stay in memory; the test API below finds windows and views, injects
+// pointer and key input at view coordinates exactly as the GTK host would
+// post it, answers alerts, drives the virtual clock for pulses, waits until
+// every looper is idle and writes any window to a PNG file.
+//
+// Select it with Install() before the BApplication is made, or with
+// ZZ_HOST=headless in the environment. The virtual clock is on unless
+// ZZ_HEADLESS_CLOCK=real (or Install(false)).
+//
+// Input injected while a menu is open goes to the topmost menu window,
+// like a pointer grab; while a button is held it goes to the window that
+// got the press. Every injection call returns once the input is posted;
+// WaitIdle() then lets it be handled.
+
+#include "GraphicsDefs.h"
+#include "Point.h"
+#include "Rect.h"
+
+#include <string>
+#include <vector>
+
+class BAlert;
+class BView;
+class BWindow;
+
+class HeadlessHost {
+public:
+	static void Install(bool virtualClock = true);
+	static bool IsInstalled();
+
+	// Windows.
+	static std::vector<BWindow*> Windows();          // shown, topmost first
+	static BWindow* FindWindow(const char* title, bigtime_t timeout = 5000000);
+	static BWindow* ActiveWindow();
+	// The topmost open menu window, waiting up to timeout for one.
+	static BWindow* OpenMenuWindow(bigtime_t timeout = 5000000);
+	// Looks a view up with the window locked.
+	static BView* FindView(BWindow* window, const char* name);
+
+	// Pointer input at view coordinates (the view's window is locked to
+	// convert). buttons: B_PRIMARY_MOUSE_BUTTON etc.
+	static void MouseMove(BView* view, BPoint where);
+	static void MouseDown(BView* view, BPoint where, int32 buttons = 1);
+	static void MouseUp(BView* view, BPoint where);
+	static void Click(BView* view, BPoint where, int32 buttons = 1);
+	static void Wheel(BView* view, float dx, float dy);
+	// The same at screen coordinates, routed like real input.
+	static void MouseMoveAt(BPoint screen);
+	static void MouseDownAt(BPoint screen, int32 buttons = 1);
+	static void MouseUpAt(BPoint screen);
+	static void ClickAt(BPoint screen, int32 buttons = 1);
+	static void PointerLeft(BWindow* window);
+
+	// Keys to the window that has the input (the open menu, else the
+	// active window, else window). bytes is UTF-8; modifiers as in
+	// InterfaceDefs.h (B_COMMAND_KEY for Ctrl).
+	static void KeyDown(const char* bytes, uint32 modifiers = 0, BWindow* window = nullptr);
+	// One B_KEY_DOWN per character, as an input method commits text.
+	static void TypeText(const char* utf8, BWindow* window = nullptr);
+	static void Preedit(const char* utf8, BWindow* window = nullptr);
+	static void Activate(BWindow* window);
+
+	// Alerts: each alert shown takes the next queued answer (a click on
+	// that button); without one it stays open until the test clicks.
+	static void AnswerNextAlert(int32 buttonIndex);
+	static std::vector<std::string> AlertTexts();
+	static void ClearAlertTexts();
+	static BAlert* WaitForAlert(bigtime_t timeout = 5000000);
+
+	// Time and idleness.
+	static void AdvanceClock(bigtime_t by);
+	static bool WaitIdle(bigtime_t timeout = 10000000);
+
+	// Pixels of the window's front surface (what a display would show).
+	static rgb_color PixelAt(BWindow* window, BPoint windowPoint);
+	static status_t WritePNG(BWindow* window, const char* path);
+};

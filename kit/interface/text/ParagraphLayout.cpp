@@ -1,0 +1,256 @@
+#include "ParagraphLayout.h"
+
+#include "FontContext.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+float
+Pixels(int value)
+{
+	return std::round(float(value) / PANGO_SCALE);
+}
+
+}	// namespace
+
+// Pango wants valid UTF-8 without NULs. Bad bytes become '?' one for one,
+// so byte offsets stay those of the storage.
+const char*
+ParagraphLayout::Sanitized(const char* text, int32 length, std::string* scratch)
+{
+	const gchar* end = nullptr;
+	if (g_utf8_validate(text, length, &end))
+		return text;
+	scratch->assign(text, size_t(length));
+	size_t at = size_t(end - text);
+	while (at < scratch->size()) {
+		(*scratch)[at] = '?';
+		at++;
+		if (g_utf8_validate(scratch->data() + at, gssize(scratch->size() - at), &end))
+			break;
+		at = size_t(end - scratch->data());
+	}
+	return scratch->data();
+}
+
+void
+ParagraphLayout::Clear()
+{
+	fLines.clear();
+	fStops.clear();
+	fHeight = 0;
+	fWidth = 0;
+	fTotalLineWidth = 0;
+	fPreeditAt = -1;
+	fPreeditLength = 0;
+	fDisplay.clear();
+}
+
+int32
+ParagraphLayout::ToDisplay(int32 offset) const
+{
+	// Text at the pre-edit point shows after it, and so does the caret.
+	if (fPreeditAt < 0 || offset < fPreeditAt)
+		return offset;
+	return offset + fPreeditLength;
+}
+
+int32
+ParagraphLayout::FromDisplay(int32 display) const
+{
+	if (fPreeditAt < 0 || display < fPreeditAt)
+		return display;
+	if (display < fPreeditAt + fPreeditLength)
+		return fPreeditAt;
+	return display - fPreeditLength;
+}
+
+void
+ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
+	const BFont& emptyFont, float width, alignment align, const Preedit* preedit)
+{
+	Clear();
+	std::string scratch;
+	const char* clean = Sanitized(text, length, &scratch);
+
+	// With a pre-edit, lay out the text with it spliced in at its point.
+	const std::vector<StyleSpan>* runsUsed = &textRuns;
+	std::vector<StyleSpan> spliced;
+	if (preedit != nullptr && preedit->at >= 0 && preedit->at <= length && !preedit->text.empty()) {
+		std::string cleanPreedit;
+		const char* bytes = Sanitized(preedit->text.data(), int32(preedit->text.size()), &cleanPreedit);
+		fPreeditAt = preedit->at;
+		fPreeditLength = int32(preedit->text.size());
+		fPreeditStyle = preedit->style;
+		fDisplay.assign(clean, size_t(fPreeditAt));
+		fDisplay.append(bytes, preedit->text.size());
+		fDisplay.append(clean + fPreeditAt, size_t(length - fPreeditAt));
+		// Runs before the point, the pre-edit's own, then the text after it
+		// in the style it has.
+		const TextStyle* covering = nullptr;
+		for (const StyleSpan& run : textRuns) {
+			if (run.offset < fPreeditAt)
+				spliced.push_back(run);
+			if (run.offset <= fPreeditAt)
+				covering = run.style;
+		}
+		spliced.push_back(StyleSpan{fPreeditAt, &fPreeditStyle});
+		if (covering != nullptr && fPreeditAt < length)
+			spliced.push_back(StyleSpan{fPreeditAt + fPreeditLength, covering});
+		for (const StyleSpan& run : textRuns) {
+			if (run.offset > fPreeditAt)
+				spliced.push_back(StyleSpan{run.offset + fPreeditLength, run.style});
+		}
+		clean = fDisplay.data();
+		length = int32(fDisplay.size());
+		runsUsed = &spliced;
+	}
+	const std::vector<StyleSpan>& runs = *runsUsed;
+
+	PangoLayout* layout = pango_layout_new(FontContext::Context());
+	const BFont& baseFont = runs.empty() ? emptyFont : runs.front().style->font;
+	pango_layout_set_font_description(layout, FontContext::Description(baseFont));
+	if (width > 0) {
+		pango_layout_set_width(layout, int(width * PANGO_SCALE));
+		pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+		pango_layout_set_alignment(layout, align == B_ALIGN_CENTER ? PANGO_ALIGN_CENTER
+			: align == B_ALIGN_RIGHT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+	}
+	pango_layout_set_text(layout, clean, length);
+
+	PangoAttrList* attributes = pango_attr_list_new();
+	for (size_t k = 0; k < runs.size(); k++) {
+		size_t next = k + 1;
+		// Runs that differ only in colour lay out as one.
+		while (next < runs.size() && runs[next].style->font == runs[k].style->font)
+			next++;
+		PangoAttribute* font = pango_attr_font_desc_new(FontContext::Description(runs[k].style->font));
+		font->start_index = guint(runs[k].offset);
+		font->end_index = next < runs.size() ? guint(runs[next].offset) : G_MAXUINT;
+		pango_attr_list_insert(attributes, font);
+		k = next - 1;
+	}
+	pango_layout_set_attributes(layout, attributes);
+	pango_attr_list_unref(attributes);
+
+	PangoLayoutIter* iter = pango_layout_get_iter(layout);
+	do {
+		PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+		int y0 = 0, y1 = 0;
+		pango_layout_iter_get_line_yrange(iter, &y0, &y1);
+		PangoRectangle logical;
+		pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+		LineBox box;
+		box.start = line->start_index;
+		box.end = line->start_index + line->length;
+		box.top = Pixels(y0);
+		box.height = std::max(Pixels(y1) - box.top, 1.0f);
+		box.baseline = Pixels(pango_layout_iter_get_baseline(iter)) - box.top;
+		box.width = float(logical.x + logical.width) / PANGO_SCALE;
+		fLines.push_back(box);
+	} while (pango_layout_iter_next_line(iter));
+	pango_layout_iter_free(iter);
+
+	// Cluster starts, line by line, then each line's end.
+	std::vector<std::vector<CaretStop>> perLine(fLines.size());
+	iter = pango_layout_get_iter(layout);
+	size_t lineIndex = 0;
+	PangoLayoutLine* current = pango_layout_iter_get_line_readonly(iter);
+	do {
+		PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+		if (line != current) {
+			current = line;
+			lineIndex = std::min(lineIndex + 1, fLines.size() - 1);
+		}
+		if (pango_layout_iter_get_run_readonly(iter) == nullptr)
+			continue;
+		PangoRectangle logical;
+		pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
+		perLine[lineIndex].push_back(CaretStop{pango_layout_iter_get_index(iter),
+			float(logical.x) / PANGO_SCALE});
+	} while (pango_layout_iter_next_cluster(iter));
+	pango_layout_iter_free(iter);
+	g_object_unref(layout);
+
+	for (size_t k = 0; k < fLines.size(); k++) {
+		std::vector<CaretStop>& stops = perLine[k];
+		std::sort(stops.begin(), stops.end(),
+			[](const CaretStop& a, const CaretStop& b) { return a.offset < b.offset; });
+		LineBox& box = fLines[k];
+		box.firstStop = int32(fStops.size());
+		for (const CaretStop& stop : stops) {
+			if (stop.offset >= box.start && stop.offset < box.end)
+				fStops.push_back(stop);
+		}
+		if (fStops.size() == size_t(box.firstStop) || fStops[size_t(box.firstStop)].offset != box.start) {
+			float left = fStops.size() > size_t(box.firstStop) ? fStops[size_t(box.firstStop)].x : 0;
+			fStops.insert(fStops.begin() + box.firstStop, CaretStop{box.start, left});
+		}
+		fStops.push_back(CaretStop{box.end, box.width});
+		box.stopCount = int32(fStops.size()) - box.firstStop;
+		fWidth = std::max(fWidth, box.width);
+		fTotalLineWidth += box.width;
+	}
+	if (!fLines.empty())
+		fHeight = fLines.back().top + fLines.back().height;
+}
+
+int32
+ParagraphLayout::LineForOffset(int32 offset) const
+{
+	offset = ToDisplay(offset);
+	for (size_t k = 0; k + 1 < fLines.size(); k++) {
+		if (offset < fLines[k].end)
+			return int32(k);
+	}
+	return fLines.empty() ? 0 : int32(fLines.size()) - 1;
+}
+
+int32
+ParagraphLayout::LineForY(float y) const
+{
+	auto it = std::upper_bound(fLines.begin(), fLines.end(), y,
+		[](float value, const LineBox& line) { return value < line.top + line.height; });
+	if (it == fLines.end())
+		return fLines.empty() ? 0 : int32(fLines.size()) - 1;
+	return int32(it - fLines.begin());
+}
+
+float
+ParagraphLayout::XForOffset(int32 line, int32 offset) const
+{
+	return XForDisplay(line, ToDisplay(offset));
+}
+
+float
+ParagraphLayout::XForDisplay(int32 line, int32 offset) const
+{
+	if (fLines.empty())
+		return 0;
+	const LineBox& box = fLines[size_t(line)];
+	const CaretStop* stops = StopsOf(box);
+	float x = stops[0].x;
+	for (int32 k = 0; k < box.stopCount && stops[k].offset <= offset; k++)
+		x = stops[k].x;
+	return x;
+}
+
+int32
+ParagraphLayout::OffsetForX(int32 line, float x) const
+{
+	if (fLines.empty())
+		return 0;
+	const LineBox& box = fLines[size_t(line)];
+	const CaretStop* stops = StopsOf(box);
+	int32 best = 0;
+	for (int32 k = 1; k < box.stopCount; k++) {
+		if (std::fabs(stops[k].x - x) < std::fabs(stops[best].x - x))
+			best = k;
+	}
+	return FromDisplay(stops[best].offset);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// ParagraphLayout: one paragraph laid out into lines, kept as plain
+// numbers. The Pango layout that produced it is gone by the time anyone
+// reads it, so a paragraph laid out on one thread can be hit-tested and
+// drawn on another (under the owner's lock) without sharing Pango objects.
+//
+// Offsets are relative to the paragraph start; y is relative to the
+// paragraph top, x to the text rectangle's left edge.
+//
+// An input method's pre-edit string can be laid out inside the paragraph
+// without being part of the text. The lines and stops then count in
+// display offsets (the pre-edit included); the methods that take or answer
+// an offset count in text offsets and convert.
+
+#include "InterfaceDefs.h"
+#include "TextStorage.h"
+
+#include <string>
+#include <vector>
+
+// A place the caret can stand: a cluster start or a line end.
+struct CaretStop {
+	int32 offset;
+	float x;
+};
+
+struct LineBox {
+	int32 start = 0;          // first byte (display offset)
+	int32 end = 0;            // one past the last one, wrap whitespace included
+	float top = 0;
+	float height = 0;
+	float baseline = 0;       // from the line top
+	float width = 0;
+	int32 firstStop = 0;      // stops of this line, ascending offsets
+	int32 stopCount = 0;
+};
+
+class ParagraphLayout {
+public:
+	struct Preedit {
+		int32 at = -1;			// text offset; -1: none
+		std::string text;
+		TextStyle style;
+	};
+
+	// Lays out length bytes of text with runs (offsets relative to text) at
+	// the given wrap width (<= 0: no wrapping; alignment needs a width).
+	// emptyFont sizes an empty paragraph. Uses the calling thread's Pango
+	// context.
+	void Shape(const char* text, int32 length, const std::vector<StyleSpan>& runs,
+		const BFont& emptyFont, float width, alignment align = B_ALIGN_LEFT,
+		const Preedit* preedit = nullptr);
+
+	// Bad UTF-8 bytes and NULs replaced by '?', one for one (or text itself
+	// when it is clean).
+	static const char* Sanitized(const char* text, int32 length, std::string* scratch);
+
+	bool IsEmpty() const { return fLines.empty(); }
+	float Height() const { return fHeight; }
+	float Width() const { return fWidth; }
+	// Sum of the line widths: with the height, a guess at the height for
+	// another wrap width.
+	float TotalLineWidth() const { return fTotalLineWidth; }
+	int32 CountLines() const { return int32(fLines.size()); }
+	const LineBox& LineAt(int32 index) const { return fLines[size_t(index)]; }
+	const CaretStop* StopsOf(const LineBox& line) const { return fStops.data() + line.firstStop; }
+
+	// The pre-edit, when there is one here.
+	bool HasPreedit() const { return fPreeditAt >= 0; }
+	int32 PreeditAt() const { return fPreeditAt; }
+	int32 PreeditLength() const { return fPreeditLength; }
+	const TextStyle& PreeditStyle() const { return fPreeditStyle; }
+	// The laid-out bytes with the pre-edit (only while there is one).
+	const std::string& DisplayText() const { return fDisplay; }
+	int32 ToDisplay(int32 offset) const;
+	int32 FromDisplay(int32 display) const;
+	// A line's first and end text offsets.
+	int32 LineStart(int32 line) const { return FromDisplay(fLines[size_t(line)].start); }
+	int32 LineEnd(int32 line) const { return FromDisplay(fLines[size_t(line)].end); }
+
+	// The line that holds offset; an offset where a wrapped line ends
+	// belongs to the next line.
+	int32 LineForOffset(int32 offset) const;
+	// The line at y, clamped to the first and last.
+	int32 LineForY(float y) const;
+	float XForOffset(int32 line, int32 offset) const;
+	float XForDisplay(int32 line, int32 display) const;
+	// The stop nearest to x on that line.
+	int32 OffsetForX(int32 line, float x) const;
+
+	void Clear();
+
+private:
+	std::vector<LineBox> fLines;
+	std::vector<CaretStop> fStops;
+	float fHeight = 0;
+	float fWidth = 0;
+	float fTotalLineWidth = 0;
+	int32 fPreeditAt = -1;
+	int32 fPreeditLength = 0;
+	TextStyle fPreeditStyle;
+	std::string fDisplay;
+};

@@ -1,0 +1,325 @@
+#include "TextLayout.h"
+
+#include "TextStorage.h"
+
+#include <algorithm>
+#include <cmath>
+
+TextLayout::TextLayout(const TextStorage* storage)
+	:
+	fStorage(storage)
+{
+	Reset();
+}
+
+void
+TextLayout::SetWidth(float width)
+{
+	if (width == fWidth)
+		return;
+	fWidth = width;
+	for (int32 k = 0; k < CountParagraphs(); k++)
+		Estimate(k);
+	fPrefixValid = 0;
+}
+
+void
+TextLayout::SetAlignment(alignment align)
+{
+	if (align == fAlignment)
+		return;
+	fAlignment = align;
+	for (int32 k = 0; k < CountParagraphs(); k++)
+		Estimate(k);
+}
+
+int32
+TextLayout::PreeditParagraph() const
+{
+	if (fPreedit.at < 0)
+		return -1;
+	return std::min(fStorage->ParagraphAt(fPreedit.at), CountParagraphs() - 1);
+}
+
+void
+TextLayout::SetPreedit(int32 offset, const std::string& text, const TextStyle& style)
+{
+	int32 old = PreeditParagraph();
+	if (text.empty()) {
+		fPreedit.at = -1;
+		fPreedit.text.clear();
+	} else {
+		fPreedit.at = std::clamp(offset, int32(0), fStorage->Length());
+		fPreedit.text = text;
+		fPreedit.style = style;
+	}
+	if (old >= 0)
+		LayOut(old);
+	int32 now = PreeditParagraph();
+	if (now >= 0 && now != old)
+		LayOut(now);
+}
+
+void
+TextLayout::Reset()
+{
+	fParagraphs.clear();
+	fEstimated = 0;
+	fPrefixValid = 0;
+	Apply(0, 0, fStorage->CountParagraphs());
+}
+
+void
+TextLayout::Apply(int32 first, int32 removed, int32 inserted)
+{
+	first = std::clamp(first, int32(0), CountParagraphs());
+	removed = std::clamp(removed, int32(0), CountParagraphs() - first);
+	for (int32 k = first; k < first + removed; k++) {
+		if (!fParagraphs[size_t(k)].laidOut)
+			fEstimated--;
+	}
+	fParagraphs.erase(fParagraphs.begin() + first, fParagraphs.begin() + first + removed);
+	fParagraphs.insert(fParagraphs.begin() + first, size_t(inserted), Entry());
+	fEstimated += inserted;
+	// The last paragraph is the one text is appended to, piece by piece:
+	// it waits until someone needs it, so that it is laid out once.
+	int32 open = first + inserted == CountParagraphs() ? CountParagraphs() - 1 : -1;
+	for (int32 k = first; k < first + inserted; k++) {
+		if (inserted <= kEagerParagraphs && k != open)
+			LayOut(k);
+		else
+			Estimate(k);
+	}
+	fPrefixValid = std::min(fPrefixValid, size_t(first));
+}
+
+void
+TextLayout::LayOut(int32 paragraph)
+{
+	Entry& entry = fParagraphs[size_t(paragraph)];
+	int32 start = fStorage->ParagraphStart(paragraph);
+	int32 end = fStorage->ParagraphEnd(paragraph);
+	// An empty paragraph is as high as its '\n' (or, at the very end, as
+	// the style new text would take).
+	const TextStyle& empty = start < fStorage->Length()
+		? fStorage->StyleAt(start) : fStorage->StyleInEffect(start);
+	ParagraphLayout::Preedit preedit;
+	if (paragraph == PreeditParagraph()) {
+		preedit = fPreedit;
+		preedit.at -= start;
+	}
+	entry.layout.Shape(fStorage->Text() + start, end - start, fStorage->RunsIn(start, end),
+		empty.font, fWidth, fAlignment, preedit.at >= 0 ? &preedit : nullptr);
+	if (!entry.laidOut)
+		fEstimated--;
+	entry.laidOut = true;
+	entry.height = entry.layout.Height();
+	entry.lines = entry.layout.CountLines();
+	entry.naturalWidth = entry.layout.TotalLineWidth();
+	entry.lineHeight = entry.height / float(std::max(entry.lines, int32(1)));
+	Touch(paragraph);
+}
+
+void
+TextLayout::Estimate(int32 paragraph)
+{
+	Entry& entry = fParagraphs[size_t(paragraph)];
+	if (entry.laidOut) {
+		entry.laidOut = false;
+		fEstimated++;
+	}
+	entry.layout.Clear();
+	if (entry.naturalWidth < 0) {
+		// Never measured: about half an em per byte (a Japanese character
+		// is three bytes and one em, a Latin letter one byte and half one).
+		int32 start = fStorage->ParagraphStart(paragraph);
+		int32 bytes = fStorage->ParagraphEnd(paragraph) - start;
+		float size = fStorage->StyleAt(start).font.Size();
+		entry.naturalWidth = float(bytes) * size * 0.45f;
+		entry.lineHeight = std::ceil(size * 1.45f);
+	}
+	int32 lines = 1;
+	if (fWidth > 0 && entry.naturalWidth > fWidth)
+		lines = int32(std::ceil(entry.naturalWidth / fWidth));
+	entry.lines = lines;
+	entry.height = float(lines) * entry.lineHeight;
+	Touch(paragraph);
+}
+
+void
+TextLayout::Touch(int32 paragraph)
+{
+	fPrefixValid = std::min(fPrefixValid, size_t(paragraph));
+}
+
+void
+TextLayout::ExtendPrefix(size_t upTo)
+{
+	size_t count = fParagraphs.size();
+	if (fTops.size() != count + 1) {
+		fTops.resize(count + 1);
+		fLineStarts.resize(count + 1);
+		fPrefixValid = std::min(fPrefixValid, count);
+	}
+	upTo = std::min(upTo, count);
+	if (fPrefixValid == 0) {
+		fTops[0] = 0;
+		fLineStarts[0] = 0;
+	}
+	for (size_t k = fPrefixValid; k < upTo; k++) {
+		fTops[k + 1] = fTops[k] + fParagraphs[k].height;
+		fLineStarts[k + 1] = fLineStarts[k] + fParagraphs[k].lines;
+	}
+	fPrefixValid = std::max(fPrefixValid, upTo);
+}
+
+void
+TextLayout::Ensure(int32 first, int32 last)
+{
+	first = std::max(first, int32(0));
+	last = std::min(last, CountParagraphs() - 1);
+	for (int32 k = first; k <= last; k++) {
+		if (!fParagraphs[size_t(k)].laidOut)
+			LayOut(k);
+	}
+}
+
+bool
+TextLayout::EnsureSome(int32 count)
+{
+	for (int32 k = 0; k < CountParagraphs() && count > 0 && fEstimated > 0; k++) {
+		if (!fParagraphs[size_t(k)].laidOut) {
+			LayOut(k);
+			count--;
+		}
+	}
+	return fEstimated > 0;
+}
+
+const ParagraphLayout&
+TextLayout::Paragraph(int32 paragraph)
+{
+	Ensure(paragraph, paragraph);
+	return fParagraphs[size_t(paragraph)].layout;
+}
+
+float
+TextLayout::Height()
+{
+	ExtendPrefix(fParagraphs.size());
+	return fTops.back();
+}
+
+float
+TextLayout::ParagraphTop(int32 paragraph)
+{
+	size_t index = size_t(std::clamp(paragraph, int32(0), CountParagraphs()));
+	ExtendPrefix(index);
+	return fTops[index];
+}
+
+int32
+TextLayout::ParagraphAtY(float y)
+{
+	// Extend the prefix only as far as y.
+	ExtendPrefix(0);
+	while (fPrefixValid < fParagraphs.size() && fTops[fPrefixValid] <= y)
+		ExtendPrefix(std::min(fPrefixValid + 64, fParagraphs.size()));
+	auto it = std::upper_bound(fTops.begin(), fTops.begin() + ptrdiff_t(fPrefixValid) + 1, y);
+	int32 index = int32(it - fTops.begin()) - 1;
+	return std::clamp(index, int32(0), CountParagraphs() - 1);
+}
+
+float
+TextLayout::MaxLineWidth() const
+{
+	float width = 0;
+	for (const Entry& entry : fParagraphs)
+		width = std::max(width, entry.laidOut ? entry.layout.Width() : entry.naturalWidth);
+	return width;
+}
+
+int32
+TextLayout::OffsetAt(float x, float y)
+{
+	// Laying out the paragraph under y can move y into a later one.
+	int32 paragraph = ParagraphAtY(y);
+	for (int32 tries = 0; !IsLaidOut(paragraph) && tries < CountParagraphs(); tries++) {
+		LayOut(paragraph);
+		paragraph = ParagraphAtY(y);
+	}
+	const ParagraphLayout& layout = Paragraph(paragraph);
+	int32 line = layout.LineForY(y - ParagraphTop(paragraph));
+	return fStorage->ParagraphStart(paragraph) + layout.OffsetForX(line, x);
+}
+
+void
+TextLayout::PointAt(int32 offset, float* x, float* y, float* height)
+{
+	offset = std::clamp(offset, int32(0), fStorage->Length());
+	int32 paragraph = fStorage->ParagraphAt(offset);
+	const ParagraphLayout& layout = Paragraph(paragraph);
+	int32 local = offset - fStorage->ParagraphStart(paragraph);
+	int32 line = layout.LineForOffset(local);
+	const LineBox& box = layout.LineAt(line);
+	if (x != nullptr)
+		*x = layout.XForOffset(line, local);
+	if (y != nullptr)
+		*y = ParagraphTop(paragraph) + box.top;
+	if (height != nullptr)
+		*height = box.height;
+}
+
+int32
+TextLayout::CountLines()
+{
+	Ensure(0, CountParagraphs() - 1);
+	ExtendPrefix(fParagraphs.size());
+	return fLineStarts.back();
+}
+
+int32
+TextLayout::LineAt(int32 offset)
+{
+	offset = std::clamp(offset, int32(0), fStorage->Length());
+	int32 paragraph = fStorage->ParagraphAt(offset);
+	Ensure(0, paragraph);
+	ExtendPrefix(size_t(paragraph));
+	int32 local = offset - fStorage->ParagraphStart(paragraph);
+	return fLineStarts[size_t(paragraph)] + fParagraphs[size_t(paragraph)].layout.LineForOffset(local);
+}
+
+TextLayout::LineRef
+TextLayout::LineByNumber(int32 number)
+{
+	number = std::max(number, int32(0));
+	// Lay out from the top until the paragraph holding the line is known
+	// for sure: every one before it must be laid out.
+	int32 paragraph = 0;
+	int32 known = 0;	// paragraphs [0, known) are laid out
+	for (;;) {
+		ExtendPrefix(fParagraphs.size());
+		auto it = std::upper_bound(fLineStarts.begin(), fLineStarts.end() - 1, number);
+		paragraph = std::clamp(int32(it - fLineStarts.begin()) - 1, int32(0), CountParagraphs() - 1);
+		while (known <= paragraph && IsLaidOut(known))
+			known++;
+		if (known > paragraph)
+			break;
+		Ensure(known, paragraph);
+	}
+	int32 line = std::min(number - fLineStarts[size_t(paragraph)],
+		fParagraphs[size_t(paragraph)].lines - 1);
+	return LineRef{paragraph, line};
+}
+
+float
+TextLayout::LineTop(LineRef ref)
+{
+	return ParagraphTop(ref.paragraph) + Line(ref).top;
+}
+
+const LineBox&
+TextLayout::Line(LineRef ref)
+{
+	return Paragraph(ref.paragraph).LineAt(ref.line);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// TextLayout: the text of a TextStorage laid out one paragraph at a time,
+// with prefix sums of paragraph heights and line counts. Never one layout
+// for the whole text: an edit redoes only the paragraphs it touched, and a
+// new wrap width only marks every paragraph stale.
+//
+// A paragraph that is not laid out (new text arrived in bulk, or the width
+// changed) carries an estimated height. Positions (document coordinates:
+// x from the wrap edge, y from the top of the first paragraph) are always
+// computed from the current heights, estimates included, so hit tests and
+// drawing agree with each other; whoever shows the text lays out what
+// becomes visible and keeps its scroll anchor when heights above it settle.
+// Line numbers, by contrast, are exact: asking for one lays out every
+// paragraph before it.
+//
+// Not thread-safe: the owner's window lock guards it. Layout runs on the
+// calling thread's Pango context and keeps no Pango object.
+
+#include "ParagraphLayout.h"
+
+#include <vector>
+
+class TextStorage;
+
+class TextLayout {
+public:
+	// At most this many paragraphs of one edit are laid out at once; larger
+	// edits are estimated and laid out as they are needed.
+	static constexpr int32 kEagerParagraphs = 256;
+
+	explicit TextLayout(const TextStorage* storage);
+
+	// Wrap width in pixels; <= 0 turns wrapping off.
+	void SetWidth(float width);
+	float Width() const { return fWidth; }
+	void SetAlignment(alignment align);
+	// Shows an input method's pre-edit at a text offset (empty: none).
+	void SetPreedit(int32 offset, const std::string& text, const TextStyle& style);
+	bool HasPreedit() const { return fPreedit.at >= 0; }
+	// Follows an edit of the storage: the paragraphs it made are laid out
+	// (up to kEagerParagraphs of them), except the last of the text, which
+	// appends keep changing; it is laid out when it is asked for.
+	void Apply(int32 first, int32 removed, int32 inserted);
+	// Forgets everything and follows the whole storage again.
+	void Reset();
+
+	int32 CountParagraphs() const { return int32(fParagraphs.size()); }
+	bool IsLaidOut(int32 paragraph) const { return fParagraphs[size_t(paragraph)].laidOut; }
+	// Lays out the paragraphs in [first, last] that carry estimates.
+	void Ensure(int32 first, int32 last);
+	// Lays out up to count estimated paragraphs, from the first one on;
+	// answers whether any remain.
+	bool EnsureSome(int32 count);
+	bool IsComplete() const { return fEstimated == 0; }
+	const ParagraphLayout& Paragraph(int32 paragraph);
+
+	float Height();
+	float ParagraphTop(int32 paragraph);
+	float ParagraphHeight(int32 paragraph) const { return fParagraphs[size_t(paragraph)].height; }
+	// The paragraph at document y, clamped to the first and last.
+	int32 ParagraphAtY(float y);
+	// The widest line laid out so far.
+	float MaxLineWidth() const;
+
+	// Offsets and points (document coordinates). Both lay out the paragraph
+	// they land in.
+	int32 OffsetAt(float x, float y);
+	// The caret position of offset: x, the line's top and its height.
+	void PointAt(int32 offset, float* x, float* y, float* height);
+
+	// Exact line numbers.
+	int32 CountLines();
+	int32 LineAt(int32 offset);
+	struct LineRef {
+		int32 paragraph;
+		int32 line;
+	};
+	// number is clamped to the lines that exist.
+	LineRef LineByNumber(int32 number);
+	float LineTop(LineRef ref);
+	const LineBox& Line(LineRef ref);
+
+private:
+	struct Entry {
+		ParagraphLayout layout;
+		bool laidOut = false;
+		float height = 0;
+		int32 lines = 1;
+		// What the last layout measured, for estimates at another width.
+		float naturalWidth = -1;
+		float lineHeight = 0;
+	};
+
+	void LayOut(int32 paragraph);
+	void Estimate(int32 paragraph);
+	void Touch(int32 paragraph);
+	// Makes the prefix entries [0, upTo] right.
+	void ExtendPrefix(size_t upTo);
+	int32 PreeditParagraph() const;
+
+	const TextStorage* fStorage;
+	float fWidth = 0;
+	alignment fAlignment = B_ALIGN_LEFT;
+	ParagraphLayout::Preedit fPreedit;
+	std::vector<Entry> fParagraphs;
+	// fTops[k] / fLineStarts[k]: top and first line number of paragraph k,
+	// plus one entry for the end; right up to index fPrefixValid. They are
+	// brought up to date only as far as a question needs, so appending at
+	// the end stays cheap.
+	std::vector<float> fTops;
+	std::vector<int32> fLineStarts;
+	size_t fPrefixValid = 0;
+	int32 fEstimated = 0;
+};

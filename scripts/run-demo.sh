@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs Zizarodo on its demo board world: a local board server with boards
+# of all three services on a free loopback port (no network needed), and a
+# fresh settings folder that reads the boards from it, on-line.
+#   scripts/run-demo.sh
+# The server stops and the demo settings folder goes when the program quits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-deps.sh
+build=build
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j "$(nproc)" --target zizarodo zzsettings
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+	echo "run-demo: no display (DISPLAY and WAYLAND_DISPLAY are unset)" >&2
+	exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zizarodo-demo.XXXXXX")
+sim_pid=
+cleanup() {
+	# Closing its stdin ends the server; a kill by its id covers the rest.
+	exec 7>&- 2>/dev/null || true
+	if [ -n "$sim_pid" ]; then
+		kill "$sim_pid" 2>/dev/null || true
+		wait "$sim_pid" 2>/dev/null || true
+	fi
+	rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+mkfifo "$work/sim-in"
+python3 tests/boardsim/boardsim.py --demo --port 0 --watch-stdin \
+	<"$work/sim-in" >"$work/sim.txt" &
+sim_pid=$!
+exec 7>"$work/sim-in"
+for _ in $(seq 1 200); do
+	grep -q '^READY' "$work/sim.txt" 2>/dev/null && break
+	kill -0 "$sim_pid" 2>/dev/null || break
+	sleep 0.05
+done
+grep -q '^READY' "$work/sim.txt" || { echo "run-demo: the board server did not start" >&2; exit 1; }
+port=$(sed -n 's/^PORT //p' "$work/sim.txt")
+echo "run-demo: demo boards on 127.0.0.1:$port"
+
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
+"$build/src/views/zzsettings" "$XDG_CONFIG_HOME/Zizarodo/settings" \
+	--string BBSSource "127.0.0.1:$port/bbsmenu.html" --bool OffLine false
+
+"$build/src/views/zizarodo"

@@ -1,0 +1,303 @@
+#include "BoardListView.h"
+
+#include "BBSHandler.h"
+#include "BoardItem.h"
+#include "BoardMenuParser.h"
+#include "BoardOutLineListView.h"
+#include "Zizarodo.h"
+#include "messages.h"
+
+#include <Application.h>
+#include <Beep.h>
+#include <InterfaceDefs.h>
+#include <List.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
+#include <ScrollView.h>
+#include <Window.h>
+
+#include <new>
+
+namespace {
+
+// Posted to the pane by AttachedToWindow: the first list is loaded on the
+// window's own thread, with the window locked, once it runs.
+constexpr uint32 kLoadFirstList = FourCC("_BLl");
+
+a2chViewer*
+Viewer()
+{
+	return dynamic_cast<a2chViewer*>(be_app);
+}
+
+}	// namespace
+
+// The worker's job: empties the outline, then has the reader parse its
+// menu into it. It is the parser's sink, so every item goes in under its
+// own window lock and the window stays responsive while the list grows.
+class BoardListView::Reader : public BoardMenuSink {
+public:
+	Reader(BoardListView* view, BBSHandler* handler, BWindow* window, sem_id sem)
+		:
+		fView(view),
+		fOutline(view->OutLineView()),
+		fHandler(handler),
+		fWindow(window),
+		fStopSem(sem)
+	{
+	}
+
+	static int32 Run(void* data);
+
+	bool StopRequested() override { return fView->StopRequested(); }
+	bool CategoryStarted(const char* name) override;
+	bool BoardFound(const char* name, const char* uri) override;
+
+private:
+	bool EmptyOutline();
+
+	BoardListView* fView;
+	BoardOutLineListView* fOutline;
+	BBSHandler* fHandler;
+	BWindow* fWindow;
+	sem_id fStopSem;
+	BoardItem* fSuperItem = nullptr;
+};
+
+int32
+BoardListView::Reader::Run(void* data)
+{
+	Reader* job = static_cast<Reader*>(data);
+	if (acquire_sem_etc(job->fStopSem, 1, B_RELATIVE_TIMEOUT, 0) != B_OK) {
+		delete job;
+		return B_INTERRUPTED;
+	}
+	if (job->EmptyOutline() && !job->StopRequested())
+		job->fHandler->DrawBoardList(*job);
+	release_sem(job->fStopSem);
+	delete job;
+	return B_OK;
+}
+
+bool
+BoardListView::Reader::EmptyOutline()
+{
+	for (;;) {
+		if (StopRequested() || !fWindow->Lock())
+			return false;
+		if (fOutline->FullListIsEmpty())
+			break;
+		BListItem* item = fOutline->RemoveItem(int32(0));
+		// An invocation between two removals must not reach a deleted item.
+		if (item == fOutline->OpenedBoard())
+			fOutline->ForgetSelection();
+		fWindow->Unlock();
+		delete item;
+	}
+	fOutline->MakeEmpty();
+	fOutline->ForgetSelection();
+	fWindow->Unlock();
+	return true;
+}
+
+bool
+BoardListView::Reader::CategoryStarted(const char* name)
+{
+	auto* item = new (std::nothrow) BoardItem(name, nullptr, BOARD_CATEGORY, 0, true);
+	if (item == nullptr)
+		return true;
+	if (StopRequested() || !fWindow->Lock()) {
+		delete item;
+		return false;
+	}
+	fOutline->AddItem(item);
+	fSuperItem = item;
+	fWindow->Unlock();
+	return true;
+}
+
+bool
+BoardListView::Reader::BoardFound(const char* name, const char* uri)
+{
+	if (fSuperItem == nullptr)
+		return true;
+	auto* item = new (std::nothrow) BoardItem(name, uri, BOARD_NORMAL, 0, true);
+	if (item == nullptr)
+		return true;
+	if (!fWindow->Lock()) {
+		delete item;
+		return false;
+	}
+	// Boards arrive in page order: each goes after its category's last one.
+	int32 at = fOutline->FullListIndexOf(fSuperItem) + 1
+		+ fOutline->CountItemsUnder(fSuperItem, false);
+	item->SetOutlineLevel(fSuperItem->OutlineLevel() + 1);
+	if (!fOutline->AddItem(item, at))
+		delete item;
+	fWindow->Unlock();
+	return true;
+}
+
+// #pragma mark - BoardListView
+
+BoardListView::BoardListView(BRect frame)
+	:
+	BView(frame, "BoardList", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
+	fStopSem(create_sem(1, "BoardListReader_sem"))
+{
+	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+}
+
+BoardListView::~BoardListView()
+{
+	StopDrawing();
+	delete_sem(fStopSem);
+}
+
+void
+BoardListView::AttachedToWindow()
+{
+	BView::AttachedToWindow();
+	if (fOutLineView != nullptr)
+		return;
+
+	auto* menu = new BPopUpMenu("BBSName", true, true, B_ITEMS_IN_COLUMN);
+	BuildServiceMenu(menu);
+	fMenuField = new BMenuField(BRect(1, 1, 250, 19), "BBSMenu", "", menu,
+		B_FOLLOW_LEFT | B_FOLLOW_TOP);
+	fMenuField->SetDivider(0);
+	AddChild(fMenuField);
+
+	if (a2chViewer* app = Viewer())
+		fCureader = app->CurReader();
+
+	BRect frame = Bounds();
+	frame.left += 3;
+	frame.top += 30;
+	frame.right -= 17;
+	frame.bottom -= 3;
+	fOutLineView = new BoardOutLineListView(frame);
+	AddChild(new BScrollView("BoardListScrollView", fOutLineView, B_FOLLOW_ALL, 0, false, true,
+		B_FANCY_BORDER));
+
+	Window()->PostMessage(kLoadFirstList, this);
+}
+
+void
+BoardListView::DetachedFromWindow()
+{
+	StopDrawing();
+	BView::DetachedFromWindow();
+}
+
+void
+BoardListView::BuildServiceMenu(BPopUpMenu* menu)
+{
+	a2chViewer* app = Viewer();
+	BList* readers = app != nullptr ? app->ReaderList() : nullptr;
+	if (readers == nullptr)
+		return;
+	for (int32 i = 0; i < readers->CountItems(); i++) {
+		auto* reader = static_cast<BBSHandler*>(readers->ItemAt(i));
+		auto* item = new BMenuItem(reader->GetName(), new BMessage(kBBSCHANGE));
+		item->SetMarked(reader == app->CurReader());
+		menu->AddItem(item);
+	}
+	menu->SetTargetForItems(this);
+}
+
+void
+BoardListView::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMENU_BOARDLIST_COLLAPSEALL:
+			fOutLineView->ExpandOrCollaspse(false);
+			break;
+		case kMENU_BOARDLIST_EXPANDALL:
+			fOutLineView->ExpandOrCollaspse(true);
+			break;
+		case kMENU_BOARDLIST_REFREASH:
+			SetBBS(true);
+			break;
+		case kMSG_FIND:
+			FindBoard(message);
+			break;
+		case kBBSCHANGE:
+			BBSChanged(message);
+			break;
+		case kLoadFirstList:
+			SetBBS(false);
+			break;
+		default:
+			BView::MessageReceived(message);
+			break;
+	}
+}
+
+void
+BoardListView::FindBoard(BMessage* message)
+{
+	const char* find = nullptr;
+	if (message->FindString(kFIELD_FINDTHIS, &find) != B_OK
+		|| fOutLineView->FindBoardName(find) == -2)
+		beep();
+}
+
+status_t
+BoardListView::SetBBS(bool forceNetLoad)
+{
+	StopDrawing();
+	if (fCureader == nullptr || fOutLineView == nullptr || Window() == nullptr)
+		return B_ERROR;
+
+	status_t status = B_ERROR;
+	if (!forceNetLoad)
+		status = fCureader->LoadFromLocal();
+	if (forceNetLoad || status != B_OK)
+		status = fCureader->LoadFromInet();
+	if (status != B_OK)
+		return status;
+
+	auto* job = new Reader(this, fCureader, Window(), fStopSem);
+	thread_id thread = spawn_thread(Reader::Run, "BoardListReader", B_NORMAL_PRIORITY, job);
+	if (thread < 0) {
+		delete job;
+		return thread;
+	}
+	fThread = thread;
+	resume_thread(thread);
+	return B_OK;
+}
+
+void
+BoardListView::StopDrawing()
+{
+	if (fThread == 0)
+		return;
+	BWindow* window = Window();
+	int32 depth = window != nullptr ? window->UnlockFully() : 0;
+	fStopLoading.store(true, std::memory_order_release);
+	acquire_sem(fStopSem);
+	wait_for_thread(fThread, nullptr);
+	fThread = 0;
+	release_sem(fStopSem);
+	fStopLoading.store(false, std::memory_order_release);
+	if (depth > 0)
+		window->RelockFully(depth);
+}
+
+void
+BoardListView::BBSChanged(BMessage* message)
+{
+	a2chViewer* app = Viewer();
+	BMenuItem* source = nullptr;
+	if (app == nullptr || message->FindPointer(kFIELD_SOURCE, reinterpret_cast<void**>(&source)) != B_OK
+		|| source == nullptr)
+		return;
+	app->SetCurReader(source->Label());
+	if (app->CurReader() == fCureader)
+		return;
+	fCureader = app->CurReader();
+	SetBBS(false);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// BoardListView: the board pane. A service pop-up menu at the top picks
+// the board-menu reader; below it the outline lists that service's
+// categories and boards.
+//
+// The outline is filled by a worker thread, "BoardListReader", which
+// empties it and then lets the reader parse its menu, inserting one item
+// per window lock. The worker holds the semaphore "BoardListReader_sem"
+// for its whole life; StopDrawing (window thread, window locked) sets the
+// stop flag, releases the window lock so the worker can take it, see the
+// flag and end, and waits for it. The pane stops its worker before it
+// loads a menu and before it goes away, so a reader's buffer is never
+// replaced or freed while it is parsed.
+
+#include <OS.h>
+#include <View.h>
+
+#include <atomic>
+
+class BBSHandler;
+class BMenuField;
+class BPopUpMenu;
+class BoardOutLineListView;
+
+class BoardListView : public BView {
+public:
+	explicit BoardListView(BRect frame);
+	// Stops the worker, then deletes the semaphore.
+	~BoardListView() override;
+
+	void MessageReceived(BMessage* message) override;
+	// Builds the menu field and the outline. The first list is loaded as
+	// soon as the window thread runs: the worker then never meets a window
+	// that is still being built without its lock.
+	void AttachedToWindow() override;
+	// The worker needs the window: it is stopped before the pane leaves it.
+	void DetachedFromWindow() override;
+
+	// Loads the current reader's menu (from its cache file unless
+	// forceNetLoad or there is none, else from the network) and starts the
+	// worker. A failed load answers its status and leaves the outline.
+	status_t SetBBS(bool forceNetLoad);
+	// Stops a running worker and waits for it (window locked).
+	void StopDrawing();
+	// Switches to the service of the menu item in "source".
+	void BBSChanged(BMessage* message);
+
+	BoardOutLineListView* OutLineView() const { return fOutLineView; }
+	BBSHandler* CurrentReader() const { return fCureader; }
+	BMenuField* ServiceField() const { return fMenuField; }
+	bool StopRequested() const { return fStopLoading.load(std::memory_order_acquire); }
+	// The worker's id, 0 when none was started since the last stop.
+	thread_id ReaderThread() const { return fThread; }
+
+private:
+	class Reader;
+
+	void BuildServiceMenu(BPopUpMenu* menu);
+	// Finds "findthis" in the outline; beeps when nothing matches.
+	void FindBoard(BMessage* message);
+
+	BoardOutLineListView* fOutLineView = nullptr;
+	BMenuField* fMenuField = nullptr;
+	BBSHandler* fCureader = nullptr;
+	sem_id fStopSem;
+	std::atomic<bool> fStopLoading{false};
+	thread_id fThread = 0;
+};

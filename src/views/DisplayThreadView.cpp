@@ -1,0 +1,239 @@
+#include "DisplayThreadView.h"
+
+#include "K2chTextView.h"
+#include "TSettings.h"
+#include "datattr.h"
+#include "messages.h"
+#include "setting.h"
+
+#include <Alert.h>
+#include <Application.h>
+#include <File.h>
+#include <Message.h>
+#include <ScrollView.h>
+#include <String.h>
+#include <Window.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kPaneName[] = "Display Thread";
+constexpr char kTextViewName[] = "2ch:TextView";
+constexpr float kTitleWidth = 500;
+
+constexpr char kNoConnectionText[] = "サーバーに接続できません";
+constexpr char kOfflineText[] = "オフラインでエラーが発生しました";
+constexpr char kGoOnlineButton[] = "オンラインにする";
+
+void
+ShowAlert(const char* text, const char* button1 = nullptr)
+{
+	BAlert* alert = new BAlert("", text, "OK", button1);
+	alert->Go();
+}
+
+}	// namespace
+
+DisplayThreadView::DisplayThreadView(BRect frame)
+	:
+	BView(frame, kPaneName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE)
+{
+	SetViewColor(B_TRANSPARENT_COLOR);
+
+	BRect textFrame = Bounds();
+	textFrame.OffsetTo(0, 0);
+	textFrame.InsetBy(3, 3);
+	textFrame.right -= B_V_SCROLL_BAR_WIDTH;
+	BRect textRect = textFrame;
+	textRect.OffsetTo(0, 0);
+	textRect.InsetBy(3, 3);
+	fText = new K2chTextView(textFrame, kTextViewName, textRect, B_FOLLOW_ALL,
+		B_WILL_DRAW | B_NAVIGABLE);
+	AddChild(new BScrollView(kPaneName, fText, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
+}
+
+DisplayThreadView::~DisplayThreadView()
+{
+	delete fCurrentMessage;
+}
+
+void
+DisplayThreadView::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMSG_OPEN_THREAD:
+			OpenThread(message);
+			break;
+		case kMENU_THREAD_REFREASH:
+			// Always from the network, also when off-line.
+			if (fCurrentMessage != nullptr)
+				DisplayThread(false);
+			break;
+		case kMENU_THREAD_OPEN_WEBBROWER:
+			if (be_app != nullptr)
+				be_app->PostMessage(kNOT_INPLEMENTED);
+			break;
+		case kMEG_WRITE_BUTTON:
+			ForwardWrite(message);
+			break;
+		case kMSG_JUMP:
+			JumpToRes(message->GetInt32(kFIELD_JUMP, 0));
+			break;
+		case kMENU_THREAD_GO_TOP100:
+		case kMENU_THREAD_GO_LAST100:
+		case kMENU_THREAD_GO_PREV100:
+		case kMENU_THREAD_GO_NEXT100:
+		case kMENU_THREAD_SHOW_All:
+		case kMSG_FIND:
+			fText->MessageReceived(message);
+			break;
+		default:
+			BView::MessageReceived(message);
+			break;
+	}
+}
+
+void
+DisplayThreadView::Draw(BRect)
+{
+	bool focused = fText->IsFocus() && Window() != nullptr && Window()->IsActive();
+	SetHighColor(focused ? keyboard_navigation_color() : make_color(255, 255, 255));
+	StrokeRect(Bounds());
+}
+
+void
+DisplayThreadView::WindowActivated(bool)
+{
+	Draw(Bounds());
+}
+
+void
+DisplayThreadView::OpenThread(BMessage* message)
+{
+	delete fCurrentMessage;
+	fCurrentMessage = new BMessage(*message);
+	fCurrentEOF = 0;
+	bool offline = theSettings != nullptr ? theSettings->GetBool(kSETTING_OFFLINE, true) : true;
+	DisplayThread(offline);
+}
+
+void
+DisplayThreadView::ForwardWrite(BMessage* message)
+{
+	if (fCurrentMessage == nullptr || be_app == nullptr)
+		return;
+	BMessage forward(*message);
+	forward.AddMessage(kFIELD_SURE, fCurrentMessage);
+	be_app->PostMessage(&forward);
+}
+
+DatCache
+DisplayThreadView::CurrentCache() const
+{
+	return DatCache(fCurrentMessage->GetString(kFIELD_HOST, nullptr),
+		fCurrentMessage->GetString(kFIELD_DAT, nullptr),
+		fCurrentMessage->GetString(kFIELD_TITLE, ""));
+}
+
+status_t
+DisplayThreadView::LoadLocalDat(BFile* file)
+{
+	if (fCurrentMessage == nullptr)
+		return B_NO_INIT;
+	return CurrentCache().LoadLocalDat(file);
+}
+
+DatFetchResult
+DisplayThreadView::LoadDatFromINet(BFile* file)
+{
+	if (fCurrentMessage == nullptr)
+		return {-1, -1, DatOutcome::kRefused};
+	return CurrentCache().LoadDatFromINet(file);
+}
+
+void
+DisplayThreadView::DisplayThread(bool uselocal)
+{
+	if (fCurrentMessage == nullptr)
+		return;
+	BFile* file = new BFile;
+	DatFetchResult result;
+	if (!uselocal)
+		result = LoadDatFromINet(file);
+	else if (LoadLocalDat(file) == B_OK)
+		result = {0, 0, DatOutcome::kNotModified};
+	else {
+		// Either button goes on on-line once; the switch stays off-line.
+		ShowAlert(kOfflineText, kGoOnlineButton);
+		result = LoadDatFromINet(file);
+	}
+
+	if (!result.ShowsFile()) {
+		delete file;
+		ReportFailure(result);
+		return;
+	}
+	// The copy is shown, but it could not be brought up to date: say so
+	// rather than pass the old text off as current.
+	if (result.outcome == DatOutcome::kServerError) {
+		char text[160];
+		snprintf(text, sizeof(text),
+			"スレッドを更新できませんでした（サーバーの応答 %d）。保存済みの内容を表示します",
+			result.httpStatus);
+		ShowAlert(text);
+	} else if (result.outcome == DatOutcome::kWriteFailed)
+		ShowAlert("スレッドを保存できませんでした。保存済みの内容を表示します");
+	ShowFile(file);
+}
+
+void
+DisplayThreadView::ReportFailure(const DatFetchResult& result)
+{
+	char text[160];
+	switch (result.outcome) {
+		case DatOutcome::kServerError:
+			snprintf(text, sizeof(text), "スレッドを取得できませんでした（サーバーの応答 %d）",
+				result.httpStatus);
+			ShowAlert(text);
+			break;
+		case DatOutcome::kRefused:
+			ShowAlert("スレッドの場所が正しくありません");
+			break;
+		case DatOutcome::kWriteFailed:
+			ShowAlert("スレッドを保存できませんでした");
+			break;
+		default:
+			ShowAlert(kNoConnectionText);
+			break;
+	}
+}
+
+void
+DisplayThreadView::ShowFile(BFile* file)
+{
+	int32 no;
+	if (fCurrentMessage->FindInt32(kFIELD_NO, &no) == B_OK)
+		file->WriteAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &no, sizeof(no));
+	off_t size = 0;
+	if (file->GetSize(&size) != B_OK)
+		size = 0;
+	fText->LoadFile(file, fCurrentEOF != 0);
+	fCurrentEOF = size;
+
+	BString title(fCurrentMessage->GetString(kFIELD_TITLE, ""));
+	TruncateString(&title, B_TRUNCATE_MIDDLE, kTitleWidth);
+	if (Window() != nullptr)
+		Window()->SetTitle(title.String());
+}
+
+void
+DisplayThreadView::JumpToRes(int32 resno)
+{
+	// The text view leaves the first rendered response alone (it is where
+	// a load ends); a jump there brings the view to the top.
+	if (resno == fText->CurrentPosition() + 1 && !fText->ResponseStarts().empty())
+		fText->ScrollTo(BPoint(0, 0));
+	else
+		fText->ScrollToRes(resno);
+}

@@ -1,0 +1,342 @@
+#include "K2chTextView.h"
+
+#include "ResponseLayout.h"
+#include "datattr.h"
+#include "messages.h"
+
+#include <Beep.h>
+#include <File.h>
+#include <Message.h>
+#include <ScrollBar.h>
+#include <Window.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char kLoaderName[] = "InsertMona";
+
+void
+SendStatus(BLooper* window, const char* text)
+{
+	if (window == nullptr)
+		return;
+	BMessage message(kMSG_STATUS_MESSAGE);
+	message.AddString(kFIELD_MESSAGE, text != nullptr ? text : "");
+	window->PostMessage(&message);
+}
+
+bool
+SameIgnoringAsciiCase(const char* a, const char* b, int32 length)
+{
+	for (int32 k = 0; k < length; k++) {
+		char x = a[k];
+		char y = b[k];
+		if (x >= 'A' && x <= 'Z')
+			x = char(x - 'A' + 'a');
+		if (y >= 'A' && y <= 'Z')
+			y = char(y - 'A' + 'a');
+		if (x != y)
+			return false;
+	}
+	return true;
+}
+
+}	// namespace
+
+K2chTextView::K2chTextView(BRect frame, const char* name, BRect textRect,
+	uint32 resizingMode, uint32 flags)
+	:
+	Base2chTextView(frame, name, textRect, resizingMode, flags)
+{
+}
+
+K2chTextView::~K2chTextView()
+{
+	StopLoad();
+	delete fFile;
+}
+
+void
+K2chTextView::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMENU_THREAD_GO_TOP100:
+			GoTo(0, SEEK_SET, DISP_PARTIAL_THREAD);
+			break;
+		case kMENU_THREAD_GO_LAST100:
+			GoTo(-DISPLAYTHREADRANGE, SEEK_END, DISP_PARTIAL_THREAD);
+			break;
+		case kMENU_THREAD_GO_PREV100:
+			GoTo(-DISPLAYTHREADRANGE, SEEK_CUR, DISP_PARTIAL_THREAD);
+			break;
+		case kMENU_THREAD_GO_NEXT100:
+			GoTo(DISPLAYTHREADRANGE, SEEK_CUR, DISP_PARTIAL_THREAD);
+			break;
+		case kMENU_THREAD_SHOW_All:
+			GoTo(0, SEEK_SET, DISP_ALL_THREAD);
+			break;
+		case kMSG_FIND:
+			FindString(message->GetString(kFIELD_FINDTHIS, ""));
+			break;
+		case kMSG_THREAD_END:
+			break;
+		case kLoaderYield:
+			fLoader.Resume();
+			break;
+		default:
+			Base2chTextView::MessageReceived(message);
+			break;
+	}
+}
+
+void
+K2chTextView::MakeFocus(bool focus)
+{
+	Base2chTextView::MakeFocus(focus);
+	// The pane draws the focus frame around its scroll view.
+	if (Parent() != nullptr && Parent()->Parent() != nullptr)
+		Parent()->Parent()->Invalidate();
+}
+
+void
+K2chTextView::DetachedFromWindow()
+{
+	StopLoad();
+	Base2chTextView::DetachedFromWindow();
+}
+
+void
+K2chTextView::PostStatus(const char* text)
+{
+	SendStatus(Window(), text);
+}
+
+// #pragma mark - loading
+
+void
+K2chTextView::LoadFile(BFile* file, bool reloaded)
+{
+	StopLoad();
+	if (file != fFile) {
+		delete fFile;
+		fFile = file;
+	}
+	fDat.InitCheck();
+	if (fFile != nullptr) {
+		fDat.SetTo(fFile);
+		UpdateThreadNo(fFile);
+	}
+	fReloaded = reloaded;
+	Seek(0, SEEK_SET);
+	LoadText();
+}
+
+void
+K2chTextView::LoadText()
+{
+	StopLoad();
+	ClearText();
+	BLooper* window = Window();
+	if (window == nullptr) {
+		// Not in a window: nobody else can touch the view, so render here.
+		InsertMona(nullptr, nullptr);
+		return;
+	}
+	fLoaderWindow = window;
+	status_t status = fLoader.Start(kLoaderName, B_NORMAL_PRIORITY,
+		[this, window](const ThreadLoader& loader) {
+			InsertMona(&loader, window);
+			if (!loader.StopRequested()) {
+				BMessage end(kMSG_THREAD_END);
+				window->PostMessage(&end, nullptr, this);
+			}
+		});
+	if (status != B_OK) {
+		// No thread to be had: render here, under the lock we hold.
+		InsertMona(nullptr, nullptr);
+		return;
+	}
+	PostStatus("spawn_thread IntertMona.. .");
+}
+
+void
+K2chTextView::StopLoad()
+{
+	if (!fLoader.IsRunning()) {
+		// Its body is over (or there is none): only reap the thread.
+		fLoader.WaitFor(nullptr);
+		return;
+	}
+	BLooper* window = fLoaderWindow;
+	fLoader.RequestStop();
+	fLoader.WaitFor(window, [window](bool released) {
+		SendStatus(window, released ? "Window Unlock. thread 終了待ち" : "Window Locked");
+	});
+}
+
+void
+K2chTextView::ClearText()
+{
+	fThread.clear();
+	fAction.Clear();
+	SetText("");
+	PostStatus("");
+}
+
+void
+K2chTextView::Seek(int32 offset, uint32 seekMode)
+{
+	int32 count = fDat.CountItems();
+	int64 base = 0;
+	if (seekMode == SEEK_CUR)
+		base = fCurPositon;
+	else if (seekMode == SEEK_END)
+		base = count;
+	fCurPositon = int32(std::clamp<int64>(base + offset, 0, count));
+}
+
+void
+K2chTextView::GoTo(int32 offset, uint32 seekMode, disp_mode mode)
+{
+	StopLoad();
+	Seek(offset, seekMode);
+	fDispmode = mode;
+	LoadText();
+}
+
+// The loader's body. Holds the window lock only while it appends one
+// response, so input and drawing go on between two of them. Without a
+// window (the view is not shown) it runs on the caller's thread.
+void
+K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
+{
+	auto stopped = [loader] { return loader != nullptr && loader->StopRequested(); };
+	auto lock = [window] { return window == nullptr || window->Lock(); };
+	auto unlock = [window] {
+		if (window != nullptr)
+			window->Unlock();
+	};
+
+	if (!lock())
+		return;
+	int32 count = fDat.CountItems();
+	int32 start = fCurPositon;
+	int32 last = fDispmode == DISP_PARTIAL_THREAD ? start + DISPLAYTHREADRANGE : count;
+	last = std::min(last, count);
+	// A thread that fits in one window counts as shown whole.
+	if (start == 0 && last == count)
+		fDispmode = DISP_ALL_THREAD;
+	MakeSelectable(false);
+	unlock();
+
+	auto layout = std::make_unique<ResponseLayout>(fDat);
+	char status[32];
+	for (int32 i = start; i < last && !stopped(); i++) {
+		if (!lock())
+			break;
+		fThread.push_back(TextLength());
+		BeginBatch();
+		layout->InsertThread(i, *this);
+		EndBatch();
+		unlock();
+		snprintf(status, sizeof(status), "Insert %ld", long(i + 1));
+		SendStatus(window, status);
+		// Input, drawing and the status text go first.
+		if (loader != nullptr)
+			loader->Yield(window, this, kLoaderYield);
+	}
+
+	if (!lock())
+		return;
+	ScrollToRes(start + 1);
+	MakeSelectable(true);
+	unlock();
+}
+
+void
+K2chTextView::InsertThread(int32 i, Base2chTextView* outView)
+{
+	if (outView == nullptr)
+		return;
+	auto layout = std::make_unique<ResponseLayout>(fDat);
+	outView->BeginBatch();
+	layout->InsertThread(i, *outView);
+	outView->EndBatch();
+}
+
+// #pragma mark - moving around
+
+void
+K2chTextView::ScrollToRes(int32 threadNo)
+{
+	int64 k = int64(threadNo) - fCurPositon - 1;
+	if (k < 0 || k >= int64(fThread.size()))
+		return;
+	int32 offset = fThread[size_t(k)];
+	if (offset == 0)
+		return;
+	float y = PointAt(offset).y;
+	// The plain scroll does not clamp: keep within what the bar can show.
+	if (BScrollBar* bar = ScrollBar(B_VERTICAL)) {
+		float minimum, maximum;
+		bar->GetRange(&minimum, &maximum);
+		y = std::clamp(y, minimum, maximum);
+	}
+	ScrollTo(BPoint(0, y));
+}
+
+void
+K2chTextView::FindString(const char* find)
+{
+	int32 n = find != nullptr ? int32(strlen(find)) : 0;
+	if (n == 0)
+		return;
+	int32 start, finish;
+	GetSelection(&start, &finish);
+	const char* text = Text();
+	int32 length = BTextView::TextLength();
+	auto search = [&](int32 from, int32 to) {
+		for (int32 offset = from; offset < to && offset + n <= length; offset++) {
+			if (SameIgnoringAsciiCase(text + offset, find, n))
+				return offset;
+		}
+		return int32(-1);
+	};
+	int32 found = search(finish, length);
+	if (found < 0)
+		found = search(0, start);
+	if (found < 0) {
+		beep();
+		return;
+	}
+	Select(found, found + n);
+	ScrollToSelection();
+}
+
+void
+K2chTextView::UpdateThreadNo(BFile* file)
+{
+	int32 count = fDat.CountItems();
+	PostStatus("update Attribute");
+	MakeFocus(true);
+
+	// The dat name as the thread list keys its rows: at most 15 bytes.
+	char dat[16] = {};
+	ssize_t got = file->ReadAttr(DAT_ATTR_DATNAME, B_STRING_TYPE, 0, dat, sizeof(dat));
+	if (got < 0)
+		got = 0;
+	dat[std::min<ssize_t>(got, ssize_t(sizeof(dat)) - 1)] = '\0';
+
+	if (BWindow* window = Window()) {
+		BMessage update(kMSG_UPDATE_THREADCOUNT);
+		update.AddString(kFIELD_DAT, dat);
+		update.AddInt32(kFIELD_THREAD_NO, count);
+		window->PostMessage(&update);
+	}
+	file->WriteAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &count, sizeof(count));
+	PostStatus("");
+}

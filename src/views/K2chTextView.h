@@ -1,0 +1,80 @@
+#pragma once
+// K2chTextView: the thread text. It takes a thread's cache file, converts
+// and indexes it (MonaList), and renders a window of responses (100 at a
+// time, or all) on a loader thread named "InsertMona", one response per
+// hold of the window lock, so the user can read and scroll while it runs.
+//
+// Lifecycle: at most one loader exists. Every path that changes the dat,
+// the window start or the mode stops the running loader first (StopLoad),
+// which releases the window lock while it waits, because the loader may be
+// waiting for it. The view owns the file handed to LoadFile.
+//
+// Threading: everything but the loader body runs on the window thread with
+// the window locked; the loader touches the view only with the lock held.
+
+#include "Base2chTextView.h"
+#include "MonaList.h"
+#include "ThreadLoader.h"
+
+class BFile;
+
+class K2chTextView : public Base2chTextView {
+public:
+	K2chTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+		uint32 flags);
+	~K2chTextView() override;
+
+	void MessageReceived(BMessage* message) override;
+	void MakeFocus(bool focus = true) override;
+	void DetachedFromWindow() override;
+	// Sends kMSG_STATUS_MESSAGE to the window.
+	void PostStatus(const char* text) override;
+
+	// Shows the thread in file; the view owns file from now on.
+	void LoadFile(BFile* file, bool reloaded);
+	// Renders the current window anew on a fresh loader.
+	void LoadText();
+	// Stops the running loader and waits for it (window locked).
+	void StopLoad();
+	void ClearText();
+	// Moves the window start (SEEK_SET, SEEK_CUR, SEEK_END), clamped to
+	// [0, number of responses].
+	void Seek(int32 offset, uint32 seekMode);
+	void SetDispmode(disp_mode mode) { fDispmode = mode; }
+	disp_mode Dispmode() const { return fDispmode; }
+
+	// Appends response i to outView (this view or a pop-up view).
+	void InsertThread(int32 i, Base2chTextView* outView);
+	// Scrolls to the response numbered threadNo, when it is rendered.
+	void ScrollToRes(int32 threadNo);
+	// Selects the next occurrence of find (ASCII case ignored), wrapping
+	// once; beeps when there is none.
+	void FindString(const char* find);
+	// Records the response count: "ThreadNum" and kMSG_UPDATE_THREADCOUNT.
+	void UpdateThreadNo(BFile* file);
+
+	int32 CurrentPosition() const { return fCurPositon; }
+	int32 CountResponses() const { return fDat.CountItems(); }
+	bool IsLoading() const { return fLoader.IsRunning(); }
+	bool WasReloaded() const { return fReloaded; }
+	const MonaList& Dat() const { return fDat; }
+
+private:
+	// The loader lets the window dispatch its queue with this.
+	enum : uint32 { kLoaderYield = 0x5F4B4C59 };	// '_KLY'
+
+	void GoTo(int32 offset, uint32 seekMode, disp_mode mode);
+	// The loader's body.
+	// The loader's body; loader and window are null when it runs on the
+	// caller's thread.
+	void InsertMona(const ThreadLoader* loader, BLooper* window);
+
+	bool fReloaded = false;
+	ThreadLoader fLoader;
+	// The window the loader locks; set while one may run.
+	BLooper* fLoaderWindow = nullptr;
+	BFile* fFile = nullptr;
+	MonaList fDat;
+	int32 fCurPositon = 0;
+	disp_mode fDispmode = DISP_PARTIAL_THREAD;
+};

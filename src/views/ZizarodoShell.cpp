@@ -1,0 +1,48 @@
+#include "ZizarodoShell.h"
+
+#include "Alert.h"
+#include "Font.h"
+#include "mainWindow.h"
+
+BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
+{
+	switch (which) {
+		case Window::kMain:
+			return new mainWindow(frame);
+		case Window::kFind:
+		case Window::kJump:
+		case Window::kPreferences:
+		case Window::kWrite:
+			break;
+	}
+	return nullptr;
+}
+
+void ZizarodoShell::ShowWindow(BLooper* looper)
+{
+	// Show() takes the window's lock itself.
+	if (auto* window = dynamic_cast<BWindow*>(looper))
+		window->Show();
+}
+
+int32 ZizarodoShell::Ask(const char* title, const char* text, const char* button0,
+	const char* button1, const char* button2)
+{
+	auto* alert = new BAlert(title, text, button0, button1, button2, B_WIDTH_AS_USUAL,
+		B_INFO_ALERT);
+	return alert->Go();
+}
+
+PlainFontMetrics ZizarodoShell::PlainFont()
+{
+	PlainFontMetrics metrics;
+	if (be_plain_font == nullptr)
+		return metrics;
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	metrics.ascent = height.ascent;
+	metrics.descent = height.descent;
+	metrics.leading = height.leading;
+	metrics.wideCharWidth = be_plain_font->StringWidth("あ");
+	return metrics;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The position arrows of the thread list: 16x15 pixels in B_CMAP8 over the
+// kit's palette (Screen.h), 16 bytes per row. Pixels around the shape hold
+// B_TRANSPARENT_MAGIC_CMAP8.
+//   kBlueUpArrow       the thread moved up in the board's ranking
+//   kYellowEqaulArrow  it kept its place
+//   kRedDownArrow      it moved down
+
+#include <SupportDefs.h>
+
+inline constexpr int32 kArrowWidth = 16;
+inline constexpr int32 kArrowHeight = 15;
+inline constexpr int32 kArrowBytesPerRow = 16;
+inline constexpr int32 kArrowBytes = kArrowBytesPerRow * kArrowHeight;	// 240
+
+extern const uint8 kBlueUpArrow[kArrowBytes];
+extern const uint8 kYellowEqaulArrow[kArrowBytes];
+extern const uint8 kRedDownArrow[kArrowBytes];

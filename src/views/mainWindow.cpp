@@ -1,0 +1,370 @@
+#include "mainWindow.h"
+
+#include "AppDefs.h"
+#include "Application.h"
+#include "BoardListView.h"
+#include "BoardOutLineListView.h"
+#include "DisplayThreadView.h"
+#include "FindDirectory.h"
+#include "InterfaceDefs.h"
+#include "MakeItem.h"
+#include "Menu.h"
+#include "MenuBar.h"
+#include "MenuItem.h"
+#include "Messenger.h"
+#include "Path.h"
+#include "SplitPane.h"
+#include "StatusBarView.h"
+#include "TSettings.h"
+#include "ThreadListView.h"
+#include "Zizarodo.h"
+#include "messages.h"
+#include "setting.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr char kWindowTitle[] = "Zizarodo";
+constexpr char kThreadTextViewName[] = "2ch:TextView";
+constexpr char kFileManagerSignature[] = "application/x-vnd.Be-TRAK";
+constexpr uint32 kShiftCommand = B_SHIFT_KEY | B_COMMAND_KEY;
+// The status bar's height and the corner it leaves to the resize control.
+constexpr float kStatusBarHeight = 14;
+constexpr float kResizeCorner = 14;
+
+// Indices of the "編集" items that only the thread text can serve (3 is a
+// separator), and of "お気に入りに追加".
+constexpr int32 kEditItems[] = {0, 1, 2, 4};
+constexpr int32 kBookmarkAddItem = 0;
+
+// A bar position from the settings file is outside input: a coordinate
+// that is not a finite number puts the bar at the splitter's edge (the
+// splitter keeps each view at its minimum size from there).
+BPoint SaneBarPosition(BPoint position)
+{
+	if (!std::isfinite(position.x))
+		position.x = 0;
+	if (!std::isfinite(position.y))
+		position.y = 0;
+	return position;
+}
+
+bool IsWithin(const BView* view, const BView* ancestor)
+{
+	for (; view != nullptr; view = view->Parent()) {
+		if (view == ancestor)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+mainWindow::mainWindow(BRect frame)
+	:
+	BWindow(frame, kWindowTitle, B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+		B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
+{
+	BRect bounds = Bounds();
+	auto* bar = new BMenuBar(bounds, "");
+	AddChild(bar);
+
+	BRect contentFrame = bounds;
+	contentFrame.top = bar->Frame().Height() + 1;
+	contentFrame.bottom = bounds.bottom - kStatusBarHeight;
+	auto* content = new BView(contentFrame, "ContentView", B_FOLLOW_ALL, 0);
+	content->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	AddChild(content);
+
+	BRect statusFrame = bounds;
+	statusFrame.top = bounds.bottom - (kStatusBarHeight - 1);
+	statusFrame.right = bounds.right - kResizeCorner;
+	fStatusBar = new StatusBarView(statusFrame);
+	AddChild(fStatusBar);
+
+	BRect paneFrame = content->Bounds();
+	fThreadListView = new ThreadListView(paneFrame);
+	fDisplayThreadView = new DisplayThreadView(paneFrame);
+	fHSplitPane = new SplitPane(paneFrame, fThreadListView, fDisplayThreadView, B_FOLLOW_ALL);
+	fHSplitPane->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	fHSplitPane->SetAlignment(B_HORIZONTAL);
+	fHSplitPane->SetBarAlignmentLocked(true);
+	fHSplitPane->SetBarPosition(SaneBarPosition(theSettings->GetPoint(kSETTING_H_SPLITTER_POINT)));
+
+	fBoardListView = new BoardListView(paneFrame);
+	fVSplitPane = new SplitPane(paneFrame, fBoardListView, fHSplitPane, B_FOLLOW_ALL);
+	fVSplitPane->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	fVSplitPane->SetAlignment(B_VERTICAL);
+	fVSplitPane->SetBarAlignmentLocked(true);
+	fVSplitPane->SetBarPosition(SaneBarPosition(theSettings->GetPoint(kSETTING_V_SPLITTER_POINT)));
+	// Attaching builds the board pane, which loads the board menu.
+	content->AddChild(fVSplitPane);
+
+	SetupMenu(bar);
+	if (BoardOutLineListView* outline = fBoardListView->OutLineView())
+		outline->MakeFocus(true);
+}
+
+mainWindow::~mainWindow() = default;
+
+// #pragma mark - menus
+
+void mainWindow::SetupMenu(BMenuBar* bar)
+{
+	bar->AddItem(MakeFileMenu());
+	bar->AddItem(fEditMenu = MakeEditMenu());
+	bar->AddItem(fBoardMenu = MakeBoardMenu());
+	bar->AddItem(MakeThreadListMenu());
+	bar->AddItem(fThreadMenu = MakeThreadMenu());
+	bar->AddItem(fBookmarkMenu = MakeBookmarkMenu());
+	bar->AddItem(MakeHelpMenu());
+}
+
+BMenu* mainWindow::MakeFileMenu()
+{
+	auto* menu = new BMenu("ファイル", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(this, "新規ウインドウ", kMENU_FILE_NEWWINDOW, 'N'));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(this, "閉じる", B_QUIT_REQUESTED, 'W'));
+	menu->AddSeparatorItem();
+	BMenuItem* offline = MakeItem(this, "オフライン", kMENU_FILE_OFFLINE);
+	offline->SetMarked(theSettings->GetBool(kSETTING_OFFLINE));
+	menu->AddItem(offline);
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(be_app, "Zizarodoについて…", B_ABOUT_REQUESTED));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(this, "終了", B_QUIT_REQUESTED, 'Q'));
+	return menu;
+}
+
+BMenu* mainWindow::MakeEditMenu()
+{
+	auto* menu = new BMenu("編集", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(this, "切り取り", B_CUT, 'X'));
+	menu->AddItem(MakeItem(this, "コピー", B_COPY, 'C'));
+	menu->AddItem(MakeItem(this, "貼り付け", B_PASTE, 'V'));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(this, "全てを選択", B_SELECT_ALL, 'A'));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(be_app, "検索", kMENU_EDIT_FIND, 'F'));
+	menu->AddItem(MakeItem(be_app, "次検索", kMENU_EDIT_FINDAGAIN, 'G'));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(this, "設定…", kMENU_EDIT_OPENPREFERNCE));
+	return menu;
+}
+
+BMenu* mainWindow::MakeBoardMenu()
+{
+	auto* menu = new BMenu("板一覧", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(fBoardListView, "再読込", kMENU_BOARDLIST_REFREASH));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(fBoardListView, "全てを展開", kMENU_BOARDLIST_EXPANDALL, '+'));
+	menu->AddItem(MakeItem(fBoardListView, "全てを省略", kMENU_BOARDLIST_COLLAPSEALL, '-'));
+	return menu;
+}
+
+BMenu* mainWindow::MakeThreadListMenu()
+{
+	auto* menu = new BMenu("スレ一覧", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(fThreadListView, "再読込", kMENU_THREADLIST_REFREASH, 'R',
+		kShiftCommand));
+	return menu;
+}
+
+BMenu* mainWindow::MakeThreadMenu()
+{
+	auto* menu = new BMenu("スレ", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(fDisplayThreadView, "再読込", kMENU_THREAD_REFREASH, 'R'));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(this, "書き込み", kMEG_WRITE_BUTTON));
+	menu->AddItem(MakeItem(be_app, "スレ立て", kNOT_INPLEMENTED));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(be_app, "ジャンプ", kMENU_THREAD_JUMP, ','));
+	menu->AddItem(MakeItem(be_app, "webブラウザで開く", kNOT_INPLEMENTED));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(fDisplayThreadView, "最初から100スレ表示。", kMENU_THREAD_GO_TOP100,
+		'S', kShiftCommand));
+	menu->AddItem(MakeItem(fDisplayThreadView, "最新100スレ表示。", kMENU_THREAD_GO_LAST100,
+		'E', kShiftCommand));
+	menu->AddItem(MakeItem(fDisplayThreadView, "前100を表示", kMENU_THREAD_GO_PREV100, 'P',
+		kShiftCommand));
+	menu->AddItem(MakeItem(fDisplayThreadView, "次100スレ表示。", kMENU_THREAD_GO_NEXT100, 'N',
+		kShiftCommand));
+	return menu;
+}
+
+BMenu* mainWindow::MakeBookmarkMenu()
+{
+	// NOTE: the bookmark entries below the separator come with the bookmark
+	// manager, which is not part of the program yet.
+	auto* menu = new BMenu("お気に入り", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(this, "お気に入りに追加", kMENU_BOOKMARK_ADD));
+	menu->AddItem(MakeItem(this, "お気に入りを表示", kMENU_BOOKMARK_SHOW));
+	menu->AddSeparatorItem();
+	return menu;
+}
+
+BMenu* mainWindow::MakeHelpMenu()
+{
+	auto* menu = new BMenu("ヘルプ", B_ITEMS_IN_COLUMN);
+	menu->AddItem(MakeItem(this, "ヘルプ", kMENU_HELP));
+	return menu;
+}
+
+void mainWindow::MenusBeginning()
+{
+	BView* text = FindView(kThreadTextViewName);
+	bool editing = text != nullptr && text->IsFocus();
+	for (int32 index : kEditItems) {
+		if (BMenuItem* item = fEditMenu->ItemAt(index))
+			item->SetEnabled(editing);
+	}
+	if (BMenuItem* add = fBookmarkMenu->ItemAt(kBookmarkAddItem))
+		add->SetEnabled(CurrentQuery(nullptr));
+}
+
+// #pragma mark - routing
+
+void mainWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	entry_ref ref;
+	if (message->what == B_SIMPLE_DATA && message->FindRef(kFIELD_REFS, &ref) == B_OK) {
+		BMessage refs(*message);
+		refs.what = B_REFS_RECEIVED;
+		be_app->PostMessage(&refs);
+		return;
+	}
+	BWindow::DispatchMessage(message, handler);
+}
+
+void mainWindow::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case kMSG_BOOKMARK:
+			OpenBookmark(message);
+			break;
+		case B_CUT:
+		case B_COPY:
+		case B_PASTE:
+		case B_SELECT_ALL:
+			ToFocus(message);
+			break;
+		case B_SIMPLE_DATA:
+			// A drop without files.
+			break;
+		case kMENU_BOOKMARK_ADD:
+			// NOTE: adding a bookmark needs the bookmark manager, which is
+			// not part of the program yet; the command does nothing.
+			break;
+		case kMENU_BOOKMARK_SHOW:
+			doOpenBookmark();
+			break;
+		case kMENU_EDIT_OPENPREFERNCE:
+			TellApplication(kMENU_EDIT_OPENPREFERNCE);
+			break;
+		case kMENU_HELP:
+		case kMENU_FILE_NEWWINDOW:
+			TellApplication(kNOT_INPLEMENTED);
+			break;
+		case kMENU_FILE_OFFLINE:
+		case kMSG_STATUS_MESSAGE:
+		case kMSG_ONOFF_CHANGED:
+			Forward(fStatusBar, message);
+			break;
+		case kMEG_WRITE_BUTTON:
+		case kMSG_JUMP:
+		case kMENU_THREAD_REFREASH:
+			Forward(fDisplayThreadView, message);
+			break;
+		case kMSG_FIND:
+			Find(message);
+			break;
+		case kMSG_UPDATE_THREADCOUNT:
+			Forward(fThreadListView, message);
+			break;
+		default:
+			BWindow::MessageReceived(message);
+			break;
+	}
+}
+
+void mainWindow::Forward(BHandler* handler, BMessage* message)
+{
+	if (fForwarding || handler == nullptr)
+		return;
+	fForwarding = true;
+	handler->MessageReceived(message);
+	fForwarding = false;
+}
+
+void mainWindow::ToFocus(BMessage* message)
+{
+	Forward(CurrentFocus(), message);
+}
+
+void mainWindow::OpenBookmark(BMessage* message)
+{
+	if (BoardOutLineListView* outline = fBoardListView->OutLineView())
+		outline->OpenBookmark(message);
+}
+
+void mainWindow::Find(BMessage* message)
+{
+	switch (message->GetInt32(kFIELD_TARGETVIEW, -1)) {
+		case FIND_IN_THREAD:
+			Forward(fDisplayThreadView, message);
+			break;
+		case FIND_IN_THREADLIST:
+			Forward(fThreadListView, message);
+			break;
+		case FIND_IN_BOARDLIST:
+			Forward(fBoardListView, message);
+			break;
+		default:
+			break;
+	}
+}
+
+void mainWindow::TellApplication(uint32 command)
+{
+	be_app->PostMessage(command);
+}
+
+bool mainWindow::CurrentQuery(BMessage* msg)
+{
+	BView* focus = CurrentFocus();
+	if (focus == nullptr)
+		return false;
+	BoardOutLineListView* outline = fBoardListView->OutLineView();
+	if (outline != nullptr && IsWithin(focus, outline))
+		return outline->CurrentQuery(msg);
+	if (IsWithin(focus, fThreadListView))
+		return fThreadListView->CurrentQuery(msg);
+	return false;
+}
+
+void mainWindow::doOpenBookmark()
+{
+	BPath path;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &path) != B_OK
+		|| path.Append(kBOOKMARK_DIR_NAME) != B_OK
+		|| get_ref_for_path(path.Path(), &fBookmarkRef) != B_OK)
+		return;
+	BMessage refs(B_REFS_RECEIVED);
+	refs.AddRef(kFIELD_REFS, &fBookmarkRef);
+	BMessenger(kFileManagerSignature).SendMessage(&refs);
+}
+
+// #pragma mark - quitting
+
+bool mainWindow::QuitRequested()
+{
+	if (theSettings != nullptr) {
+		theSettings->SetRect(kSETTING_WINDOW_RECT, Frame());
+		theSettings->SetPoint(kSETTING_H_SPLITTER_POINT, fHSplitPane->GetBarPosition());
+		theSettings->SetPoint(kSETTING_V_SPLITTER_POINT, fVSplitPane->GetBarPosition());
+	}
+	be_app->PostMessage(B_QUIT_REQUESTED);
+	return true;
+}

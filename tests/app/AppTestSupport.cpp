@@ -1,0 +1,431 @@
+#include "AppTestSupport.h"
+
+#include "BBS2chReader.h"
+#include "BBSMachibbsReader.h"
+#include "BBSPinkchReader.h"
+#include "BoardItem.h"
+#include "BoardListView.h"
+#include "BoardOutLineListView.h"
+#include "Menu.h"
+#include "MenuBar.h"
+#include "MenuItem.h"
+#include "OS.h"
+#include "TSettings.h"
+#include "ThreadListView.h"
+#include "View.h"
+#include "Window.h"
+#include "Zizarodo.h"
+#include "ZizarodoShell.h"
+#include "mainWindow.h"
+#include "setting.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <memory>
+
+namespace zzapp {
+
+const char* const kNotImplementedText =
+	" .,ｨ'^i^ﾄ,､\n"
+	"　/y'´⌒ ヽ\n"
+	" i[》《]iノﾉ）)〉　まだ未実装ですわ。\n"
+	"　|!|(i´ヮ｀ﾉ!\n"
+	"　と{Zozo}7う\n"
+	"　 /|i__i|｀ｨﾌ\n"
+	"　 `~じヽ)~";
+
+namespace {
+
+class HeadlessEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override
+	{
+		HeadlessHost::Install();
+		// The simulator outlives a crashed test by --watch-stdin; a write to
+		// its closed pipe must not end the test program.
+		signal(SIGPIPE, SIG_IGN);
+	}
+};
+
+[[maybe_unused]] const auto* sEnvironment
+	= ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment);
+
+// One HTTP/1.0 exchange with 127.0.0.1:port; the answer's body.
+std::string Fetch(int port, const std::string& target)
+{
+	int fd = socket(AF_INET, SOCK_STREAM, 0);
+	if (fd < 0)
+		return "";
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(uint16_t(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	timeval limit{20, 0};
+	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+	std::string answer;
+	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+		std::string request = "GET " + target + " HTTP/1.0\r\n\r\n";
+		if (send(fd, request.data(), request.size(), 0) == ssize_t(request.size())) {
+			char buffer[65536];
+			ssize_t got;
+			while ((got = recv(fd, buffer, sizeof(buffer), 0)) > 0)
+				answer.append(buffer, size_t(got));
+		}
+	}
+	close(fd);
+	size_t body = answer.find("\r\n\r\n");
+	return body == std::string::npos ? "" : answer.substr(body + 4);
+}
+
+} // namespace
+
+// #pragma mark - BoardSim
+
+BoardSim::BoardSim()
+{
+	int toChild[2];
+	int fromChild[2];
+	if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+		return;
+	fChild = fork();
+	if (fChild == 0) {
+		dup2(toChild[0], 0);
+		dup2(fromChild[1], 1);
+		close(toChild[1]);
+		close(fromChild[0]);
+		execlp("python3", "python3", ZZ_BOARDSIM, "--demo", "--port", "0", "--watch-stdin",
+			"--max-lifetime", "600", static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(toChild[0]);
+	close(fromChild[1]);
+	fToChild = toChild[1];
+	// The first lines say where it listens; READY comes last.
+	FILE* lines = fdopen(fromChild[0], "r");
+	char line[4096];
+	int port = 0;
+	while (lines != nullptr && fgets(line, sizeof(line), lines) != nullptr) {
+		if (std::sscanf(line, "PORT %d", &port) == 1)
+			continue;
+		if (std::sscanf(line, "CONTROL %d", &fControlPort) == 1)
+			continue;
+		if (std::strncmp(line, "WORLD ", 6) == 0) {
+			std::string world(line + 6);
+			while (!world.empty() && (world.back() == '\n' || world.back() == '\r'))
+				world.pop_back();
+			fWorld = world;
+			continue;
+		}
+		if (std::strncmp(line, "READY", 5) == 0) {
+			fPort = port;
+			break;
+		}
+	}
+	if (lines != nullptr)
+		fclose(lines);
+}
+
+BoardSim::~BoardSim()
+{
+	if (fToChild >= 0)
+		close(fToChild);
+	if (fChild <= 0)
+		return;
+	// The end of its stdin stops it; it is killed only if it lingers.
+	for (int i = 0; i < 100; i++) {
+		if (waitpid(fChild, nullptr, WNOHANG) == fChild)
+			return;
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	kill(fChild, SIGKILL);
+	waitpid(fChild, nullptr, 0);
+}
+
+std::string BoardSim::MenuSource() const
+{
+	return "127.0.0.1:" + std::to_string(fPort) + "/bbsmenu.html";
+}
+
+std::string BoardSim::BoardUri(const char* dir) const
+{
+	return "127.0.0.1:" + std::to_string(fPort) + "/" + dir + "/";
+}
+
+std::string BoardSim::Control(const std::string& target) const
+{
+	return Fetch(fControlPort, target);
+}
+
+int BoardSim::CountRequests(const std::string& prefix) const
+{
+	std::string listing = Control("/requests");
+	std::string needle = "\"target\": \"" + prefix;
+	int count = 0;
+	for (size_t at = listing.find(needle); at != std::string::npos;
+		at = listing.find(needle, at + 1))
+		count++;
+	return count;
+}
+
+// #pragma mark - settings
+
+void EditSettingsFile(const std::filesystem::path& file,
+	const std::function<void(TSettings&)>& edit)
+{
+	std::filesystem::create_directories(file.parent_path());
+	TSettings settings(file.string().c_str());
+	settings.Load();
+	edit(settings);
+}
+
+bool ReadSettingsFile(const std::filesystem::path& file, BMessage* message)
+{
+	std::ifstream in(file, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return !bytes.empty() && message->Unflatten(bytes.data(), bytes.size()) == B_OK;
+}
+
+void SeedMenuCache(const BoardSim& sim)
+{
+	// The readers fetch through the store; this one is a scratch copy kept
+	// apart from the settings file the program will look for.
+	std::filesystem::path scratch = std::filesystem::temp_directory_path()
+		/ ("zzapp-scratch-" + std::to_string(getpid()));
+	{
+		TSettings settings(scratch.string().c_str());
+		settings.SetString(kSETTING_BBS_SOURCE, sim.MenuSource().c_str());
+		std::unique_ptr<BBSHandler> readers[] = {
+			std::make_unique<BBS2chReader>(),
+			std::make_unique<BBSPinkchReader>(),
+			std::make_unique<BBSMachibbsReader>(),
+		};
+		for (auto& reader : readers)
+			ASSERT_EQ(reader->LoadFromInet(), B_OK) << reader->GetName();
+	}
+	std::filesystem::remove(scratch);
+}
+
+void AppTest::UseSimulator(bool offline)
+{
+	EditSettingsFile(SettingsFile(), [&](TSettings& settings) {
+		settings.SetString(kSETTING_BBS_SOURCE, fSim.MenuSource().c_str());
+		settings.SetBool(kSETTING_OFFLINE, offline);
+	});
+}
+
+// #pragma mark - RunningApp
+
+RunningApp::RunningApp()
+{
+	std::promise<a2chViewer*> started;
+	std::future<a2chViewer*> app = started.get_future();
+	fThread = std::thread([&started] {
+		// As main() does: start-up in the constructor, then the loop.
+		auto* viewer = new a2chViewer(new ZizarodoShell);
+		started.set_value(viewer);
+		viewer->Run();
+		delete viewer;
+	});
+	fApp = app.get();
+	fWindow = dynamic_cast<mainWindow*>(HeadlessHost::FindWindow("Zizarodo"));
+	EXPECT_NE(fWindow, nullptr) << "the main window did not open";
+	if (fWindow != nullptr)
+		fWindowMessenger = BMessenger(fWindow);
+	Settle();
+}
+
+RunningApp::~RunningApp()
+{
+	if (IsRunning())
+		Close();
+}
+
+void RunningApp::Close()
+{
+	// A window that already went (the user chose 終了) ignores this.
+	if (fWindowMessenger.SendMessage(B_QUIT_REQUESTED) != B_OK && fApp != nullptr)
+		BMessenger(fApp).SendMessage(B_QUIT_REQUESTED);
+	fThread.join();
+	fWindow = nullptr;
+	fApp = nullptr;
+}
+
+void RunningApp::WaitUntilEnded()
+{
+	fThread.join();
+	fWindow = nullptr;
+	fApp = nullptr;
+}
+
+// #pragma mark - helpers
+
+bool Settle()
+{
+	return HeadlessHost::WaitIdle(20000000);
+}
+
+void WithLock(BWindow* window, const std::function<void()>& fn)
+{
+	ASSERT_TRUE(window->Lock());
+	fn();
+	window->Unlock();
+}
+
+bool WaitFor(BWindow* window, const std::function<bool()>& condition, bigtime_t timeout)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+	for (;;) {
+		// Workers fill the panes between dispatches; the condition is read
+		// with the window locked so it sees a whole step.
+		HeadlessHost::WaitIdle(200000);
+		bool met = false;
+		if (window->Lock()) {
+			met = condition();
+			window->Unlock();
+		}
+		if (met)
+			return true;
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
+
+BPoint CenterOf(BView* view)
+{
+	BRect b = view->Bounds();
+	return BPoint(b.left + b.Width() / 2, b.top + b.Height() / 2);
+}
+
+namespace {
+
+// Opens the bar's menu titled title; nullptr when it is not there.
+BMenu* OpenMenu(BWindow* window, const char* title)
+{
+	BMenuBar* bar = nullptr;
+	BMenu* menu = nullptr;
+	BRect frame;
+	WithLock(window, [&] {
+		bar = window->KeyMenuBar();
+		for (int32 i = 0; bar != nullptr && i < bar->CountItems(); i++) {
+			if (std::strcmp(bar->ItemAt(i)->Label(), title) == 0) {
+				menu = bar->SubmenuAt(i);
+				frame = bar->ItemAt(i)->Frame();
+			}
+		}
+	});
+	if (menu == nullptr) {
+		ADD_FAILURE() << "no menu " << title;
+		return nullptr;
+	}
+	HeadlessHost::Click(bar, BPoint(frame.left + 4, frame.top + 4));
+	Settle();
+	if (HeadlessHost::OpenMenuWindow() == nullptr) {
+		ADD_FAILURE() << "menu " << title << " did not open";
+		return nullptr;
+	}
+	return menu;
+}
+
+BMenuItem* ItemLabelled(BMenu* menu, const char* label)
+{
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		if (std::strcmp(menu->ItemAt(i)->Label(), label) == 0)
+			return menu->ItemAt(i);
+	}
+	return nullptr;
+}
+
+} // namespace
+
+void ChooseMenuItem(BWindow* window, const char* title, const char* label)
+{
+	BMenu* menu = OpenMenu(window, title);
+	if (menu == nullptr)
+		return;
+	BWindow* menuWindow = menu->Window();
+	ASSERT_NE(menuWindow, nullptr);
+	BRect frame;
+	WithLock(menuWindow, [&] {
+		BMenuItem* item = ItemLabelled(menu, label);
+		ASSERT_NE(item, nullptr) << label;
+		frame = item->Frame();
+	});
+	HeadlessHost::Click(menu, BPoint(frame.left + 10, frame.top + frame.Height() / 2));
+}
+
+void InspectMenuItem(BWindow* window, const char* title, const char* label,
+	const std::function<void(BMenuItem*)>& inspect)
+{
+	BMenu* menu = OpenMenu(window, title);
+	if (menu == nullptr)
+		return;
+	BWindow* menuWindow = menu->Window();
+	ASSERT_NE(menuWindow, nullptr);
+	WithLock(menuWindow, [&] {
+		BMenuItem* item = ItemLabelled(menu, label);
+		ASSERT_NE(item, nullptr) << label;
+		inspect(item);
+	});
+	HeadlessHost::KeyDown("\x1b");
+	Settle();
+}
+
+// The outline is filled and its worker has ended.
+bool HasBoards(mainWindow* window)
+{
+	BoardOutLineListView* outline = window->BoardPane()->OutLineView();
+	thread_info info;
+	thread_id worker = window->BoardPane()->ReaderThread();
+	return outline != nullptr && outline->FullListCountItems() > 0
+		&& (worker <= 0 || get_thread_info(worker, &info) != B_OK);
+}
+
+void OpenBoard(mainWindow* window, const char* name)
+{
+	BoardOutLineListView* outline = nullptr;
+	BRect frame;
+	WithLock(window, [&] {
+		outline = window->BoardPane()->OutLineView();
+		for (int32 i = 0; i < outline->CountItems(); i++) {
+			if (std::strcmp(static_cast<BoardItem*>(outline->ItemAt(i))->Text(), name) == 0)
+				frame = outline->ItemFrame(i);
+		}
+	});
+	ASSERT_TRUE(frame.IsValid()) << name << " is not shown";
+	BPoint where(frame.left + 30, frame.top + frame.Height() / 2);
+	HeadlessHost::Click(outline, where);
+	HeadlessHost::Click(outline, where);
+}
+
+void ShowBoard(mainWindow* window, const char* name)
+{
+	ASSERT_TRUE(WaitFor(window, [&] { return HasBoards(window); }));
+	OpenBoard(window, name);
+	ASSERT_TRUE(WaitFor(window, [&] {
+		thread_info info;
+		thread_id worker = window->ThreadListPane()->ReaderThread();
+		return window->ThreadListPane()->CountRows() > 0
+			&& (worker <= 0 || get_thread_info(worker, &info) != B_OK);
+	}));
+}
+
+bool StoredOffLine()
+{
+	return theSettings != nullptr && theSettings->GetBool(kSETTING_OFFLINE);
+}
+
+} // namespace zzapp

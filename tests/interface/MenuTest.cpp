@@ -1,0 +1,267 @@
+// Menus: bar menus, shortcuts, MenusBeginning, pop-up Go() and menu fields.
+
+#include "InterfaceTestSupport.h"
+
+#include "AppDefs.h"
+#include "Menu.h"
+#include "MenuBar.h"
+#include "MenuField.h"
+#include "MenuItem.h"
+#include "OS.h"
+#include "PopUpMenu.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class MenuWindowUnderTest : public RecordingWindow {
+public:
+	MenuWindowUnderTest() : RecordingWindow(BRect(100, 100, 499, 399), "menus", B_DOCUMENT_WINDOW)
+	{
+		bar = new BMenuBar(Bounds(), "bar");
+		file = new BMenu("ファイル");
+		file->AddItem(new BMenuItem("新規ウインドウ", new BMessage(FourCC("MNEW")), 'N'));
+		file->AddSeparatorItem();
+		offline = new BMenuItem("オフライン", new BMessage(FourCC("MOFF")));
+		file->AddItem(offline);
+		bar->AddItem(file);
+		edit = new BMenu("編集");
+		copy = new BMenuItem("コピー", new BMessage(B_COPY), 'C');
+		edit->AddItem(copy);
+		reload = new BMenuItem("再読込", new BMessage(FourCC("MTRF")), 'R', B_SHIFT_KEY | B_COMMAND_KEY);
+		edit->AddItem(reload);
+		plainReload = new BMenuItem("スレ再読込", new BMessage(FourCC("MRFR")), 'R');
+		edit->AddItem(plainReload);
+		bar->AddItem(edit);
+		AddChild(bar);
+	}
+	void MenusBeginning() override
+	{
+		beginnings++;
+		// The edit items follow the state at the moment a menu opens.
+		copy->SetEnabled(copyEnabled.load());
+	}
+	void MenusEnded() override { endings++; }
+
+	BMenuBar* bar;
+	BMenu* file;
+	BMenu* edit;
+	BMenuItem* offline;
+	BMenuItem* copy;
+	BMenuItem* reload;
+	BMenuItem* plainReload;
+	std::atomic<int> beginnings{0};
+	std::atomic<int> endings{0};
+	std::atomic<bool> copyEnabled{true};
+};
+
+struct MenuFixture : ::testing::Test {
+	void SetUp() override
+	{
+		window = new MenuWindowUnderTest;
+		ShowAndSettle(window);
+	}
+	void TearDown() override { CloseWindow(window); }
+
+	// Clicks the bar title at index and answers the menu window.
+	BWindow* OpenBarMenu(int32 index)
+	{
+		BRect frame;
+		WithLock(window, [&] { frame = window->bar->ItemAt(index)->Frame(); });
+		HeadlessHost::Click(window->bar, BPoint(frame.left + 4, frame.top + 4));
+		EXPECT_TRUE(Settle());
+		return HeadlessHost::OpenMenuWindow();
+	}
+	void ClickItem(BMenu* menu, int32 index)
+	{
+		BRect frame;
+		BWindow* menuWindow = menu->Window();
+		ASSERT_NE(menuWindow, nullptr);
+		WithLock(menuWindow, [&] { frame = menu->ItemAt(index)->Frame(); });
+		HeadlessHost::Click(menu, BPoint(frame.left + 10, frame.top + frame.Height() / 2));
+		ASSERT_TRUE(Settle());
+	}
+
+	MenuWindowUnderTest* window;
+};
+
+TEST_F(MenuFixture, ChoosingAnItemDeliversItsMessageWithSourceAndIndexToTheWindow)
+{
+	BWindow* menuWindow = OpenBarMenu(0);
+	ASSERT_NE(menuWindow, nullptr);
+	EXPECT_EQ(window->beginnings, 1);
+	ClickItem(window->file, 2);
+	auto received = window->Received(FourCC("MOFF"));
+	ASSERT_EQ(received.size(), 1u);
+	EXPECT_EQ(received[0].GetPointer("source"), window->offline);
+	EXPECT_EQ(received[0].GetInt32("index", -1), 2);
+	EXPECT_GT(received[0].GetInt64("when", 0), 0);
+	EXPECT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr) << "the menu closed";
+	EXPECT_EQ(window->endings, 1);
+	WithLock(window, [&] { EXPECT_EQ(window->file->Window(), nullptr); });
+}
+
+TEST_F(MenuFixture, MenusBeginningRunsBeforeTheMenuOpensAndDisabledItemsStayQuiet)
+{
+	window->copyEnabled = false;
+	ASSERT_NE(OpenBarMenu(1), nullptr);
+	WithLock(window->edit->Window(), [&] { EXPECT_FALSE(window->copy->IsEnabled()); });
+	ClickItem(window->edit, 0);
+	EXPECT_TRUE(window->Received(B_COPY).empty());
+	EXPECT_NE(HeadlessHost::OpenMenuWindow(0), nullptr) << "a disabled item does not close the menu";
+	HeadlessHost::KeyDown("\x1b");
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr);
+	EXPECT_TRUE(window->Received(B_COPY).empty());
+}
+
+TEST_F(MenuFixture, ShortcutsUseCtrlAndShiftCtrlAndSeeMenusBeginning)
+{
+	const uint32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+	struct Case {
+		const char* key;
+		uint32 modifiers;
+		uint32 expected;
+	};
+	const Case cases[] = {
+		{"n", ctrl, FourCC("MNEW")},
+		{"r", ctrl, FourCC("MRFR")},
+		{"R", ctrl | B_SHIFT_KEY, FourCC("MTRF")},
+		{"c", ctrl, B_COPY},
+	};
+	for (const auto& [key, mods, expected] : cases) {
+		size_t before = window->Received(expected).size();
+		HeadlessHost::KeyDown(key, mods);
+		ASSERT_TRUE(Settle());
+		EXPECT_EQ(window->Received(expected).size(), before + 1) << key;
+	}
+	EXPECT_EQ(window->Received(FourCC("MRFR")).size(), 1u) << "Shift+Ctrl+R is not Ctrl+R";
+	EXPECT_EQ(window->beginnings, 4);
+	// Disabled in MenusBeginning: the shortcut does nothing.
+	window->copyEnabled = false;
+	HeadlessHost::KeyDown("c", ctrl);
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(window->Received(B_COPY).size(), 1u);
+	// A plain key is not a shortcut.
+	HeadlessHost::KeyDown("n");
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(window->Received(FourCC("MNEW")).size(), 1u);
+}
+
+TEST_F(MenuFixture, ClickOutsideClosesTheMenuWithoutChoosing)
+{
+	ASSERT_NE(OpenBarMenu(0), nullptr);
+	HeadlessHost::ClickAt(BPoint(900, 700));
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr);
+	EXPECT_TRUE(window->Received(FourCC("MOFF")).empty());
+	EXPECT_EQ(window->endings, 1);
+}
+
+// A view that opens a pop-up menu synchronously from MouseDown.
+class PopUpView : public BView {
+public:
+	PopUpView() : BView(BRect(0, 100, 399, 299), "popup-owner", B_FOLLOW_NONE, 0)
+	{
+		menu = new BPopUpMenu("Zozo Poper", false, false);
+		menu->AddItem(new BMenuItem("コピー", new BMessage(FourCC("PCPY"))));
+		menu->AddItem(new BMenuItem("ブラウザで開く", new BMessage(FourCC("PWEB"))));
+	}
+	~PopUpView() override { delete menu; }
+	void MouseDown(BPoint where) override
+	{
+		BMenuItem* item = menu->Go(ConvertToScreen(where - BPoint(5, 10)), true);
+		chosen = item;
+		returned++;
+	}
+	BPopUpMenu* menu;
+	BMenuItem* chosen = nullptr;
+	int returned = 0;
+};
+
+TEST_F(MenuFixture, PopUpGoBlocksItsCallerAndAnswersTheChosenItem)
+{
+	auto* owner = new PopUpView;
+	WithLock(window, [&] { window->AddChild(owner); });
+	ASSERT_TRUE(Settle());
+	HeadlessHost::Click(owner, BPoint(50, 50));
+	BWindow* menuWindow = HeadlessHost::OpenMenuWindow();
+	ASSERT_NE(menuWindow, nullptr);
+	// The owner's thread is inside Go(): its lock is held.
+	EXPECT_NE(window->LockWithTimeout(100000), B_OK);
+	EXPECT_EQ(owner->returned, 0);
+	ClickItem(owner->menu, 1);
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		EXPECT_EQ(owner->returned, 1);
+		EXPECT_EQ(owner->chosen, owner->menu->ItemAt(1));
+	});
+	// deliversMessage: the item's message went to the window that opened it.
+	auto received = window->Received(FourCC("PWEB"));
+	ASSERT_EQ(received.size(), 1u);
+	EXPECT_EQ(received[0].GetInt32("index", -1), 1);
+
+	// Escape answers nullptr.
+	HeadlessHost::Click(owner, BPoint(60, 50));
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	HeadlessHost::KeyDown("\x1b");
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		EXPECT_EQ(owner->returned, 2);
+		EXPECT_EQ(owner->chosen, nullptr);
+	});
+}
+
+TEST_F(MenuFixture, MenuFieldMarksTheChosenItemAndShowsItsLabel)
+{
+	auto* menu = new BPopUpMenu("BBSName");
+	const char* names[] = {"2ch", "BBSPINK", "まちBBS"};
+	for (const char* name : names)
+		menu->AddItem(new BMenuItem(name, new BMessage(FourCC("BBSC"))));
+	menu->ItemAt(0)->SetMarked(true);
+	auto* field = new BMenuField(BRect(1, 100, 250, 119), "bbs", "", menu);
+	WithLock(window, [&] {
+		window->AddChild(field);
+		field->SetDivider(0);
+		menu->SetTargetForItems(field->Parent());
+	});
+	ASSERT_TRUE(Settle());
+	HeadlessHost::Click(field, BPoint(20, 10));
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	// Keyboard: down twice and Enter chooses the third item.
+	HeadlessHost::KeyDown("\x1f");
+	HeadlessHost::KeyDown("\x1f");
+	HeadlessHost::KeyDown("\x1f");
+	HeadlessHost::KeyDown("\n");
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		EXPECT_EQ(menu->FindMarked(), menu->ItemAt(2));
+		EXPECT_FALSE(menu->ItemAt(0)->IsMarked());
+	});
+	EXPECT_EQ(window->Received(FourCC("BBSC")).size(), 1u);
+	EXPECT_EQ(window->Received(FourCC("BBSC"))[0].GetPointer("source"), menu->ItemAt(2));
+}
+
+TEST(MenuModel, FindItemSearchesSubmenusAndItemsOwnTheirSubmenus)
+{
+	BMenu root("root");
+	auto* sub = new BMenu("お気に入り");
+	sub->AddItem(new BMenuItem("板", new BMessage(FourCC("Book"))));
+	root.AddItem(new BMenuItem("トップ", new BMessage(FourCC("TOP "))));
+	root.AddItem(sub);
+	EXPECT_EQ(root.FindItem("板"), sub->ItemAt(0));
+	EXPECT_EQ(root.FindItem(uint32(FourCC("Book"))), sub->ItemAt(0));
+	EXPECT_STREQ(root.ItemAt(1)->Label(), "お気に入り");
+	EXPECT_EQ(sub->Supermenu(), &root);
+	EXPECT_EQ(root.IndexOf(sub), 1);
+	BMenuItem* removed = root.RemoveItem(int32(0));
+	ASSERT_NE(removed, nullptr);
+	EXPECT_EQ(removed->Menu(), nullptr);
+	delete removed;
+	EXPECT_EQ(root.CountItems(), 1);
+	root.ItemAt(0)->SetEnabled(false);
+	EXPECT_FALSE(sub->ItemAt(0)->IsEnabled()) << "a disabled superitem disables its menu";
+}
+
+} // namespace

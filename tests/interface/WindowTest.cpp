@@ -1,0 +1,211 @@
+// BWindow: locking from other threads, pulses, showing, and the dispatch
+// of host input.
+
+#include "InterfaceTestSupport.h"
+
+#include "AppDefs.h"
+#include "OS.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST(Window, WorkerLocksTheWindowBetweenDispatchesAndLockFailsOnceItIsGone)
+{
+	BWindow* window = new BWindow(BRect(0, 0, 99, 99), "lock", B_TITLED_WINDOW, 0);
+	auto* view = new BView(BRect(0, 0, 50, 50), "target", B_FOLLOW_NONE, 0);
+	WithLock(window, [&] { window->AddChild(view); });
+	ShowAndSettle(window);
+
+	std::atomic<bool> locked{false};
+	std::thread worker([&] {
+		// A worker touches views only with the window locked.
+		if (window->Lock()) {
+			view->ResizeTo(20, 20);
+			locked = true;
+			window->Unlock();
+		}
+	});
+	worker.join();
+	EXPECT_TRUE(locked);
+	WithLock(window, [&] { EXPECT_EQ(view->Frame(), BRect(0, 0, 20, 20)); });
+
+	int32 token = window->Token();
+	CloseWindow(window);
+	EXPECT_EQ(BLooper::LockLooper(token), nullptr);
+	EXPECT_FALSE(BLooper::IsAlive(window));
+}
+
+TEST(Window, PulsesFollowTheVirtualClockAndReachOnlyViewsThatAskEvenWhenInactive)
+{
+	struct PulseView : BView {
+		PulseView(const char* name, uint32 flags) : BView(BRect(0, 0, 5, 5), name, B_FOLLOW_NONE, flags) {}
+		void Pulse() override { pulses++; }
+		std::atomic<int> pulses{0};
+	};
+	BWindow* window = new BWindow(BRect(0, 0, 99, 99), "pulse", B_TITLED_WINDOW, 0);
+	auto* wants = new PulseView("wants", B_PULSE_NEEDED);
+	auto* ignores = new PulseView("ignores", 0);
+	WithLock(window, [&] {
+		window->AddChild(wants);
+		window->AddChild(ignores);
+		EXPECT_EQ(window->PulseRate(), 500000);
+	});
+	ShowAndSettle(window);
+	BWindow* other = new BWindow(BRect(200, 0, 299, 99), "other", B_TITLED_WINDOW, 0);
+	ShowAndSettle(other);
+	WithLock(window, [&] { EXPECT_FALSE(window->IsActive()); });
+
+	HeadlessHost::AdvanceClock(499999);
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(wants->pulses, 0);
+	HeadlessHost::AdvanceClock(1);
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(wants->pulses, 1);
+	HeadlessHost::AdvanceClock(1000000);
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(wants->pulses, 3);
+	EXPECT_EQ(ignores->pulses, 0);
+	CloseWindow(other);
+	CloseWindow(window);
+}
+
+TEST(Window, ShowAndHideAreIdempotentAndShowingActivates)
+{
+	RecordingWindow* window = new RecordingWindow(BRect(0, 0, 99, 99), "show");
+	EXPECT_TRUE(window->IsHidden());
+	window->Show();
+	window->Show();
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		EXPECT_FALSE(window->IsHidden());
+		EXPECT_TRUE(window->IsActive());
+	});
+	window->Hide();
+	window->Hide();
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		EXPECT_TRUE(window->IsHidden());
+		EXPECT_FALSE(window->IsActive());
+	});
+	window->Show();
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] { EXPECT_FALSE(window->IsHidden()); });
+	CloseWindow(window);
+}
+
+TEST(Window, MessagesPostedBeforeTheFirstShowAreHandledAfterIt)
+{
+	RecordingWindow* window = new RecordingWindow(BRect(0, 0, 99, 99), "early");
+	window->PostMessage(FourCC("SWRT"));
+	ASSERT_TRUE(Settle());
+	EXPECT_TRUE(window->Received(FourCC("SWRT")).empty());
+	ShowAndSettle(window);
+	EXPECT_EQ(window->Received(FourCC("SWRT")).size(), 1u);
+	CloseWindow(window);
+}
+
+// Records what DispatchMessage sees and which handler it is given.
+class SpyWindow : public BWindow {
+public:
+	SpyWindow() : BWindow(BRect(50, 50, 149, 149), "spy", B_TITLED_WINDOW, 0) {}
+	void DispatchMessage(BMessage* message, BHandler* handler) override
+	{
+		if (message->what == B_MOUSE_DOWN || message->what == B_KEY_DOWN) {
+			std::lock_guard<std::mutex> guard(mutex);
+			seen.push_back({message->what, handler, CurrentMessage() == message,
+				message->GetInt32("clicks", 0)});
+		}
+		// Consume Tab aimed at the view named "text", as the post window does.
+		if (message->what == B_KEY_DOWN && message->GetString("bytes", "")[0] == B_TAB
+			&& handler == FindView("text"))
+			return;
+		BWindow::DispatchMessage(message, handler);
+	}
+	struct Seen {
+		uint32 what;
+		BHandler* handler;
+		bool current;
+		int32 clicks;
+	};
+	std::mutex mutex;
+	std::vector<Seen> seen;
+};
+
+TEST(Window, DispatchMessageSeesInputWithItsResolvedTargetAndClickCount)
+{
+	struct KeyView : BView {
+		KeyView() : BView(BRect(0, 0, 99, 49), "text", B_FOLLOW_NONE, B_NAVIGABLE) {}
+		void KeyDown(const char* bytes, int32) override { keys += bytes; }
+		std::string keys;
+	};
+	SpyWindow* window = new SpyWindow;
+	auto* text = new KeyView;
+	auto* below = new BView(BRect(0, 50, 99, 99), "below", B_FOLLOW_NONE, 0);
+	WithLock(window, [&] {
+		window->AddChild(text);
+		window->AddChild(below);
+		text->MakeFocus(true);
+	});
+	ShowAndSettle(window);
+	HeadlessHost::Click(below, BPoint(10, 10));
+	HeadlessHost::Click(below, BPoint(11, 10));
+	HeadlessHost::KeyDown("a");
+	HeadlessHost::KeyDown("\t");
+	ASSERT_TRUE(Settle());
+	std::vector<SpyWindow::Seen> seen;
+	{
+		std::lock_guard<std::mutex> guard(window->mutex);
+		seen = window->seen;
+	}
+	ASSERT_EQ(seen.size(), 4u);
+	EXPECT_EQ(seen[0].handler, below);
+	EXPECT_EQ(seen[0].clicks, 1);
+	EXPECT_EQ(seen[1].clicks, 2);
+	EXPECT_TRUE(seen[0].current);
+	EXPECT_EQ(seen[2].handler, text);
+	EXPECT_EQ(seen[3].what, uint32(B_KEY_DOWN));
+	WithLock(window, [&] {
+		EXPECT_EQ(text->keys, "a");
+		// The consumed Tab did not move the focus.
+		EXPECT_EQ(window->CurrentFocus(), text);
+	});
+	CloseWindow(window);
+}
+
+TEST(Window, MouseMovesReportEnteringInsideAndExitingAndThePressHoldsTheView)
+{
+	struct TransitView : BView {
+		TransitView(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_NONE, 0) {}
+		void MouseMoved(BPoint, uint32 transit, const BMessage*) override { transits.push_back(transit); }
+		void MouseUp(BPoint) override { ups++; }
+		std::vector<uint32> transits;
+		int ups = 0;
+	};
+	BWindow* window = new BWindow(BRect(0, 0, 99, 99), "transit", B_TITLED_WINDOW, 0);
+	auto* left = new TransitView(BRect(0, 0, 49, 99), "left");
+	auto* right = new TransitView(BRect(50, 0, 99, 99), "right");
+	WithLock(window, [&] {
+		window->AddChild(left);
+		window->AddChild(right);
+	});
+	ShowAndSettle(window);
+	HeadlessHost::MouseMove(left, BPoint(10, 10));
+	HeadlessHost::MouseMove(left, BPoint(11, 10));
+	HeadlessHost::MouseMove(right, BPoint(10, 10));
+	// Pressed in right, dragged over left, released there: right keeps it.
+	HeadlessHost::MouseDown(right, BPoint(12, 10));
+	HeadlessHost::MouseMove(left, BPoint(20, 10));
+	HeadlessHost::MouseUp(left, BPoint(20, 10));
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		EXPECT_EQ(left->transits, (std::vector<uint32>{B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW}));
+		EXPECT_EQ(right->transits, (std::vector<uint32>{B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW}));
+		EXPECT_EQ(right->ups, 1);
+		EXPECT_EQ(left->ups, 0);
+	});
+	CloseWindow(window);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#!/bin/bash
+# Smoke test of the GTK host: runs kitdemo under a private Xvfb (no window
+# manager), clicks and types with xdotool, opens the menus, the pop-up and
+# the alert, and checks that kitdemo printed the events. Keeps screenshots
+# in the output folder.
+#   smoke_kitdemo.sh path/to/kitdemo output-folder
+set -u
+DEMO=$1
+OUT=$2
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+XVFB_PID=
+DEMO_PID=
+cleanup() {
+	[ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null
+	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- kitdemo stdout"; cat "$WORK/out.txt" 2>/dev/null
+	echo "--- kitdemo stderr"; cat "$WORK/err.txt" 2>/dev/null
+	cp "$WORK/out.txt" "$OUT/kitdemo-stdout.txt" 2>/dev/null
+	exit 1
+}
+
+# Waits (bounded) until kitdemo's output has a line matching $1.
+wait_line() {
+	for _ in $(seq 1 200); do
+		grep -q -- "$1" "$WORK/out.txt" 2>/dev/null && return 0
+		kill -0 "$DEMO_PID" 2>/dev/null || break
+		sleep 0.05
+	done
+	fail "no line matching '$1'"
+}
+
+# "at NAME X Y" lines give screen positions.
+pos() {
+	grep "^at $1 " "$WORK/out.txt" | tail -1 | cut -d' ' -f3,4
+}
+
+click_at() {
+	xdotool mousemove --sync $1 $2 click 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 1 100); do
+	[ -s "$WORK/display" ] && break
+	sleep 0.05
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
+	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
+	"$DEMO" >"$WORK/out.txt" 2>"$WORK/err.txt" &
+DEMO_PID=$!
+wait_line '^ready'
+
+WID=$(xdotool search --sync --onlyvisible --name '^kitdemo$' | head -n1)
+[ -n "$WID" ] || fail "kitdemo window not found"
+# There is no window manager: give the window the focus directly.
+xdotool windowfocus --sync "$WID"
+wait_line '^activated 1'
+
+# Type into the name field: ASCII, then kana through the simple input method.
+click_at $(pos name)
+xdotool key End
+xdotool type --delay 30 'abc'
+wait_line '^name 名無しさんabc'
+xdotool type --delay 30 'かな'
+KANA=ok
+for _ in $(seq 1 40); do grep -q '^name 名無しさんabcかな' "$WORK/out.txt" && break; sleep 0.05; done
+grep -q '^name 名無しさんabcかな' "$WORK/out.txt" || KANA=missing
+xdotool key Return
+wait_line '^name confirmed'
+
+click_at $(pos sage)
+wait_line '^check sage=1'
+click_at $(pos radio-1)
+wait_line '^radio BBSPINK'
+click_at $(pos switch)
+wait_line '^switch 1'
+click_at $(pos write)
+wait_line '^button 書き込む'
+
+# The menu bar: open "ファイル" with a click, choose the first item by key.
+click_at $(pos menu-0)
+wait_line '^menus beginning'
+sleep 0.3
+import -window root "$OUT/kitdemo-menu.png"
+xdotool key Down Return
+wait_line '^menu 新規ウインドウ index 0'
+# The same item by its shortcut.
+xdotool key ctrl+n
+for _ in $(seq 1 100); do [ "$(grep -c '^menu 新規ウインドウ' "$WORK/out.txt")" -ge 2 ] && break; sleep 0.05; done
+[ "$(grep -c '^menu 新規ウインドウ' "$WORK/out.txt")" -ge 2 ] || fail "Ctrl+N did not invoke the item"
+
+# The pop-up menu: opened by a click, driven by keys (it holds the grab).
+click_at $(pos popup)
+wait_line '^popup open'
+sleep 0.3
+import -window root "$OUT/kitdemo-popup.png"
+xdotool key Down Down Return
+wait_line '^popup リンクを開く'
+# Escape closes it without a choice.
+click_at $(pos popup)
+sleep 0.3
+xdotool key Escape
+wait_line '^popup none'
+
+# The menu field.
+click_at $(pos field)
+sleep 0.3
+xdotool key Down Down Down Return
+wait_line '^field なんでも実況J'
+
+# The alert: the window keeps running; the answer comes as a message.
+click_at $(pos alert)
+wait_line '^alert shown'
+sleep 0.4
+import -window root "$OUT/kitdemo-alert.png"
+click_at $(pos alert-button-1)
+wait_line '^alert 1'
+
+# The main screenshot, with everything idle.
+xdotool mousemove 1000 700
+sleep 0.3
+import -window root "$OUT/kitdemo.png"
+
+xdotool windowfocus --sync "$WID"
+xdotool key ctrl+q
+for _ in $(seq 1 100); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$DEMO_PID" 2>/dev/null && fail "kitdemo did not quit on Ctrl+Q"
+wait "$DEMO_PID"
+STATUS=$?
+DEMO_PID=
+[ "$STATUS" -eq 0 ] || fail "kitdemo exited with $STATUS"
+grep -q '^bye' "$WORK/out.txt" || fail "kitdemo did not finish its Run()"
+cp "$WORK/out.txt" "$OUT/kitdemo-stdout.txt"
+echo "kana input through the simple input method: $KANA"
+echo "PASS: screenshots in $OUT"

@@ -1,0 +1,327 @@
+#include "PanesTestSupport.h"
+
+#include "NetUtil.h"
+#include "TSettings.h"
+#include "setting.h"
+
+#include <Alert.h>
+#include <Beep.h>
+#include <Looper.h>
+#include <Messenger.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace panes {
+
+namespace {
+
+class PanesEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override { HeadlessHost::Install(); }
+};
+
+[[maybe_unused]] const auto* sEnvironment
+	= ::testing::AddGlobalTestEnvironment(new PanesEnvironment);
+
+std::optional<std::string>
+Swap(const char* name, const std::string& value)
+{
+	std::optional<std::string> old;
+	if (const char* current = getenv(name))
+		old = current;
+	setenv(name, value.c_str(), 1);
+	return old;
+}
+
+void
+Restore(const char* name, const std::optional<std::string>& old)
+{
+	if (old)
+		setenv(name, old->c_str(), 1);
+	else
+		unsetenv(name);
+}
+
+}	// namespace
+
+// #pragma mark - TempHome
+
+TempHome::TempHome()
+{
+	std::string pattern = (std::filesystem::temp_directory_path() / "zzpanes-XXXXXX").string();
+	if (mkdtemp(pattern.data()) == nullptr)
+		abort();
+	fRoot = pattern;
+	std::filesystem::create_directories(fRoot / "config");
+	std::filesystem::create_directories(fRoot / "data");
+	fOldConfig = Swap("XDG_CONFIG_HOME", (fRoot / "config").string());
+	fOldData = Swap("XDG_DATA_HOME", (fRoot / "data").string());
+}
+
+TempHome::~TempHome()
+{
+	Restore("XDG_CONFIG_HOME", fOldConfig);
+	Restore("XDG_DATA_HOME", fOldData);
+	std::error_code ignored;
+	std::filesystem::remove_all(fRoot, ignored);
+}
+
+// #pragma mark - BoardSim
+
+BoardSim&
+BoardSim::Get()
+{
+	static BoardSim sim;
+	return sim;
+}
+
+BoardSim::BoardSim()
+{
+	int in[2];
+	int out[2];
+	if (pipe(in) != 0 || pipe(out) != 0)
+		abort();
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(in[0], 0);
+		dup2(out[1], 1);
+		close(in[1]);
+		close(out[0]);
+		execlp("python3", "python3", ZZ_BOARDSIM, "--demo", "--watch-stdin", "--max-lifetime",
+			"600", static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(in[0]);
+	close(out[1]);
+	fPid = pid;
+	fStdin = in[1];
+
+	FILE* lines = fdopen(out[0], "r");
+	char line[512];
+	while (lines != nullptr && fgets(line, sizeof(line), lines) != nullptr) {
+		sscanf(line, "PORT %d", &fPort);
+		sscanf(line, "CONTROL %d", &fControlPort);
+		if (strncmp(line, "READY", 5) == 0)
+			break;
+	}
+	if (lines != nullptr)
+		fclose(lines);
+	if (fPort == 0 || fControlPort == 0)
+		ADD_FAILURE() << "the board simulator did not start";
+}
+
+BoardSim::~BoardSim()
+{
+	if (fStdin >= 0)
+		close(fStdin);
+	if (fPid <= 0)
+		return;
+	// It leaves when its stdin ends; give it a few seconds before the kill.
+	for (int i = 0; i < 50; i++) {
+		if (waitpid(fPid, nullptr, WNOHANG) == fPid)
+			return;
+		usleep(100000);
+	}
+	kill(fPid, SIGTERM);
+	waitpid(fPid, nullptr, 0);
+}
+
+std::string
+BoardSim::Host() const
+{
+	return "127.0.0.1:" + std::to_string(fPort);
+}
+
+std::string
+BoardSim::Board(const char* dir) const
+{
+	return Host() + "/" + dir + "/";
+}
+
+std::string
+BoardSim::Control(const std::string& pathAndQuery) const
+{
+	std::string host = "127.0.0.1:" + std::to_string(fControlPort);
+	BMallocIO body;
+	http_info info;
+	get(host.c_str(), pathAndQuery.c_str(), body, info);
+	return std::string(static_cast<const char*>(body.Buffer()), body.BufferLength());
+}
+
+std::vector<std::string>
+BoardSim::RequestLines() const
+{
+	std::string json = RequestsJson();
+	std::vector<std::string> lines;
+	const std::string key = "\"request_line\": \"";
+	for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+		size_t start = at + key.size();
+		size_t end = json.find('"', start);
+		lines.push_back(json.substr(start, end - start));
+	}
+	return lines;
+}
+
+// #pragma mark - PanesShell
+
+int32
+PanesShell::Ask(const char* title, const char* text, const char* button0, const char* button1,
+	const char* button2)
+{
+	return (new BAlert(title, text, button0, button1, button2))->Go();
+}
+
+// #pragma mark - RecordingView
+
+RecordingView::RecordingView(BRect frame, const char* name)
+	:
+	BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
+{
+	SetViewColor(255, 255, 255);
+}
+
+void
+RecordingView::MessageReceived(BMessage* message)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	fReceived.push_back(*message);
+	fArrived.notify_all();
+}
+
+std::vector<BMessage>
+RecordingView::Received(uint32 what)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	std::vector<BMessage> result;
+	for (const BMessage& message : fReceived) {
+		if (what == 0 || message.what == what)
+			result.push_back(message);
+	}
+	return result;
+}
+
+bool
+RecordingView::WaitFor(uint32 what, size_t count)
+{
+	std::unique_lock<std::mutex> lock(fMutex);
+	return fArrived.wait_for(lock, std::chrono::seconds(20), [&] {
+		size_t seen = 0;
+		for (const BMessage& message : fReceived)
+			seen += message.what == what ? 1 : 0;
+		return seen >= count;
+	});
+}
+
+// #pragma mark - PanesTest
+
+void
+PanesTest::SetUp()
+{
+	reset_beep_count();
+	HeadlessHost::ClearAlertTexts();
+}
+
+void
+PanesTest::StartApp(ReaderFactory readers)
+{
+	fApp = new a2chViewer(new PanesShell, std::move(readers));
+	std::string source = BoardSim::Get().Host() + "/bbsmenu.html";
+	theSettings->SetString(kSETTING_BBS_SOURCE, source.c_str());
+	theSettings->SetBool(kSETTING_OFFLINE, false);
+}
+
+BWindow*
+PanesTest::OpenWindow(BView* view, BRect frame, const char* title)
+{
+	auto* window = new BWindow(frame, title, B_TITLED_WINDOW, 0);
+	view->ResizeTo(frame.Width(), frame.Height());
+	WithLock(window, [&] { window->AddChild(view); });
+	window->Show();
+	EXPECT_TRUE(Settle());
+	fWindows.push_back(window);
+	return window;
+}
+
+void
+PanesTest::CloseWindow(BWindow* window)
+{
+	std::erase(fWindows, window);
+	if (window->Lock())
+		window->Quit();
+	Settle();
+}
+
+void
+PanesTest::TearDown()
+{
+	while (!fWindows.empty())
+		CloseWindow(fWindows.back());
+	delete fApp;
+	fApp = nullptr;
+}
+
+// #pragma mark - helpers
+
+bool
+Settle()
+{
+	return HeadlessHost::WaitIdle(20000000);
+}
+
+void
+WithLock(BWindow* window, const std::function<void()>& fn)
+{
+	ASSERT_TRUE(window->Lock());
+	fn();
+	window->Unlock();
+}
+
+void
+SendAndSettle(BHandler* target, BMessage* message)
+{
+	EXPECT_EQ(BMessenger(target).SendMessage(message), B_OK);
+	EXPECT_TRUE(Settle());
+}
+
+std::string
+ReadFile(const std::filesystem::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void
+WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+	std::filesystem::create_directories(path.parent_path());
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string
+MenuPage(const std::vector<std::pair<std::string, std::vector<std::pair<std::string,
+	std::string>>>>& categories)
+{
+	std::ostringstream page;
+	page << "<HTML><BODY><font size=2>\n";
+	for (const auto& [category, boards] : categories) {
+		page << "\n<BR><BR><B>" << category << "</B><BR>\n";
+		for (const auto& [name, uri] : boards)
+			page << "<A HREF=http://" << uri << ">" << name << "</A><br>\n";
+	}
+	page << "\n<BR><BR><B>大人の時間</B><BR>\n</font></BODY></HTML>\n";
+	return page.str();
+}
+
+}	// namespace panes

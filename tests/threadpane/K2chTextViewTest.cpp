@@ -1,0 +1,263 @@
+// The thread text view in its pane: paging through a thread, the mode
+// switch for short threads, the status texts and the recorded count.
+
+#include "ThreadPaneTestSupport.h"
+
+#include "DisplayThreadView.h"
+#include "K2chTextView.h"
+#include "datattr.h"
+#include "messages.h"
+
+#include <Beep.h>
+#include <HeadlessHost.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr char kBoard[] = "news4vip";
+constexpr char kDat250[] = "1150000250.dat";
+constexpr char kDat80[] = "1150000080.dat";
+
+// The first response's header as the dat gives it: "1 : name : date\n".
+std::string
+FirstHeader(const std::string& datUtf8)
+{
+	std::string line = datUtf8.substr(0, datUtf8.find('\n'));
+	std::vector<std::string> fields;
+	for (size_t from = 0;;) {
+		size_t at = line.find("<>", from);
+		fields.push_back(line.substr(from, at - from));
+		if (at == std::string::npos)
+			break;
+		from = at + 2;
+	}
+	return "1 : " + fields[0] + " : " + fields[2] + "\n";
+}
+
+}	// namespace
+
+TEST_F(ThreadPaneTest, FirstOpenShowsTheFirstHundred)
+{
+	OpenThread(kBoard, kDat250);
+	std::string text = ViewText();
+	std::string dat = ShiftJisToUtf8(ReadWholeFile(WorldDat(kBoard, kDat250)));
+	EXPECT_EQ(text.rfind(FirstHeader(dat), 0), 0u) << text.substr(0, 200);
+	EXPECT_NE(text.find("\n\n100 : "), std::string::npos);
+	EXPECT_EQ(text.find("\n\n101 : "), std::string::npos);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
+}
+
+TEST_F(ThreadPaneTest, PagingWalksThroughTheThread)
+{
+	OpenThread(kBoard, kDat250);
+	struct Step {
+		uint32 command;
+		int32 first;	// 0: nothing rendered
+		int32 last;
+	};
+	const Step steps[] = {
+		{kMENU_THREAD_GO_LAST100, 151, 250},
+		{kMENU_THREAD_GO_PREV100, 51, 150},
+		{kMENU_THREAD_GO_PREV100, 1, 100},
+		{kMENU_THREAD_GO_PREV100, 1, 100},	// stays at the start
+		{kMENU_THREAD_GO_LAST100, 151, 250},
+		{kMENU_THREAD_GO_NEXT100, 0, 0},	// past the end: empty
+		{kMENU_THREAD_GO_TOP100, 1, 100},
+		{kMENU_THREAD_SHOW_All, 1, 250},
+	};
+	for (const auto& [command, first, last] : steps) {
+		SCOPED_TRACE("after " + CodeText(command));
+		Command(command);
+		if (first == 0) {
+			EXPECT_TRUE(RenderedNumbers().empty());
+			EXPECT_EQ(ViewText(), "");
+			EXPECT_EQ(CurrentPosition(), 250);
+		} else {
+			EXPECT_EQ(RenderedNumbers(), Range(first, last));
+			EXPECT_EQ(CurrentPosition(), first - 1);
+		}
+	}
+}
+
+TEST_F(ThreadPaneTest, ThreadThatFitsSwitchesToWholeMode)
+{
+	OpenThread(kBoard, kDat80);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 80));
+	disp_mode mode = DISP_PARTIAL_THREAD;
+	WithLock([&] { mode = fWindow->Text()->Dispmode(); });
+	EXPECT_EQ(mode, DISP_ALL_THREAD);
+
+	// The mode is kept: the next thread is rendered whole.
+	OpenThread(kBoard, kDat250);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 250));
+	Command(kMENU_THREAD_GO_TOP100);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
+	WithLock([&] { mode = fWindow->Text()->Dispmode(); });
+	EXPECT_EQ(mode, DISP_PARTIAL_THREAD);
+}
+
+TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
+{
+	OpenThread(kBoard, kDat250, 7);
+
+	std::vector<std::string> expected = {"update Attribute", "", "", "spawn_thread IntertMona.. ."};
+	std::vector<std::string> texts = fWindow->StatusTexts();
+	ASSERT_GE(texts.size(), expected.size() + 100);
+	// The loader may post its first texts before the spawn message.
+	std::vector<std::string> head(texts.begin(), texts.begin() + 3);
+	EXPECT_EQ(head, std::vector<std::string>(expected.begin(), expected.begin() + 3));
+	std::vector<std::string> inserts;
+	for (const std::string& text : texts)
+		if (text.rfind("Insert ", 0) == 0)
+			inserts.push_back(text);
+	ASSERT_EQ(inserts.size(), 100u);
+	for (int32 k = 0; k < 100; k++)
+		EXPECT_EQ(inserts[size_t(k)], "Insert " + std::to_string(k + 1));
+	EXPECT_NE(std::find(texts.begin(), texts.end(), expected[3]), texts.end());
+
+	std::vector<BMessage> counts = fWindow->Received(kMSG_UPDATE_THREADCOUNT);
+	ASSERT_EQ(counts.size(), 1u);
+	EXPECT_STREQ(counts[0].GetString(kFIELD_DAT, ""), kDat250);
+	EXPECT_EQ(counts[0].GetInt32(kFIELD_THREAD_NO, 0), 250);
+	EXPECT_EQ(ReadInt32Attr(CachePath(kBoard, kDat250), DAT_ATTR_THREADCOUNT), 250);
+	EXPECT_EQ(ReadInt32Attr(CachePath(kBoard, kDat250), DAT_ATTR_THREADNO), 7);
+	// The loaded thread takes the keyboard focus.
+	WithLock([&] { EXPECT_TRUE(fWindow->Text()->IsFocus()); });
+}
+
+TEST_F(ThreadPaneTest, PagingWhileRenderingStopsTheLoaderFirst)
+{
+	// After a short thread the mode is "all": the long one renders whole.
+	OpenThread(kBoard, kDat80);
+	fWindow->ClearReceived();
+	BMessage open = OpenMessage(kBoard, "1150001000.dat");
+	ASSERT_EQ(fWindow->PostMessage(&open, fWindow->Pane()), B_OK);
+	ASSERT_TRUE(fWindow->WaitForStatus("Insert 1"));
+	BMessage top(kMENU_THREAD_GO_TOP100);
+	ASSERT_EQ(fWindow->PostMessage(&top, fWindow->Pane()), B_OK);
+	// Only the second loader ends normally.
+	ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, 1));
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+
+	std::vector<std::string> texts = fWindow->StatusTexts();
+	auto unlock = std::find(texts.begin(), texts.end(), "Window Unlock. thread 終了待ち");
+	auto relock = std::find(texts.begin(), texts.end(), "Window Locked");
+	ASSERT_NE(unlock, texts.end());
+	ASSERT_NE(relock, texts.end());
+	EXPECT_LT(unlock, relock);
+	// The window got to the command while most of the thread was still to
+	// come: the loader lets it dispatch between two responses.
+	EXPECT_EQ(std::find(texts.begin(), unlock, "Insert 500"), unlock);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
+	EXPECT_EQ(fWindow->Received(kMSG_THREAD_END).size(), 1u);
+}
+
+TEST_F(ThreadPaneTest, FindWrapsAndBeeps)
+{
+	K2chTextView* view = fWindow->Text();
+	WithLock([&] {
+		view->SetText("xabab");
+		view->Select(0, 0);
+	});
+	struct Step {
+		const char* find;
+		int32 start;
+		int32 finish;
+		int32 beeps;
+	};
+	const Step steps[] = {
+		{"ab", 1, 3, 0},
+		{"ab", 3, 5, 0},
+		{"AB", 1, 3, 0},	// wrapped; ASCII case does not count
+		{"zz", 1, 3, 1},	// not there: a beep, the selection stays
+		{"", 1, 3, 0},
+	};
+	for (const auto& [find, start, finish, beeps] : steps) {
+		SCOPED_TRACE(find);
+		reset_beep_count();
+		BMessage message(kMSG_FIND);
+		message.AddString(kFIELD_FINDTHIS, find);
+		PostAndSettle(message);
+		int32 from = -1, to = -1;
+		WithLock([&] { view->GetSelection(&from, &to); });
+		EXPECT_EQ(from, start);
+		EXPECT_EQ(to, finish);
+		EXPECT_EQ(beep_count(), beeps);
+	}
+}
+
+TEST_F(ThreadPaneTest, JumpShowsTheResponseAtTheTop)
+{
+	OpenThread(kBoard, kDat250);
+	K2chTextView* view = fWindow->Text();
+	// The response whose text is at the top of the view.
+	auto topResponse = [&] {
+		int32 number = 0;
+		WithLock([&] {
+			int32 offset = view->OffsetAt(BPoint(10, view->Bounds().top + 8));
+			const std::vector<int32>& starts = view->ResponseStarts();
+			for (size_t k = 0; k < starts.size() && starts[k] <= offset; k++)
+				number = view->CurrentPosition() + int32(k) + 1;
+		});
+		return number;
+	};
+	auto jump = [&](int32 number) {
+		BMessage message(kMSG_JUMP);
+		message.AddInt32(kFIELD_JUMP, number);
+		PostAndSettle(message);
+	};
+	EXPECT_EQ(topResponse(), 1);
+	jump(50);
+	EXPECT_EQ(topResponse(), 50);
+	jump(150);	// not rendered: the view stays
+	EXPECT_EQ(topResponse(), 50);
+	jump(1);
+	EXPECT_EQ(topResponse(), 1);
+	float top = -1;
+	WithLock([&] { top = view->Bounds().top; });
+	EXPECT_EQ(top, 0);
+}
+
+TEST_F(ThreadPaneTest, HostileCacheFileRendersWhatItCan)
+{
+	SetOffline(true);
+	std::string cache = CachePath(kBoard, "1150009999.dat");
+	std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
+	// Shift_JIS, as the boards write it: 名前, 本文, 題.
+	std::string bytes = "\x96\xbc\x91\x4f<>sage<>2006/06/11<>\x96\x7b\x95\xb6<>\x91\xe8\n";
+	bytes += "no separators at all\n";
+	const char hostile[] = "\x81\x00\xff<>\x82<>\x00<>&#99999999;&#55296;<a href=\"x\n";
+	bytes += std::string(hostile, sizeof(hostile) - 1);
+	bytes += "long<><>date<>" + std::string(20000, 'z') + "<>\n";
+	bytes += "<font<>mail<>date<>ttp://example.com/<b></b><>a<>b<>c<>d\n";
+	bytes += "tail without its line feed<><><>";
+	WriteWholeFile(cache, bytes);
+
+	OpenThread(kBoard, "1150009999.dat");
+	std::string text = ViewText();
+	EXPECT_EQ(ReadInt32Attr(cache, DAT_ATTR_THREADCOUNT), 5);
+	std::vector<int32> numbers = RenderedNumbers();
+	// The line without a separator shows nothing, so its start is the next one's.
+	EXPECT_EQ(numbers, (std::vector<int32>{1, 3, 3, 4, 5}));
+	EXPECT_EQ(text.rfind("1 : 名前 : 2006/06/11\n本文\n\n", 0), 0u) << text.substr(0, 80);
+	EXPECT_NE(text.find("http://example.com/"), std::string::npos);
+	EXPECT_EQ(text.find("tail without"), std::string::npos);
+	EXPECT_EQ(HeadlessHost::AlertTexts().size(), 0u);
+}
+
+TEST_F(ThreadPaneTest, ClosingTheWindowWhileRenderingStopsTheLoader)
+{
+	OpenThread(kBoard, kDat80);	// the mode becomes "all"
+	fWindow->ClearReceived();
+	BMessage open = OpenMessage(kBoard, "1150001000.dat");
+	ASSERT_EQ(fWindow->PostMessage(&open, fWindow->Pane()), B_OK);
+	ASSERT_TRUE(fWindow->WaitForStatus("Insert 1"));
+	// The text view's destructor stops the loader, which may be waiting for
+	// the lock the closing thread holds.
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->Quit();
+	fWindow = nullptr;
+	EXPECT_TRUE(HeadlessHost::WaitIdle());
+}

@@ -1,0 +1,126 @@
+#!/bin/bash
+# Smoke test of the reading views on the GTK host: runs viewsdemo under a
+# private Xvfb (no window manager), scrolls the long thread text, selects
+# in it with the pointer, sorts the thread list from its header, drags both
+# splitter bars and picks a board and a row, checking what viewsdemo
+# reports after each step. Keeps screenshots in the output folder.
+#   smoke_views.sh path/to/viewsdemo output-folder
+set -u
+DEMO=$1
+OUT=$2
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+XVFB_PID=
+DEMO_PID=
+cleanup() {
+	[ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null
+	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- viewsdemo stdout"; cat "$WORK/out.txt" 2>/dev/null
+	echo "--- viewsdemo stderr"; cat "$WORK/err.txt" 2>/dev/null
+	cp "$WORK/out.txt" "$OUT/viewsdemo-stdout.txt" 2>/dev/null
+	import -window root "$OUT/viewsdemo-failed.png" 2>/dev/null
+	exit 1
+}
+
+# Waits (bounded) until viewsdemo's output has a line matching $1.
+wait_line() {
+	for _ in $(seq 1 200); do
+		grep -q -- "$1" "$WORK/out.txt" 2>/dev/null && return 0
+		kill -0 "$DEMO_PID" 2>/dev/null || break
+		sleep 0.05
+	done
+	fail "no line matching '$1'"
+}
+
+# "at NAME X Y" lines give screen positions; the latest one counts.
+pos() {
+	grep "^at $1 " "$WORK/out.txt" | tail -1 | cut -d' ' -f3,4
+}
+
+drag() {	# from-x from-y to-x to-y
+	xdotool mousemove --sync $1 $2 mousedown 1
+	xdotool mousemove --sync $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 ))
+	xdotool mousemove --sync $3 $4
+	sleep 0.1
+	xdotool mouseup 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 1 100); do
+	[ -s "$WORK/display" ] && break
+	sleep 0.05
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
+	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
+	"$DEMO" >"$WORK/out.txt" 2>"$WORK/err.txt" &
+DEMO_PID=$!
+wait_line '^ready'
+wait_line '^at views-vbar '
+
+WID=$(xdotool search --sync --onlyvisible --name '^kitdemo views$' | head -n1)
+[ -n "$WID" ] || fail "viewsdemo window not found"
+xdotool windowfocus --sync "$WID"
+sleep 0.3
+import -window root "$OUT/views-start.png"
+
+# Scroll the long text with the wheel, then back to the top with Home.
+read -r TX TY <<<"$(pos views-text)"
+xdotool mousemove --sync "$TX" "$TY" click 1
+for _ in 1 2 3 4 5 6; do xdotool click 5; done
+wait_line '^views scrolled [1-9]'
+xdotool key Home
+wait_line '^views scrolled 0$'
+
+# Select with the pointer: from the first character to a later one.
+read -r LX LY <<<"$(pos views-text-later)"
+drag "$TX" "$TY" "$LX" "$LY"
+wait_line '^views selection 0 [1-9]'
+
+# Sort the thread list: by title, reversed by a second click, then the
+# count added as a further key with Shift.
+click_header() {
+	xdotool mousemove --sync $(pos "views-header-$1") click 1
+}
+click_header 2
+wait_line '^views sort タイトル+$'
+click_header 2
+wait_line '^views sort タイトル-$'
+xdotool keydown shift
+click_header 3
+xdotool keyup shift
+wait_line '^views sort タイトル- 新着+$'
+
+# Pick a board and a thread.
+xdotool mousemove --sync $(pos views-board) click 1
+wait_line '^views board [^n]'
+xdotool mousemove --sync $(pos views-row) click 1
+wait_line '^views row [0-9]'
+
+# Drag both splitter bars.
+read -r VX VY <<<"$(pos views-vbar)"
+drag "$VX" "$VY" $((VX + 60)) "$VY"
+wait_line '^views bars 280 230$'
+read -r HX HY <<<"$(pos views-hbar)"
+drag "$HX" "$HY" "$HX" $((HY + 40))
+wait_line '^views bars 280 270$'
+
+xdotool mousemove 1200 780
+sleep 0.4
+import -window root "$OUT/views.png"
+
+kill "$DEMO_PID" 2>/dev/null
+wait "$DEMO_PID" 2>/dev/null
+DEMO_PID=
+cp "$WORK/out.txt" "$OUT/viewsdemo-stdout.txt"
+echo "PASS: screenshots in $OUT"
