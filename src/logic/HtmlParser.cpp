@@ -344,3 +344,26 @@ SetInvoke(TextSink& sink, const char* name, int32 size, int32 length)
 		length = ClampLength(strlen(name));
 	sink.AddAction(sink.TextLength(), length, name, size);
 }
+
+std::string
+DecodeCharacterReferences(const char* text, size_t length)
+{
+	std::string out;
+	out.reserve(length);
+	// htmlspecialchar2utf8 reads a zero-terminated string.
+	const std::string source(text, length);
+	for (size_t i = 0; i < source.size();) {
+		if (source[i] == '&') {
+			char replacement[kMaxSpecialCharBytes];
+			int32 replacementLength = 0;
+			int used = htmlspecialchar2utf8(source.c_str() + i, replacement, replacementLength);
+			if (used > 0) {
+				out.append(replacement, size_t(replacementLength));
+				i += size_t(used);
+				continue;
+			}
+		}
+		out.push_back(source[i++]);
+	}
+	return out;
+}

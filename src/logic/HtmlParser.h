@@ -14,6 +14,8 @@
 
 #include <SupportDefs.h>
 
+#include <string>
+
 class TextSink;
 
 // The longest replacement htmlspecialchar2utf8 writes.
@@ -27,6 +29,10 @@ void HtmlParser(TextSink& sink, const char* text);
 // it takes, 0 when there is none, and writes its replacement (at most
 // kMaxSpecialCharBytes, possibly none) to utf8char with its length in outlen.
 int htmlspecialchar2utf8(const char* s, char* utf8char, int32& outlen);
+
+// A one-line text (a thread title from an index) with its character
+// references (&amp;, &#12354;, &#x30C6; ...) decoded; tags stay as written.
+std::string DecodeCharacterReferences(const char* text, size_t length);
 
 // Writes the UTF-8 form of code point c at *out and advances *out. Answers
 // the bytes written: 0, writing nothing, for a surrogate, a negative value

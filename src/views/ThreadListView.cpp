@@ -1,5 +1,6 @@
 #include "ThreadListView.h"
 
+#include "HtmlParser.h"
 #include "SubjectParser.h"
 #include "TSettings.h"
 #include "Util.h"
@@ -144,7 +145,8 @@ ThreadListView::Reader::Fill(const BMallocIO& text)
 		if (fView->StopRequested())
 			return;
 		std::string datName(line.datName);
-		std::string title(line.title);
+		// Indexes write titles with character references; show the text.
+		std::string title = DecodeCharacterReferences(line.title.data(), line.title.size());
 		BRow* row = makeThreadRow(title.c_str(), datName.c_str(), line.count, line.position);
 		fView->AddRow(row);
 		if (opened == nullptr && !fOpenDatName.IsEmpty() && datName == fOpenDatName.String()) {

@@ -127,7 +127,7 @@ TEST_F(ThreadPaneTest, OpeningABoardListsItsThreadsWithCounts)
 	EXPECT_EQ(Rows(), (std::vector<RowText>{
 		{1, nullptr, "１０００まで埋めるスレ ★１０００ ", 1000, 0, "", "1150001000.dat"},
 		{2, nullptr, "括弧(テスト)のスレ ", 250, 0, "", "1150000250.dat"},
-		{3, nullptr, "VIPPERが集まるスレ &amp; 雑談 Part80 ", 80, 33, "", "1150000080.dat"},
+		{3, nullptr, "VIPPERが集まるスレ & 雑談 Part80 ", 80, 33, "", "1150000080.dat"},
 		{4, nullptr, "【テスト】ひとつだけのスレ ", 1, 0, "", "1150000001.dat"},
 	}));
 	// Machi BBS writes its index another way.

@@ -223,3 +223,20 @@ TEST(HtmlParser, SetInvokeRecordsAtTheTextLength)
 }
 
 }	// namespace
+
+TEST(DecodeCharacterReferences, TitlesShowTheirText)
+{
+	const struct {
+		const char* in;
+		const char* out;
+	} cases[] = {
+		{"VIPPERが集まるスレ &amp; 雑談", "VIPPERが集まるスレ & 雑談"},
+		{"&lt;b&gt; &quot;x&quot;", "<b> \"x\""},
+		{"&#12354;&#x30C6;", "あテ"},
+		{"<b>tag</b> stays", "<b>tag</b> stays"},
+		{"a & b &unknown; &", "a & b &unknown; &"},
+		{"", ""},
+	};
+	for (const auto& [in, out] : cases)
+		EXPECT_EQ(DecodeCharacterReferences(in, strlen(in)), out) << in;
+}
