@@ -202,7 +202,6 @@ void BView::_Attach(BWindow* window)
 		if (child->fWindow == nullptr && child->fParent == this)
 			child->_Attach(window);
 	}
-	window->_ViewAttached(this);
 }
 
 void BView::_Detach()
@@ -578,11 +577,6 @@ const BView::State& BView::CurrentState() const
 BView::State& BView::CurrentState()
 {
 	return fStates.back();
-}
-
-ViewPainter* BView::_Painter() const
-{
-	return fWindow != nullptr ? fWindow->_UpdatePainter() : nullptr;
 }
 
 // #pragma mark - input

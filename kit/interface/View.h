@@ -255,8 +255,6 @@ public:
 	void _CollectPulse(std::vector<BView*>& out);
 	void _ForEach(void (*fn)(BView*, void*), void* data);
 	virtual bool _IsNavigationTarget() const;
-	ViewPainter* _Painter() const;
-	PictureRecorder* _Recorder() const { return fRecorder.get(); }
 	void _FrameChanged(BRect oldFrame);
 
 	// The drawing state that PushState saves.

@@ -360,10 +360,6 @@ BView* BWindow::FindView(BPoint point) const
 	return fTopView->_ViewAt(point);
 }
 
-void BWindow::_ViewAttached(BView*)
-{
-}
-
 void BWindow::_ViewRemoved(BView* view)
 {
 	if (fFocus == view)

@@ -174,7 +174,6 @@ public:
 	void _SurfaceTouched(BRect windowRect);
 	void _SetFocus(BView* view);
 	void _ViewRemoved(BView* view);
-	void _ViewAttached(BView* view);
 	void _DefaultKeyDown(const char* bytes, int32 numBytes);
 	void _StartDrag(BMessage* message, BRect dragRectInWindow, BView* source, BHandler* replyTo);
 	void _SetMouseMask(BView* view, uint32 mask);

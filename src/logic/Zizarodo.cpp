@@ -124,6 +124,13 @@ void a2chViewer::MakeDefault(DefaultMode mode)
 	auto wanted = [&](const char* name, type_code type) {
 		return mode == DefaultMode::kAll || !store->HasData(name, type);
 	};
+	// A bar position that is not a finite number counts as missing: it is
+	// outside input no splitter could show.
+	auto wantedPoint = [&](const char* name) {
+		BPoint point;
+		return mode == DefaultMode::kAll || store->FindPoint(name, &point) != B_OK
+			|| !std::isfinite(point.x) || !std::isfinite(point.y);
+	};
 	auto setString = [&](const char* name, const char* value) {
 		if (wanted(name, B_STRING_TYPE))
 			fSettings->SetString(name, value);
@@ -136,9 +143,9 @@ void a2chViewer::MakeDefault(DefaultMode mode)
 		fSettings->SetRect(kSETTING_WINDOW_RECT, kDEFAULT_WINDOW_RECT);
 	setString(kSETTING_BBS_NAME, kDEFAULT_BBS_NAME);
 	setString(kSETTING_BBS_SOURCE, kDEFAULT_BBS_SOURCE);
-	if (wanted(kSETTING_H_SPLITTER_POINT, B_POINT_TYPE))
+	if (wantedPoint(kSETTING_H_SPLITTER_POINT))
 		fSettings->SetPoint(kSETTING_H_SPLITTER_POINT, hpos);
-	if (wanted(kSETTING_V_SPLITTER_POINT, B_POINT_TYPE))
+	if (wantedPoint(kSETTING_V_SPLITTER_POINT))
 		fSettings->SetPoint(kSETTING_V_SPLITTER_POINT, vpos);
 	if (wanted(kSETTING_OFFLINE, B_BOOL_TYPE))
 		fSettings->SetBool(kSETTING_OFFLINE, kDEFAULT_OFFLINE);

@@ -21,8 +21,6 @@
 #include "messages.h"
 #include "setting.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr char kWindowTitle[] = "Zizarodo";
@@ -37,18 +35,6 @@ constexpr float kResizeCorner = 14;
 // separator), and of "お気に入りに追加".
 constexpr int32 kEditItems[] = {0, 1, 2, 4};
 constexpr int32 kBookmarkAddItem = 0;
-
-// A bar position from the settings file is outside input: a coordinate
-// that is not a finite number puts the bar at the splitter's edge (the
-// splitter keeps each view at its minimum size from there).
-BPoint SaneBarPosition(BPoint position)
-{
-	if (!std::isfinite(position.x))
-		position.x = 0;
-	if (!std::isfinite(position.y))
-		position.y = 0;
-	return position;
-}
 
 bool IsWithin(const BView* view, const BView* ancestor)
 {
@@ -66,6 +52,10 @@ mainWindow::mainWindow(BRect frame)
 	BWindow(frame, kWindowTitle, B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
 		B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
 {
+	// The board pane's worker starts filling the outline as soon as the
+	// pane is attached, with the window locked; the rest of the building
+	// holds the lock too so the two never meet.
+	Lock();
 	BRect bounds = Bounds();
 	auto* bar = new BMenuBar(bounds, "");
 	AddChild(bar);
@@ -90,20 +80,21 @@ mainWindow::mainWindow(BRect frame)
 	fHSplitPane->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fHSplitPane->SetAlignment(B_HORIZONTAL);
 	fHSplitPane->SetBarAlignmentLocked(true);
-	fHSplitPane->SetBarPosition(SaneBarPosition(theSettings->GetPoint(kSETTING_H_SPLITTER_POINT)));
+	fHSplitPane->SetBarPosition(theSettings->GetPoint(kSETTING_H_SPLITTER_POINT));
 
 	fBoardListView = new BoardListView(paneFrame);
 	fVSplitPane = new SplitPane(paneFrame, fBoardListView, fHSplitPane, B_FOLLOW_ALL);
 	fVSplitPane->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fVSplitPane->SetAlignment(B_VERTICAL);
 	fVSplitPane->SetBarAlignmentLocked(true);
-	fVSplitPane->SetBarPosition(SaneBarPosition(theSettings->GetPoint(kSETTING_V_SPLITTER_POINT)));
+	fVSplitPane->SetBarPosition(theSettings->GetPoint(kSETTING_V_SPLITTER_POINT));
 	// Attaching builds the board pane, which loads the board menu.
 	content->AddChild(fVSplitPane);
 
 	SetupMenu(bar);
 	if (BoardOutLineListView* outline = fBoardListView->OutLineView())
 		outline->MakeFocus(true);
+	Unlock();
 }
 
 mainWindow::~mainWindow() = default;

@@ -271,18 +271,19 @@ TEST_F(AppTest, AHostileSettingsFileStillOpensAUsableWindow)
 	mainWindow* window = Window();
 	ASSERT_NE(window, nullptr);
 	ASSERT_TRUE(WaitFor(window, [&] { return HasBoards(window); }));
+	// What no window can have falls back to the first start's geometry.
+	font_height height;
+	be_plain_font->GetHeight(&height);
 	WithLock(window, [&] {
 		EXPECT_EQ(window->Frame(), BRect(50, 30, 620, 400));
-		for (SplitPane* pane : {window->HSplitPane(), window->VSplitPane()}) {
-			BRect bar = pane->BarFrame();
-			EXPECT_TRUE(std::isfinite(bar.left) && std::isfinite(bar.top));
-			EXPECT_TRUE(pane->Bounds().Contains(bar.LeftTop()));
-		}
+		EXPECT_EQ(window->HSplitPane()->GetBarPosition(),
+			BPoint(0, 6 * (height.ascent + height.descent + height.leading + 4)));
+		EXPECT_EQ(window->VSplitPane()->GetBarPosition(),
+			BPoint(9 * be_plain_font->StringWidth("あ") + 12 + 14, 0));
 	});
 	// "OffLine" of the wrong type fell back to its default, off-line: the
 	// board asks to go on-line first.
 	EXPECT_TRUE(StoredOffLine());
-	HeadlessHost::WritePNG(window, "/tmp/zzapp/hostile.png");
 	HeadlessHost::AnswerNextAlert(0);
 	OpenBoard(window, "ニュー速VIP");
 	EXPECT_TRUE(WaitFor(window, [&] { return window->ThreadListPane()->CountRows() > 0; }));

@@ -4,6 +4,7 @@
 #include "InterfaceTestSupport.h"
 
 #include "AppDefs.h"
+#include "Entry.h"
 
 namespace {
 
@@ -97,6 +98,51 @@ TEST(DragDrop, CopyTargetNegotiationBetweenTwoWindows)
 	});
 	CloseWindow(to);
 	CloseWindow(from);
+}
+
+TEST(DragDrop, DroppedFilesPassDispatchMessageWithTheViewUnderTheDropPoint)
+{
+	struct DropWindow : BWindow {
+		DropWindow() : BWindow(BRect(100, 100, 299, 199), "drops", B_TITLED_WINDOW, 0) {}
+		void DispatchMessage(BMessage* message, BHandler* handler) override
+		{
+			if (message->what == B_SIMPLE_DATA && message->HasData("refs", B_REF_TYPE)) {
+				// As the main window does: the drop goes no further.
+				entry_ref ref;
+				message->FindRef("refs", &ref);
+				seen.push_back({handler, message->WasDropped(), ref.name ? ref.name : ""});
+				return;
+			}
+			BWindow::DispatchMessage(message, handler);
+		}
+		struct Seen {
+			BHandler* handler;
+			bool dropped;
+			std::string name;
+		};
+		std::vector<Seen> seen;
+	};
+	auto* window = new DropWindow;
+	auto* left = new BView(BRect(0, 0, 99, 99), "left", B_FOLLOW_NONE, 0);
+	auto* right = new BView(BRect(100, 0, 199, 99), "right", B_FOLLOW_NONE, 0);
+	WithLock(window, [&] {
+		window->AddChild(left);
+		window->AddChild(right);
+	});
+	ShowAndSettle(window);
+	BMessage files(B_SIMPLE_DATA);
+	entry_ref ref;
+	ASSERT_EQ(BEntry("/tmp").GetRef(&ref), B_OK);
+	files.AddRef("refs", &ref);
+	HeadlessHost::DropMessage(right, BPoint(5, 5), files);
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		ASSERT_EQ(window->seen.size(), 1u);
+		EXPECT_EQ(window->seen[0].handler, right);
+		EXPECT_TRUE(window->seen[0].dropped);
+		EXPECT_EQ(window->seen[0].name, "tmp");
+	});
+	CloseWindow(window);
 }
 
 } // namespace

@@ -34,6 +34,14 @@ public:
 		plainReload = new BMenuItem("スレ再読込", new BMessage(FourCC("MRFR")), 'R');
 		edit->AddItem(plainReload);
 		bar->AddItem(edit);
+		BMenu* view = new BMenu("表示");
+		sizes = new BMenu("文字の大きさ");
+		sizes->SetRadioMode(true);
+		for (const char* label : {"小", "中", "大"})
+			sizes->AddItem(new BMenuItem(label, new BMessage(FourCC("SIZE"))));
+		sizes->ItemAt(1)->SetMarked(true);
+		view->AddItem(sizes);
+		bar->AddItem(view);
 		AddChild(bar);
 	}
 	void MenusBeginning() override
@@ -51,6 +59,7 @@ public:
 	BMenuItem* copy;
 	BMenuItem* reload;
 	BMenuItem* plainReload;
+	BMenu* sizes;
 	std::atomic<int> beginnings{0};
 	std::atomic<int> endings{0};
 	std::atomic<bool> copyEnabled{true};
@@ -147,6 +156,34 @@ TEST_F(MenuFixture, ShortcutsUseCtrlAndShiftCtrlAndSeeMenusBeginning)
 	HeadlessHost::KeyDown("n");
 	ASSERT_TRUE(Settle());
 	EXPECT_EQ(window->Received(FourCC("MNEW")).size(), 1u);
+}
+
+TEST_F(MenuFixture, SubmenusCascadeInTheirOwnWindowsAndRadioItemsMarkWhenChosen)
+{
+	BWindow* first = OpenBarMenu(2);
+	ASSERT_NE(first, nullptr);
+	BMenu* view = window->bar->SubmenuAt(2);
+	BRect itemFrame;
+	WithLock(first, [&] { itemFrame = view->ItemAt(0)->Frame(); });
+	// Pointing at the item opens its submenu beside it.
+	HeadlessHost::MouseMove(view, BPoint(itemFrame.left + 10, itemFrame.top + 4));
+	ASSERT_TRUE(Settle());
+	BWindow* second = HeadlessHost::OpenMenuWindow();
+	ASSERT_NE(second, nullptr);
+	EXPECT_NE(second, first);
+	EXPECT_EQ(window->sizes->Window(), second);
+	WithLock(second, [&] {
+		EXPECT_GE(second->Frame().left, first->Frame().right - 4);
+	});
+	ClickItem(window->sizes, 2);
+	auto received = window->Received(FourCC("SIZE"));
+	ASSERT_EQ(received.size(), 1u);
+	EXPECT_EQ(received[0].GetInt32("index", -1), 2);
+	EXPECT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr) << "every level closed";
+	WithLock(window, [&] {
+		EXPECT_TRUE(window->sizes->ItemAt(2)->IsMarked());
+		EXPECT_FALSE(window->sizes->ItemAt(1)->IsMarked());
+	});
 }
 
 TEST_F(MenuFixture, ClickOutsideClosesTheMenuWithoutChoosing)

@@ -79,6 +79,25 @@ grep -q '^name 名無しさんabcかな' "$WORK/out.txt" || KANA=missing
 xdotool key Return
 wait_line '^name confirmed'
 
+# The desktop clipboard, both ways: copy out of the field, paste into it.
+if command -v xclip >/dev/null; then
+	xdotool key ctrl+a ctrl+c
+	wait_line '^edit command'
+	COPIED=
+	for _ in $(seq 1 40); do
+		COPIED=$(timeout 2 xclip -o -selection clipboard 2>/dev/null)
+		[ -n "$COPIED" ] && break
+		sleep 0.05
+	done
+	case "$COPIED" in
+		名無しさんabc*) ;;
+		*) fail "the clipboard holds '$COPIED'" ;;
+	esac
+	printf '%s' '外部の文字' | xclip -i -selection clipboard 2>/dev/null
+	xdotool key End ctrl+v
+	wait_line '^name 名無しさんabc.*外部の文字'
+fi
+
 click_at $(pos sage)
 wait_line '^check sage=1'
 click_at $(pos radio-1)

@@ -4,6 +4,7 @@
 
 #include "AppDefs.h"
 #include "Cursor.h"
+#include "Entry.h"
 #include "GtkDisplay.h"
 #include "InterfaceDefs.h"
 #include "Message.h"
@@ -179,6 +180,13 @@ GtkWindowPeer::GtkWindowPeer(GtkDisplay* display, const std::shared_ptr<HostPeer
 	g_signal_connect(fWindow, "focus-in-event", G_CALLBACK(OnFocus), this);
 	g_signal_connect(fWindow, "focus-out-event", G_CALLBACK(OnFocus), this);
 	g_signal_connect(fWindow, "map-event", G_CALLBACK(OnMap), this);
+
+	if (!peer->IsMenu()) {
+		// Files dropped from the desktop arrive as B_SIMPLE_DATA with "refs".
+		static GtkTargetEntry uriList = {const_cast<gchar*>("text/uri-list"), 0, 0};
+		gtk_drag_dest_set(fArea, GTK_DEST_DEFAULT_ALL, &uriList, 1, GDK_ACTION_COPY);
+		g_signal_connect(fArea, "drag-data-received", G_CALLBACK(OnDropData), this);
+	}
 
 	fInput = gtk_im_multicontext_new();
 	g_signal_connect(fInput, "commit", G_CALLBACK(OnCommit), this);
@@ -461,6 +469,31 @@ void GtkWindowPeer::OnPreedit(GtkIMContext* context, gpointer data)
 	input.AddInt32("modifiers", int32(self->fModifiers));
 	self->Post(input);
 	g_free(text);
+}
+
+void GtkWindowPeer::OnDropData(GtkWidget*, GdkDragContext* context, gint x, gint y,
+	GtkSelectionData* data, guint, guint time, gpointer user)
+{
+	auto* self = static_cast<GtkWindowPeer*>(user);
+	BMessage dropped(B_SIMPLE_DATA);
+	gchar** uris = gtk_selection_data_get_uris(data);
+	for (gchar** uri = uris; uri != nullptr && *uri != nullptr; uri++) {
+		gchar* path = g_filename_from_uri(*uri, nullptr, nullptr);
+		if (path == nullptr)
+			continue;
+		entry_ref ref;
+		if (BEntry(path).GetRef(&ref) == B_OK)
+			dropped.AddRef("refs", &ref);
+		g_free(path);
+	}
+	g_strfreev(uris);
+	gtk_drag_finish(context, TRUE, FALSE, time);
+	BMessage drop(BWindow::kDrop);
+	drop.AddMessage("_message", &dropped);
+	drop.AddPoint("_screen", self->fLastFrame.LeftTop() + BPoint(float(x), float(y)));
+	drop.AddInt32("_reply_looper", -1);
+	drop.AddInt32("_reply_handler", -1);
+	self->Post(drop);
 }
 
 gboolean GtkWindowPeer::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data)

@@ -43,6 +43,8 @@ private:
 	static void OnScaleChanged(GObject*, GParamSpec*, gpointer self);
 	static void OnCommit(GtkIMContext*, const gchar* text, gpointer self);
 	static void OnPreedit(GtkIMContext*, gpointer self);
+	static void OnDropData(GtkWidget*, GdkDragContext* context, gint x, gint y,
+		GtkSelectionData* data, guint info, guint time, gpointer self);
 
 	void Post(BMessage& input);
 	void PostKey(const char* bytes, uint32 modifiers, int32 key);

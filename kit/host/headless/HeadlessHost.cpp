@@ -292,6 +292,20 @@ void HeadlessHost::PointerLeft(BWindow* window)
 	Post(window->_Peer(), input);
 }
 
+void HeadlessHost::DropMessage(BView* view, BPoint where, const BMessage& message)
+{
+	BPoint screen;
+	std::shared_ptr<HostPeer> peer;
+	if (!ViewToScreen(view, where, &screen, &peer))
+		return;
+	BMessage drop(BWindow::kDrop);
+	drop.AddMessage("_message", &message);
+	drop.AddPoint("_screen", screen);
+	drop.AddInt32("_reply_looper", -1);
+	drop.AddInt32("_reply_handler", -1);
+	peer->Messenger().SendMessage(&drop);
+}
+
 void HeadlessHost::KeyDown(const char* bytes, uint32 mods, BWindow* window)
 {
 	std::shared_ptr<HostPeer> target = KeyTarget(window);

@@ -22,6 +22,7 @@
 #include <vector>
 
 class BAlert;
+class BMessage;
 class BView;
 class BWindow;
 
@@ -52,6 +53,10 @@ public:
 	static void MouseUpAt(BPoint screen);
 	static void ClickAt(BPoint screen, int32 buttons = 1);
 	static void PointerLeft(BWindow* window);
+
+	// Drops a message (files from the desktop: B_SIMPLE_DATA with "refs")
+	// on a view, as a drop from outside the program arrives.
+	static void DropMessage(BView* view, BPoint where, const BMessage& message);
 
 	// Keys to the window that has the input (the open menu, else the
 	// active window, else window). bytes is UTF-8; modifiers as in

@@ -298,7 +298,7 @@ public:
 		panel->AddChild(new BStringView(BRect(384, 122, 620, 142), "switch label",
 			"← オンライン切替と書き込みボタン"));
 
-		BBox* line = new BBox(BRect(10, 198, 620, 199), "separator");
+		BBox* line = new BBox(BRect(10, 198, 300, 199), "separator");
 		panel->AddChild(line);
 
 		LinesView* lines = new LinesView(BRect(12, 208, 300 - B_V_SCROLL_BAR_WIDTH,
