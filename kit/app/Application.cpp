@@ -55,6 +55,19 @@ BApplication::BApplication(const char* signature, status_t* error)
 
 BApplication::~BApplication()
 {
+	{
+		// A window that is quitting unregisters from its own thread at the
+		// end of its destructor; wait for those, so none of them reads the
+		// application while it goes away.
+		std::unique_lock<std::mutex> lock(fWindowMutex);
+		fWindowGone.wait_for(lock, std::chrono::seconds(10), [this] {
+			for (const WindowEntry& entry : fWindows) {
+				if (entry.looper->IsQuitting())
+					return false;
+			}
+			return true;
+		});
+	}
 	delete fPulseRunner;
 	fPulseRunner = nullptr;
 	be_app_messenger = BMessenger();

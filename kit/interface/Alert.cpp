@@ -158,12 +158,15 @@ void BAlert::Finish(int32 index)
 		copy.AddInt32("which", index);
 		fInvoker->Invoke(&copy);
 	}
-	if (Waiter* waiter = fWaiter) {
-		fWaiter = nullptr;
+	Waiter* waiter = fWaiter;
+	fWaiter = nullptr;
+	// Mark the alert as quitting before Go() wakes, so a caller that goes
+	// on to delete the application waits for this window's teardown.
+	Quit();
+	if (waiter != nullptr) {
 		waiter->result = index;
 		release_sem(waiter->sem);
 	}
-	Quit();
 }
 
 void BAlert::MessageReceived(BMessage* message)
