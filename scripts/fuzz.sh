@@ -12,12 +12,18 @@ targets=$(cd fuzz && ls *Fuzz.cpp 2>/dev/null | sed 's/\.cpp$//' || true)
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }
 cmake --build "$build" -j "$(nproc)" --target $targets
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-failed=0
+# The targets run side by side: each stops after its own time budget.
+declare -A pids
 for t in $targets; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$t" ]; then cp -n fuzz/corpus/$t/* "$corpus"/ 2>/dev/null || true; fi
-  if "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" >"$build/$t.log" 2>&1; then
+  "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" >"$build/$t.log" 2>&1 &
+  pids[$t]=$!
+done
+failed=0
+for t in $targets; do
+  if wait "${pids[$t]}"; then
     echo "fuzz $t: clean for ${seconds}s ($(grep -c '' "$build/$t.log") log lines)"
   else
     echo "fuzz $t: FAILED"; tail -40 "$build/$t.log"; failed=1
