@@ -27,6 +27,12 @@ std::function<void(BApplication*)>& StartupHook()
 	return *sHook;
 }
 
+std::function<void(const BCursor*)>& CursorHook()
+{
+	static auto* sHook = new std::function<void(const BCursor*)>;
+	return *sHook;
+}
+
 } // namespace
 
 BApplication::BApplication(const char* signature)
@@ -79,6 +85,23 @@ void BApplication::SetStartupHook(std::function<void(BApplication*)> hook)
 {
 	std::lock_guard<std::mutex> guard(sHookMutex);
 	StartupHook() = std::move(hook);
+}
+
+void BApplication::SetCursorHook(std::function<void(const BCursor*)> hook)
+{
+	std::lock_guard<std::mutex> guard(sHookMutex);
+	CursorHook() = std::move(hook);
+}
+
+void BApplication::SetCursor(const BCursor* cursor)
+{
+	std::function<void(const BCursor*)> hook;
+	{
+		std::lock_guard<std::mutex> guard(sHookMutex);
+		hook = CursorHook();
+	}
+	if (hook)
+		hook(cursor);
 }
 
 thread_id BApplication::Run()

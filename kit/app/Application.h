@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+class BCursor;
 class BWindow;
 
 class BApplication : public BLooper {
@@ -41,6 +42,10 @@ public:
 	virtual void Pulse();
 	void SetPulseRate(bigtime_t rate);
 
+	// The pointer shape over this application's windows where a view has
+	// none of its own; nullptr is the system default. The shape is copied.
+	void SetCursor(const BCursor* cursor);
+
 	const char* Signature() const { return fSignature.c_str(); }
 	status_t InitCheck() const { return B_OK; }
 
@@ -55,6 +60,9 @@ public:
 	// Kit-internal: the interface kit installs a hook so that the system
 	// fonts exist from the constructor on, and the host can start.
 	static void SetStartupHook(std::function<void(BApplication*)> hook);
+	// Kit-internal: SetCursor() is passed on to the interface kit's hook
+	// (this kit knows nothing of displays); without one it does nothing.
+	static void SetCursorHook(std::function<void(const BCursor*)> hook);
 
 private:
 	struct WindowEntry {

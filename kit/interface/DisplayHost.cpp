@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "HostPeer.h"
+#include "InterfacePrivate.h"
 
 #include <atomic>
 #include <cstdio>
@@ -37,9 +38,11 @@ bool EnvIs(const char* name, const char* value)
 	return v != nullptr && v[0] != '\0';
 }
 
-// Installed before main: BApplication's constructor calls it.
+// Installed before main: BApplication's constructor calls the first,
+// BApplication::SetCursor the second.
 const bool sHookInstalled = [] {
 	BApplication::SetStartupHook([](BApplication* app) { DisplayHost::ChooseAtStartup(app); });
+	BApplication::SetCursorHook([](const BCursor* cursor) { set_app_cursor(cursor); });
 	return true;
 }();
 

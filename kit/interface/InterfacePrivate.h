@@ -3,5 +3,12 @@
 
 #include "SupportDefs.h"
 
+class BCursor;
+
 // The modifiers of the latest input event (answered by modifiers()).
 void set_current_modifiers(uint32 mods);
+
+// The application's cursor (BApplication::SetCursor) as a BCursorID; 0 when
+// none was set. Setting it tells every window to show it again.
+int32 app_cursor_id();
+void set_app_cursor(const BCursor* cursor);

@@ -32,8 +32,10 @@ BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
 
 BMenu::~BMenu()
 {
-	if (fSession && !fSession->IsFinished())
-		fSession->Finish(nullptr);
+	// An open menu (this one or one below it) must leave its menu window
+	// before the items go; the session's windows may be drawing them.
+	if (std::shared_ptr<MenuSession> session = fSession)
+		session->Abort();
 	RemoveSelf();
 	std::vector<BMenuItem*> items;
 	items.swap(fItems);
@@ -328,7 +330,12 @@ BMenu* BMenu::Supermenu() const
 
 BHandler* BMenu::_OwnerTarget() const
 {
-	return fOwner;
+	return fOwnerToken >= 0 ? BHandler::ForToken(fOwnerToken) : nullptr;
+}
+
+void BMenu::_SetOwnerTarget(BHandler* owner)
+{
+	fOwnerToken = owner != nullptr ? owner->Token() : -1;
 }
 
 // #pragma mark - tracking

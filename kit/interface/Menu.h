@@ -83,9 +83,10 @@ public:
 	void _SetSession(const std::shared_ptr<MenuSession>& session, int32 level);
 	const std::shared_ptr<MenuSession>& _Session() const { return fSession; }
 	int32 _Level() const { return fLevel; }
-	// The window that invokes this menu's items when they have no target.
+	// The window that invokes this menu's items when they have no target;
+	// kept by token, since a pop-up may outlive the window that opened it.
 	BHandler* _OwnerTarget() const;
-	void _SetOwnerTarget(BHandler* owner) { fOwner = owner; }
+	void _SetOwnerTarget(BHandler* owner);
 	// Kit-internal: pointer and key input from the session, in this
 	// menu's coordinates.
 	void _TrackMouse(uint32 what, BPoint where, bool buttonDown);
@@ -112,5 +113,5 @@ private:
 	int32 fHighlight = -1;
 	std::shared_ptr<MenuSession> fSession;
 	int32 fLevel = -1;
-	BHandler* fOwner = nullptr;
+	int32 fOwnerToken = -1;
 };

@@ -36,8 +36,12 @@ void BMenuBar::AttachedToWindow()
 
 void BMenuBar::DetachedFromWindow()
 {
-	if (_Session())
-		_Session()->Finish(nullptr);
+	// The bar may be deleted next: its menus leave their windows now.
+	if (std::shared_ptr<MenuSession> session = _Session()) {
+		session->Abort();
+		_SetSession(nullptr, -1);
+		_SetHighlight(-1);
+	}
 	BMenu::DetachedFromWindow();
 }
 
@@ -78,6 +82,7 @@ void BMenuBar::_OpenItem(int32 index, bool selectFirst)
 	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kBar, BMessenger(this, window),
 		ConvertToScreen(pointer));
 	session->SetBar(this, ConvertToScreen(Bounds()), BMessenger(this, window));
+	window->_AddMenuSession(session);
 	_SetSession(session, 0);
 	_SetHighlight(index);
 	OpenSubmenuOf(index, selectFirst);

@@ -71,6 +71,7 @@ void BMenuField::OpenMenu()
 	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kAsync,
 		BMessenger(this, Window()), ConvertToScreen(pointer));
 	fMenu->_SetOwnerTarget(Window());
+	Window()->_AddMenuSession(session);
 	fOpen = true;
 	Invalidate();
 	BRect box = MenuFrame();

@@ -8,6 +8,7 @@
 #include "MenuWindow.h"
 #include "Message.h"
 
+#include <algorithm>
 #include <cmath>
 
 MenuSession::MenuSession(Kind kind, BMessenger owner, BPoint pointer)
@@ -51,15 +52,22 @@ void MenuSession::Open(int32 level, BMenu* menu, BPoint screenWhere, bool select
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
 		finished = fFinished;
-		if (fLevels.size() < size_t(level) + 1)
-			fLevels.resize(size_t(level) + 1);
-		fLevels[size_t(level)] = Level{menu, BMessenger(window), window->Frame(), window->Token()};
-		fOpenWindows++;
+		if (!finished) {
+			if (fLevels.size() < size_t(level) + 1)
+				fLevels.resize(size_t(level) + 1);
+			fLevels[size_t(level)] = Level{menu, BMessenger(window), window->Frame(), window->Token()};
+			fWindows.push_back(window->Token());
+		}
+	}
+	if (finished) {
+		// Ended (maybe aborted) while we built it: an Abort() never saw this
+		// window, so it lets go here, before it ever runs.
+		window->_ReleaseMenu();
+		if (window->Lock())
+			window->Quit();
+		return;
 	}
 	window->Show();
-	// Finished while we built it: close it again right away.
-	if (finished)
-		BMessenger(window).SendMessage(kMenuClose);
 }
 
 void MenuSession::CloseFrom(int32 level)
@@ -92,7 +100,7 @@ void MenuSession::Finish(BMenuItem* item)
 				closing.push_back(level.messenger);
 		}
 		fLevels.resize(fKind == Kind::kBar && !fLevels.empty() ? 1 : 0);
-		if (fOpenWindows == 0) {
+		if (fWindows.empty()) {
 			DeliverLocked(lock);
 			return;
 		}
@@ -107,11 +115,39 @@ bool MenuSession::IsFinished() const
 	return fFinished;
 }
 
-void MenuSession::LevelClosed(int32, int32)
+void MenuSession::Abort()
+{
+	std::shared_ptr<MenuSession> self = shared_from_this();
+	std::vector<int32> windows;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fFinished = true;
+		// The items are about to go: nobody may get one.
+		if (!fDelivered)
+			fResult = nullptr;
+		fLevels.clear();
+		windows = fWindows;
+	}
+	// A level window's thread never waits for the owner, so locking each
+	// one here cannot deadlock; once locked it is between dispatches.
+	for (int32 token : windows) {
+		if (BLooper* looper = BLooper::LockLooper(token)) {
+			if (auto* window = dynamic_cast<MenuWindow*>(looper))
+				window->_ReleaseMenu();
+			looper->Unlock();
+		}
+		BMessenger::FromTokens(token, -1, true).SendMessage(kMenuClose);
+	}
+	std::unique_lock<std::mutex> lock(fMutex);
+	if (fWindows.empty())
+		DeliverLocked(lock);
+}
+
+void MenuSession::LevelClosed(int32, int32 windowToken)
 {
 	std::unique_lock<std::mutex> lock(fMutex);
-	fOpenWindows--;
-	if (fFinished && fOpenWindows <= 0)
+	fWindows.erase(std::remove(fWindows.begin(), fWindows.end(), windowToken), fWindows.end());
+	if (fFinished && fWindows.empty())
 		DeliverLocked(lock);
 }
 
@@ -125,22 +161,22 @@ void MenuSession::DeliverLocked(std::unique_lock<std::mutex>& lock)
 		release_sem(fDone);
 		return;
 	}
-	BMessenger owner = fOwner;
-	bool delivers = fDelivers;
-	lock.unlock();
-	if (owner.IsValid()) {
-		BMessage done(kMenuDone);
-		done.AddPointer("item", item);
-		owner.SendMessage(&done);
+	if (fOwner.LooperToken() < 0) {
+		// An asynchronous Go() without an owner: the item is handled here,
+		// under the lock, so that an Abort() waits before the items go.
+		if (item != nullptr) {
+			if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
+				item->SetMarked(true);
+			if (fDelivers)
+				item->Invoke();
+		}
 		return;
 	}
-	// An asynchronous Go() without an owner: the item is handled here.
-	if (item != nullptr) {
-		if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
-			item->SetMarked(true);
-		if (delivers)
-			item->Invoke();
-	}
+	BMessenger owner = fOwner;
+	lock.unlock();
+	BMessage done(kMenuDone);
+	done.AddPointer("item", item);
+	owner.SendMessage(&done);
 }
 
 int32 MenuSession::LevelAt(BPoint screenPoint) const

@@ -4,13 +4,18 @@
 // first pop-up window; every deeper level is a submenu in a window of its
 // own. Each level's window handles its own menu; input that reaches the
 // grabbing (deepest) window is routed here to the level under the pointer
-// by message, so no thread ever locks another level's window.
+// by message, so no level's thread ever locks another window (which is
+// what lets Abort() lock the level windows from the owner's thread).
 //
 // When an item is chosen (or the run is cancelled) every level window
 // detaches its menu and quits; the last one to go delivers the result:
 // a synchronous Go() is woken, otherwise the owner gets kMenuDone with the
 // item (pointer "item", nullptr when cancelled) and handles it on its own
 // thread.
+//
+// Abort() is for an owner that is about to destroy the menus (its window
+// quits, the bar or the menu is deleted): it returns only once no level
+// window shows a menu any more, so nothing draws freed items.
 
 #include "Messenger.h"
 #include "OS.h"
@@ -46,6 +51,10 @@ public:
 	void CloseFrom(int32 level);
 	// Ends the run with item (nullptr: cancelled).
 	void Finish(BMenuItem* item);
+	// Ends the run as cancelled and takes every menu out of its level
+	// window before returning. Call it on the owner's thread or with the
+	// owner locked.
+	void Abort();
 	bool IsFinished() const;
 	// A level window calls this after it let go of its menu.
 	void LevelClosed(int32 level, int32 windowToken);
@@ -80,7 +89,8 @@ private:
 	BMessenger fOwner;
 	mutable std::mutex fMutex;
 	std::vector<Level> fLevels;
-	int32 fOpenWindows = 0;
+	// Every level window that still holds a menu, closing ones included.
+	std::vector<int32> fWindows;
 	bool fFinished = false;
 	bool fDelivered = false;
 	BMenuItem* fResult = nullptr;

@@ -39,10 +39,10 @@ MenuWindow::MenuWindow(const std::shared_ptr<MenuSession>& session, int32 level,
 
 MenuWindow::~MenuWindow()
 {
-	ReleaseMenu();
+	_ReleaseMenu();
 }
 
-void MenuWindow::ReleaseMenu()
+void MenuWindow::_ReleaseMenu()
 {
 	if (fMenu == nullptr)
 		return;
@@ -106,7 +106,7 @@ void MenuWindow::MessageReceived(BMessage* message)
 			return;
 		}
 		case MenuSession::kMenuClose: {
-			ReleaseMenu();
+			_ReleaseMenu();
 			std::shared_ptr<MenuSession> session = fSession;
 			int32 level = fLevel;
 			Hide();

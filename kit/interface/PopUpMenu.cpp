@@ -4,6 +4,7 @@
 #include "MenuItem.h"
 #include "MenuSession.h"
 #include "OS.h"
+#include "Window.h"
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)
 	: BMenu(name, layout)
@@ -26,11 +27,15 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool, BRect,
 	if (Window() != nullptr)
 		return nullptr;   // already open
 	// Items without a target go to the window that opened the menu.
-	_SetOwnerTarget(BLooper::LooperForThread(find_thread(nullptr)));
+	BLooper* opener = BLooper::LooperForThread(find_thread(nullptr));
+	_SetOwnerTarget(opener);
 	if (async) {
 		auto session = std::make_shared<MenuSession>(MenuSession::Kind::kAsync, BMessenger(),
 			screenWhere);
 		session->SetDeliversMessage(deliversMessage);
+		// The opening window usually owns this menu: its quitting closes it.
+		if (auto* window = dynamic_cast<BWindow*>(opener))
+			window->_AddMenuSession(session);
 		session->Open(0, this, screenWhere, false);
 		return nullptr;
 	}

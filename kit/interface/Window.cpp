@@ -9,6 +9,7 @@
 #include "DisplayHost.h"
 #include "HostPeer.h"
 #include "MenuBar.h"
+#include "MenuSession.h"
 #include "MessageRunner.h"
 #include "View.h"
 #include "ViewPainter.h"
@@ -86,6 +87,8 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 
 BWindow::~BWindow()
 {
+	// For a window deleted without Quit(); a no-op after it.
+	_CloseMenus();
 	delete fPulseRunner;
 	fPulseRunner = nullptr;
 	fPeer->SetShown(false);
@@ -108,7 +111,29 @@ thread_id BWindow::Run()
 
 void BWindow::Quit()
 {
+	// Before any destructor runs (a subclass's included): the open menus
+	// show items this window owns.
+	if (Lock()) {
+		_CloseMenus();
+		Unlock();
+	}
 	BLooper::Quit();
+}
+
+void BWindow::_AddMenuSession(const std::shared_ptr<MenuSession>& session)
+{
+	std::erase_if(fMenuSessions, [](const auto& weak) { return weak.expired(); });
+	fMenuSessions.push_back(session);
+}
+
+void BWindow::_CloseMenus()
+{
+	std::vector<std::weak_ptr<MenuSession>> sessions;
+	sessions.swap(fMenuSessions);
+	for (const auto& weak : sessions) {
+		if (std::shared_ptr<MenuSession> session = weak.lock())
+			session->Abort();
+	}
 }
 
 bool BWindow::QuitRequested()

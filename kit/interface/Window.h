@@ -29,6 +29,7 @@ class BMenuBar;
 class BMenuItem;
 class BView;
 class HostPeer;
+class MenuSession;
 class ViewPainter;
 class WindowSurface;
 
@@ -187,6 +188,11 @@ public:
 	void _SetCursorFor(BView* view);
 	// Invokes a menu item found by its shortcut; false when none matched.
 	bool _HandleShortcut(uint32 key, uint32 modifiers);
+	// A run of menus whose items this window owns (on its thread). Quit()
+	// and the destructor abort every such run first, so no menu window
+	// draws items while the views are destroyed.
+	void _AddMenuSession(const std::shared_ptr<MenuSession>& session);
+	void _CloseMenus();
 	// Kit-internal messages.
 	enum : uint32 {
 		kHostInput = 0x5F48494E,      // '_HIN': raw input from the host
@@ -194,6 +200,7 @@ public:
 		kUpdate = 0x5F555044,         // '_UPD': redraw what is damaged
 		kScaleChanged = 0x5F53434C,   // '_SCL': the host's scale factor
 		kMenusEnded = 0x5F4D4E44,     // '_MND'
+		kCursorChanged = 0x5F435552,  // '_CUR': the application's cursor
 	};
 
 protected:
@@ -261,4 +268,5 @@ private:
 		BHandler* target;
 	};
 	std::vector<Shortcut> fShortcuts;
+	std::vector<std::weak_ptr<MenuSession>> fMenuSessions;
 };

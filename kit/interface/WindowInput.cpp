@@ -107,6 +107,12 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				return;
 			}
 			break;
+		case kCursorChanged:
+			if (handler == this) {
+				_SetCursorFor(fEnteredView);
+				return;
+			}
+			break;
 		case kScaleChanged:
 			if (handler == this) {
 				int32 scale = message->GetInt32("scale", 1);
@@ -486,7 +492,8 @@ void BWindow::_GetMouse(BPoint* windowPoint, uint32* buttons) const
 
 void BWindow::_SetCursorFor(BView* view)
 {
+	// The view's own shape, else the application's, else the default.
 	const BCursor* cursor = view != nullptr ? view->ViewCursor() : nullptr;
-	DisplayHost::Current()->SetCursor(fPeer,
-		cursor != nullptr ? int32(cursor->ID()) : int32(B_CURSOR_ID_SYSTEM_DEFAULT));
+	int32 id = cursor != nullptr ? int32(cursor->ID()) : app_cursor_id();
+	DisplayHost::Current()->SetCursor(fPeer, id != 0 ? id : int32(B_CURSOR_ID_SYSTEM_DEFAULT));
 }

@@ -301,4 +301,211 @@ TEST(MenuModel, FindItemSearchesSubmenusAndItemsOwnTheirSubmenus)
 	EXPECT_FALSE(sub->ItemAt(0)->IsEnabled()) << "a disabled superitem disables its menu";
 }
 
+// #pragma mark - a window that goes away with its menus open
+
+// Probe items record draws, and draws after any probe item was freed (the
+// items of one window are freed together, so such a draw reads freed memory).
+std::atomic<int> sProbeDraws{0};
+std::atomic<int> sLateDraws{0};
+std::atomic<bool> sProbesFreed{false};
+
+class ProbeItem : public BMenuItem {
+public:
+	ProbeItem(const char* label) : BMenuItem(label, new BMessage(FourCC("PRBE"))) {}
+	~ProbeItem() override { sProbesFreed = true; }
+	void Draw() override
+	{
+		sProbeDraws++;
+		if (sProbesFreed.load())
+			sLateDraws++;
+		BMenuItem::Draw();
+	}
+};
+
+BPopUpMenu* ProbeMenu(const char* name)
+{
+	auto* menu = new BPopUpMenu(name, true, false);
+	menu->AddItem(new ProbeItem("一"));
+	menu->AddItem(new ProbeItem("二"));
+	return menu;
+}
+
+// A view that owns a pop-up and opens it from MouseDown: asynchronously,
+// or synchronously (blocking its window) when sync is set.
+class ContextView : public BView {
+public:
+	ContextView(BRect frame, bool sync)
+		: BView(frame, "context", B_FOLLOW_NONE, B_WILL_DRAW), menu(ProbeMenu("context")), fSync(sync) {}
+	~ContextView() override { delete menu; }
+	void MouseDown(BPoint where) override
+	{
+		BMenuItem* item = menu->Go(ConvertToScreen(where), false, false, !fSync);
+		if (fSync)
+			syncAnswer = item == nullptr ? 0 : 1;
+	}
+	BPopUpMenu* menu;
+	static inline std::atomic<int> syncAnswer{-1};
+
+private:
+	bool fSync;
+};
+
+// Counts its menus still shown in a menu window when its destructor runs:
+// by then every menu must have been let go.
+class QuittingWindow : public BWindow {
+public:
+	explicit QuittingWindow(bool syncContext = false)
+		: BWindow(BRect(100, 100, 499, 399), "quitting", B_DOCUMENT_WINDOW, 0)
+	{
+		bar = new BMenuBar(Bounds(), "bar");
+		file = new BMenu("ファイル");
+		file->AddItem(new ProbeItem("開く"));
+		recent = new BMenu("最近のスレ");
+		recent->AddItem(new ProbeItem("スレ一"));
+		recent->AddItem(new ProbeItem("スレ二"));
+		file->AddItem(recent);
+		bar->AddItem(file);
+		AddChild(bar);
+		field = new BMenuField(BRect(10, 40, 200, 60), "field", "", ProbeMenu("板"));
+		field->SetDivider(0);
+		AddChild(field);
+		context = new ContextView(BRect(10, 100, 300, 280), syncContext);
+		AddChild(context);
+	}
+	~QuittingWindow() override
+	{
+		int held = 0;
+		for (BMenu* menu : {file, recent, field->Menu(), static_cast<BMenu*>(context->menu)})
+			held += menu->Window() != nullptr;
+		heldAtDestruction = held;
+	}
+	BMenuBar* bar;
+	BMenu* file;
+	BMenu* recent;
+	BMenuField* field;
+	ContextView* context;
+	static inline std::atomic<int> heldAtDestruction{-1};
+};
+
+struct MenuTeardown : ::testing::Test {
+	void SetUp() override
+	{
+		sProbeDraws = 0;
+		sLateDraws = 0;
+		sProbesFreed = false;
+		QuittingWindow::heldAtDestruction = -1;
+		ContextView::syncAnswer = -1;
+		window = new QuittingWindow(UsesSyncContext());
+		ShowAndSettle(window);
+	}
+	virtual bool UsesSyncContext() const { return false; }
+
+	// The menus are on screen and drawn before the window goes.
+	void ExpectMenusShown(size_t levels)
+	{
+		ASSERT_TRUE(Settle());
+		EXPECT_EQ(HeadlessHost::Windows().size(), levels + 1);
+		EXPECT_GT(sProbeDraws.load(), 0);
+	}
+	// After the window is gone: no menu window left, no probe drawn late.
+	void ExpectAllGone(bool windowTracksMenus = true)
+	{
+		ASSERT_TRUE(Settle());
+		EXPECT_EQ(HeadlessHost::FindWindow("quitting", 0), nullptr);
+		EXPECT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr);
+		if (windowTracksMenus) {
+			EXPECT_EQ(QuittingWindow::heldAtDestruction.load(), 0);
+		}
+		EXPECT_TRUE(sProbesFreed.load());
+		EXPECT_EQ(sLateDraws.load(), 0);
+	}
+	void QuitFromOwnThread()
+	{
+		BMessenger(window).SendMessage(B_QUIT_REQUESTED);
+		ASSERT_TRUE(Settle());
+	}
+
+	QuittingWindow* window;
+};
+
+TEST_F(MenuTeardown, QuittingClosesCascadedBarMenusBeforeTheViewsAreDestroyed)
+{
+	BRect title;
+	WithLock(window, [&] { title = window->bar->ItemAt(0)->Frame(); });
+	HeadlessHost::Click(window->bar, BPoint(title.left + 4, title.top + 4));
+	BWindow* first = HeadlessHost::OpenMenuWindow();
+	ASSERT_NE(first, nullptr);
+	ASSERT_TRUE(Settle());
+	BRect item;
+	WithLock(first, [&] { item = window->file->ItemAt(1)->Frame(); });
+	HeadlessHost::MouseMove(window->file, BPoint(item.left + 10, item.top + 4));
+	ExpectMenusShown(2);
+	WithLock(window, [&] { EXPECT_NE(window->recent->Window(), nullptr); });
+	CloseWindow(window);   // from this thread, window locked
+	ExpectAllGone();
+}
+
+TEST_F(MenuTeardown, QuitRequestedWhileABarMenuIsOpen)
+{
+	BRect title;
+	WithLock(window, [&] { title = window->bar->ItemAt(0)->Frame(); });
+	HeadlessHost::Click(window->bar, BPoint(title.left + 4, title.top + 4));
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	ExpectMenusShown(1);
+	QuitFromOwnThread();
+	ExpectAllGone();
+}
+
+TEST_F(MenuTeardown, QuittingClosesAMenuFieldsMenu)
+{
+	HeadlessHost::Click(window->field, BPoint(20, 10));
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	ExpectMenusShown(1);
+	QuitFromOwnThread();
+	ExpectAllGone();
+}
+
+TEST_F(MenuTeardown, QuittingClosesAnAsynchronousPopUpItsViewOwns)
+{
+	HeadlessHost::Click(window->context, BPoint(40, 40));
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	ExpectMenusShown(1);
+	CloseWindow(window);
+	ExpectAllGone();
+}
+
+TEST_F(MenuTeardown, DeletingAPopUpEndsAGoRunningOnAnotherThread)
+{
+	// The window does not know about a Go() on a thread of its own: the
+	// menu's destructor closes it when the view deletes it.
+	BPoint where;
+	WithLock(window, [&] { where = window->context->ConvertToScreen(BPoint(40, 40)); });
+	BPopUpMenu* menu = window->context->menu;
+	std::atomic<int> answered{-1};
+	std::thread worker([&] { answered = menu->Go(where) == nullptr ? 0 : 1; });
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	ExpectMenusShown(1);
+	CloseWindow(window);
+	worker.join();
+	EXPECT_EQ(answered.load(), 0) << "Go() answers nullptr";
+	ExpectAllGone(false);
+}
+
+struct MenuTeardownSync : MenuTeardown {
+	bool UsesSyncContext() const override { return true; }
+};
+
+TEST_F(MenuTeardownSync, AQuitRequestWaitsForASynchronousGoOnTheWindowsThread)
+{
+	HeadlessHost::Click(window->context, BPoint(40, 40));
+	ASSERT_NE(HeadlessHost::OpenMenuWindow(), nullptr);
+	// The window is inside Go() (no Settle: it is busy until Go() returns);
+	// the request is handled after it.
+	BMessenger(window).SendMessage(B_QUIT_REQUESTED);
+	HeadlessHost::KeyDown("\x1b");
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(ContextView::syncAnswer.load(), 0);
+	ExpectAllGone();
+}
+
 } // namespace

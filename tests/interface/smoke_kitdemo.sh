@@ -1,7 +1,7 @@
 #!/bin/bash
 # Smoke test of the GTK host: runs kitdemo under a private Xvfb (no window
-# manager), clicks and types with xdotool, opens the menus, the pop-up and
-# the alert, and checks that kitdemo printed the events. Keeps screenshots
+# manager), clicks and types with xdotool, opens the menus, the pop-up,
+# the alert and the reading views window, and checks that kitdemo printed the events. Keeps screenshots
 # in the output folder.
 #   smoke_kitdemo.sh path/to/kitdemo output-folder
 set -u
@@ -150,6 +150,18 @@ wait_line '^alert 1'
 xdotool mousemove 1000 700
 sleep 0.3
 import -window root "$OUT/kitdemo.png"
+
+# The reading views: 表示 → ビューのデモ (the last item) opens a second
+# window; a click on its third row selects it.
+click_at $(pos menu-2)
+sleep 0.3
+xdotool key Down Down Down Return
+wait_line '^views shown'
+wait_line '^at views-row '
+click_at $(pos views-row)
+wait_line '^views row 3'
+sleep 0.4
+import -window root "$OUT/kitdemo-views.png"
 
 xdotool windowfocus --sync "$WID"
 xdotool key ctrl+q

@@ -56,6 +56,13 @@ void HeadlessDisplay::WindowDestroyed(const std::shared_ptr<HostPeer>& peer)
 		active.reset();
 	if (pressed.lock() == peer)
 		pressed.reset();
+	cursors.erase(peer->Token());
+}
+
+void HeadlessDisplay::SetCursor(const std::shared_ptr<HostPeer>& peer, int32 cursor)
+{
+	std::lock_guard<std::mutex> guard(mutex);
+	cursors[peer->Token()] = cursor;
 }
 
 std::shared_ptr<HostPeer> HeadlessDisplay::Active()

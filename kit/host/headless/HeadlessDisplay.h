@@ -1,11 +1,12 @@
 #pragma once
 // HeadlessDisplay: the DisplayHost behind HeadlessHost. Activation follows
-// showing and clicking; beeps are only counted (by the kit); the screen is
-// 1280x800.
+// showing and clicking; beeps are only counted (by the kit); cursors are
+// recorded per window; the screen is 1280x800.
 
 #include "DisplayHost.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ public:
 	void WindowDestroyed(const std::shared_ptr<HostPeer>& peer) override;
 	void ShowWindow(BWindow* window, const std::shared_ptr<HostPeer>& peer, bool show) override;
 	void ActivateWindow(const std::shared_ptr<HostPeer>& peer) override;
+	void SetCursor(const std::shared_ptr<HostPeer>& peer, int32 cursor) override;
 	void Started(BApplication* app) override;
 
 	// Makes peer the active window, telling the old and the new one.
@@ -33,6 +35,7 @@ public:
 	uint32 buttons = 0;
 	BPoint pointer;
 	bool virtualClock = true;
+	std::map<int32, int32> cursors;   // window token -> BCursorID
 };
 
 HeadlessDisplay* headless_display();

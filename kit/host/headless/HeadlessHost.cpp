@@ -4,6 +4,7 @@
 
 #include "Alert.h"
 #include "AppDefs.h"
+#include "Cursor.h"
 #include "DisplayHost.h"
 #include "HeadlessDisplay.h"
 #include "HostPeer.h"
@@ -390,6 +391,14 @@ void HeadlessHost::AdvanceClock(bigtime_t by)
 bool HeadlessHost::WaitIdle(bigtime_t timeout)
 {
 	return BLooper::WaitUntilAllIdle(timeout);
+}
+
+int32 HeadlessHost::CursorOf(BWindow* window)
+{
+	HeadlessDisplay* display = headless_display();
+	std::lock_guard<std::mutex> guard(display->mutex);
+	auto it = display->cursors.find(window->_Peer()->Token());
+	return it != display->cursors.end() ? it->second : int32(B_CURSOR_ID_SYSTEM_DEFAULT);
 }
 
 rgb_color HeadlessHost::PixelAt(BWindow* window, BPoint windowPoint)

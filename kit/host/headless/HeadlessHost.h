@@ -78,6 +78,9 @@ public:
 	static void AdvanceClock(bigtime_t by);
 	static bool WaitIdle(bigtime_t timeout = 10000000);
 
+	// The pointer shape (a BCursorID) the kit last gave the window.
+	static int32 CursorOf(BWindow* window);
+
 	// Pixels of the window's front surface (what a display would show).
 	static rgb_color PixelAt(BWindow* window, BPoint windowPoint);
 	static status_t WritePNG(BWindow* window, const char* path);

@@ -1,7 +1,9 @@
 // kitdemo: every widget of the interface kit in one window, plus a pop-up
-// menu and an alert. Each event it sees is printed as one line on stdout,
-// and the screen positions of the widgets as "at NAME X Y" lines, so the
-// smoke test can drive it with xdotool and check what happened.
+// menu and an alert; 表示 → ビューのデモ opens the reading views (text,
+// outline, column list, splitters) in a second window. Each event it sees
+// is printed as one line on stdout, and the screen positions of the
+// widgets as "at NAME X Y" lines, so the smoke test can drive it with
+// xdotool and check what happened.
 //
 // Runs on the GTK host when a display is available (ZZ_HOST=headless runs
 // it without one). Ctrl+Q or the close box quits.
@@ -29,6 +31,7 @@
 #include "TextControl.h"
 #include "TextInput.h"
 #include "View.h"
+#include "ViewsDemo.h"
 #include "Window.h"
 
 #include <algorithm>
@@ -37,12 +40,17 @@
 #include <cstdlib>
 #include <string>
 
+#ifndef ZZ_FIXTURES
+#define ZZ_FIXTURES nullptr
+#endif
+
 namespace {
 
 enum : uint32 {
 	kMenuNew = FourCC("dNEW"),
 	kMenuAlert = FourCC("dALR"),
 	kMenuSize = FourCC("dSIZ"),
+	kMenuViews = FourCC("dVIE"),
 	kButtonWrite = FourCC("dWRT"),
 	kButtonAlert = FourCC("dBAL"),
 	kCheckSage = FourCC("dSAG"),
@@ -222,6 +230,8 @@ public:
 		size->ItemAt(1)->SetMarked(true);
 		view->AddItem(size);
 		view->AddItem(new BMenuItem("再読込", new BMessage(kMenuNew), 'R', B_SHIFT_KEY));
+		// Last, so the positions of everything above stay as they were.
+		view->AddItem(new BMenuItem("ビューのデモ", new BMessage(kMenuViews)));
 		bar->AddItem(view);
 		AddChild(bar);
 		fBar = bar;
@@ -353,6 +363,9 @@ public:
 					ShowAlert();
 				break;
 			}
+			case kMenuViews:
+				ShowViews();
+				break;
 			case B_CUT:
 			case B_COPY:
 			case B_PASTE:
@@ -433,7 +446,25 @@ private:
 		Say("alert shown");
 	}
 
+	void ShowViews()
+	{
+		if (fViews.IsValid()) {
+			if (fViews.LockTarget()) {
+				BLooper* looper;
+				fViews.Target(&looper);
+				static_cast<BWindow*>(looper)->Activate();
+				looper->Unlock();
+			}
+			return;
+		}
+		BWindow* views = make_views_demo_window(BRect(100, 60, 1059, 719), ZZ_FIXTURES, Say);
+		fViews = BMessenger(views);
+		views->Show();
+		Say("views shown");
+	}
+
 	BMenuBar* fBar;
+	BMessenger fViews;
 	BView* fPanel;
 	BTextControl* fName;
 	BButton* fWrite;
