@@ -223,6 +223,22 @@ FillOutline(BOutlineListView* outline, const char* fixtures)
 	}
 }
 
+// The list does not own its items; this demo's outline deletes them when
+// its window goes.
+class DemoOutline : public BOutlineListView {
+public:
+	using BOutlineListView::BOutlineListView;
+	~DemoOutline() override
+	{
+		std::vector<BListItem*> items;
+		for (int32 i = 0; i < FullListCountItems(); i++)
+			items.push_back(FullListItemAt(i));
+		MakeEmpty();
+		for (BListItem* item : items)
+			delete item;
+	}
+};
+
 enum { kNo, kStatus, kTitle, kNew, kRead, kDate, kDat };
 
 // A reading view whose text rectangle follows its frame, with a 3-pixel
@@ -399,7 +415,7 @@ make_views_demo_window(BRect frame, const char* fixtures, ViewsDemoSay say)
 
 	BRect inset = bounds.InsetByCopy(2, 2);
 	inset.right -= B_V_SCROLL_BAR_WIDTH;
-	BOutlineListView* outline = new BOutlineListView(inset, "BoardList", B_SINGLE_SELECTION_LIST,
+	BOutlineListView* outline = new DemoOutline(inset, "BoardList", B_SINGLE_SELECTION_LIST,
 		B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
 	FillOutline(outline, fixtures);
 	BScrollView* outlineScroll = new BScrollView("BoardListScrollView", outline, B_FOLLOW_ALL, 0,
