@@ -8,6 +8,8 @@
 #include <DataIO.h>
 #include <Util.h>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -153,45 +155,13 @@ BENCHMARK(MenuBaseline);
 BENCHMARK(IndexParse);
 BENCHMARK(IndexBaseline);
 
-// Prints the usual table, then each parser's time over its baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for (const Run& run : runs) {
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				fTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		PrintRatio("menu parse", "MenuParse", "MenuBaseline");
-		PrintRatio("index parse", "IndexParse", "IndexBaseline");
-	}
-
-private:
-	void PrintRatio(const char* what, const char* parser, const char* baseline)
-	{
-		auto p = fTimes.find(parser);
-		auto b = fTimes.find(baseline);
-		if (p == fTimes.end() || b == fTimes.end() || b->second <= 0)
-			return;
-		printf("ratio %s / memchr line count: %.2f\n", what, p->second / b->second);
-	}
-
-	std::map<std::string, double> fTimes;
-};
-
 }	// namespace
 
 int
 main(int argc, char** argv)
 {
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
+	return RunBenchmarksWithRatios(argc, argv, {
+		{"menu parse / memchr line count", "MenuParse", "MenuBaseline"},
+		{"index parse / memchr line count", "IndexParse", "IndexBaseline"},
+	}, RatioReporter::Clock::kCpu);
 }

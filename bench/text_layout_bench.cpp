@@ -11,6 +11,8 @@
 
 #include <DataIO.h>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -209,46 +211,14 @@ BENCHMARK(LayoutOnly);
 BENCHMARK(ParseBodies);
 BENCHMARK(ParseBodiesBaseline);
 
-// Prints the usual table, then each measured time over its baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for (const Run& run : runs) {
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				fTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		PrintRatio("SetTo + layout of 1000 responses", "LoadAndLayout", "LoadAndLayoutBaseline");
-		PrintRatio("layout alone (dat already loaded)", "LayoutOnly", "LoadAndLayoutBaseline");
-		PrintRatio("HtmlParser on their bodies", "ParseBodies", "ParseBodiesBaseline");
-	}
-
-private:
-	void PrintRatio(const char* what, const char* measured, const char* baseline)
-	{
-		auto m = fTimes.find(measured);
-		auto b = fTimes.find(baseline);
-		if (m == fTimes.end() || b == fTimes.end() || b->second <= 0)
-			return;
-		printf("ratio %s / memchr scan for '\\n' and '<': %.2f\n", what, m->second / b->second);
-	}
-
-	std::map<std::string, double> fTimes;
-};
-
 }	// namespace
 
 int
 main(int argc, char** argv)
 {
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
+	return RunBenchmarksWithRatios(argc, argv, {
+		{"SetTo + layout of 1000 responses / memchr scan for '\\n' and '<'", "LoadAndLayout", "LoadAndLayoutBaseline"},
+		{"layout alone (dat already loaded) / memchr scan for '\\n' and '<'", "LayoutOnly", "LoadAndLayoutBaseline"},
+		{"HtmlParser on their bodies / memchr scan for '\\n' and '<'", "ParseBodies", "ParseBodiesBaseline"},
+	}, RatioReporter::Clock::kCpu);
 }

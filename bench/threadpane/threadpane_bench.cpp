@@ -21,6 +21,8 @@
 #include <UTF8.h>
 #include <Window.h>
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -225,38 +227,6 @@ BENCHMARK(LayoutFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for (const Run& run : runs) {
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		PrintRatio("open to the first 100 rendered", "OpenFirst100/real_time",
-			"LayoutFirst100/real_time");
-		PrintRatio("open to all 1000 rendered", "OpenAll/real_time", "LayoutAll/real_time");
-	}
-
-private:
-	void PrintRatio(const char* what, const char* measured, const char* baseline)
-	{
-		auto m = fTimes.find(measured);
-		auto b = fTimes.find(baseline);
-		if (m == fTimes.end() || b == fTimes.end() || b->second <= 0)
-			return;
-		printf("ratio %s / text view layout of the same text: %.2f\n", what,
-			m->second / b->second);
-	}
-
-	std::map<std::string, double> fTimes;
-};
-
 // A private settings folder with the cached thread in it.
 std::string
 PrepareCache()
@@ -300,7 +270,12 @@ main(int argc, char** argv)
 		sWindow->OpenAndWait();
 		sAll = Capture();
 
-		RatioReporter reporter;
+		RatioReporter reporter({
+			{"open to the first 100 rendered / text view layout of the same text",
+				"OpenFirst100/real_time", "LayoutFirst100/real_time"},
+			{"open to all 1000 rendered / text view layout of the same text",
+				"OpenAll/real_time", "LayoutAll/real_time"},
+		}, RatioReporter::Clock::kReal);
 		benchmark::RunSpecifiedBenchmarks(&reporter);
 
 		if (sWindow->Lock())

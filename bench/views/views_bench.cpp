@@ -16,6 +16,8 @@
 #include "OutlineListView.h"
 #include "TextView.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
@@ -447,49 +449,16 @@ BENCHMARK(OutlineFillBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnListFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnListFillBaseline)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		for (const Run& run : runs) {
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-		}
-		ConsoleReporter::ReportRuns(runs);
-	}
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		PrintRatio("append 100 responses + hit tests / raw Pango", "TextViewAppend/100", "RawPangoAppend/100");
-		PrintRatio("append 1000 responses + hit tests / raw Pango", "TextViewAppend/1000", "RawPangoAppend/1000");
-		PrintRatio("append 1 response to 1000 / raw Pango of that response", "TextViewAppendOneToLong",
-			"RawPangoOneResponse");
-		PrintRatio("fill a 1,000-item outline / measuring its labels", "OutlineFill", "OutlineFillBaseline");
-		PrintRatio("fill a 1,000-row column list / building and sorting the rows", "ColumnListFill",
-			"ColumnListFillBaseline");
-	}
-
-private:
-	void PrintRatio(const char* what, const char* measured, const char* baseline)
-	{
-		auto m = fTimes.find(measured);
-		auto b = fTimes.find(baseline);
-		if (m == fTimes.end() || b == fTimes.end() || b->second <= 0)
-			return;
-		printf("ratio %s: %.2f\n", what, m->second / b->second);
-	}
-
-	std::map<std::string, double> fTimes;
-};
-
 }	// namespace
 
 int
 main(int argc, char** argv)
 {
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
+	return RunBenchmarksWithRatios(argc, argv, {
+		{"append 100 responses + hit tests / raw Pango", "TextViewAppend/100", "RawPangoAppend/100"},
+		{"append 1000 responses + hit tests / raw Pango", "TextViewAppend/1000", "RawPangoAppend/1000"},
+		{"append 1 response to 1000 / raw Pango of that response", "TextViewAppendOneToLong", "RawPangoOneResponse"},
+		{"fill a 1,000-item outline / measuring its labels", "OutlineFill", "OutlineFillBaseline"},
+		{"fill a 1,000-row column list / building and sorting the rows", "ColumnListFill", "ColumnListFillBaseline"},
+	}, RatioReporter::Clock::kReal);
 }
