@@ -5,6 +5,7 @@
 #include "BoardMenuParser.h"
 #include "BoardOutLineListView.h"
 #include "Zizarodo.h"
+#include "WorkerStop.h"
 #include "messages.h"
 
 #include <Application.h>
@@ -273,18 +274,7 @@ BoardListView::SetBBS(bool forceNetLoad)
 void
 BoardListView::StopDrawing()
 {
-	if (fThread == 0)
-		return;
-	BWindow* window = Window();
-	int32 depth = window != nullptr ? window->UnlockFully() : 0;
-	fStopLoading.store(true, std::memory_order_release);
-	acquire_sem(fStopSem);
-	wait_for_thread(fThread, nullptr);
-	fThread = 0;
-	release_sem(fStopSem);
-	fStopLoading.store(false, std::memory_order_release);
-	if (depth > 0)
-		window->RelockFully(depth);
+	StopWorker(Window(), fStopLoading, fStopSem, fThread);
 }
 
 void

@@ -6,6 +6,7 @@
 #include "Util.h"
 #include "Zizarodo.h"
 #include "arrows.h"
+#include "WorkerStop.h"
 #include "messages.h"
 #include "setting.h"
 
@@ -379,18 +380,7 @@ ThreadListView::LoadSubectFromINet(BFile* file)
 void
 ThreadListView::StopLoad()
 {
-	if (fThread == 0)
-		return;
-	BWindow* window = Window();
-	int32 depth = window != nullptr ? window->UnlockFully() : 0;
-	fStopLoading.store(true, std::memory_order_release);
-	acquire_sem(fStopSem);
-	wait_for_thread(fThread, nullptr);
-	fThread = 0;
-	release_sem(fStopSem);
-	fStopLoading.store(false, std::memory_order_release);
-	if (depth > 0)
-		window->RelockFully(depth);
+	StopWorker(Window(), fStopLoading, fStopSem, fThread);
 }
 
 const BBitmap*
