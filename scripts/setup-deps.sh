@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick xclip
   fonts-ipafont-gothic fonts-noto-cjk
   clang libclang-rt-14-dev
+  ccache
 )
 
 missing=()

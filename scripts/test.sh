@@ -15,6 +15,8 @@ while [ $# -gt 0 ]; do
 done
 
 bash scripts/setup-deps.sh
+# Clones side by side share one compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
 
 build=build
 ctest_args=()
@@ -32,7 +34,7 @@ case "$sanitize" in
 esac
 
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DZZ_SANITIZE="$sanitize" -DZZ_BENCH=$([ -z "$sanitize" ] && echo ON || echo OFF) >/dev/null
+cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DZZ_SANITIZE="$sanitize" -DZZ_BENCH=$([ -z "$sanitize" ] && echo ON || echo OFF) >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"
