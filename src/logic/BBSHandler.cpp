@@ -1,5 +1,8 @@
 #include "BBSHandler.h"
 
+#include "BBS2chReader.h"
+#include "BBSMachibbsReader.h"
+#include "BBSPinkchReader.h"
 #include "NetUtil.h"
 #include "PathSafety.h"
 #include "TSettings.h"
@@ -11,6 +14,7 @@
 #include <File.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -36,7 +40,38 @@ IsRequestable(const char* text, size_t length)
 	return true;
 }
 
+// Ends the parse at the first board: one is enough to call a page a menu.
+class FirstBoard : public BoardMenuSink {
+public:
+	bool CategoryStarted(const char*) override { return true; }
+	bool BoardFound(const char*, const char*) override
+	{
+		fFound = true;
+		return false;
+	}
+
+	bool fFound = false;
+};
+
 }	// namespace
+
+bool
+HasAnyBoard(const char* text, size_t length)
+{
+	// Every service reads its slice out of the same page.
+	const std::pair<const char*, const char*> ranges[] = {
+		{BBS2chReader::StartCategory(), BBS2chReader::EndCategory()},
+		{BBSPinkchReader::StartCategory(), BBSPinkchReader::EndCategory()},
+		{BBSMachibbsReader::StartCategory(), BBSMachibbsReader::EndCategory()},
+	};
+	for (const auto& [start, end] : ranges) {
+		FirstBoard sink;
+		ParseBoardMenu(text, length, start, end, sink);
+		if (sink.fFound)
+			return true;
+	}
+	return false;
+}
 
 bool
 SplitMenuSource(const char* uri, BString* host, BString* path)
@@ -141,6 +176,10 @@ BBSHandler::defaultReader(BMallocIO& buf, const char* uri, bool compressd)
 	raw.Seek(0, SEEK_SET);
 	if (cutf8(&raw, &converted) != B_OK || converted.BufferLength() == 0)
 		return B_ERROR;
+	// A page that lists no board for any service (an error page, a login
+	// page, garbage answered with 200) is no menu: it must not replace one.
+	if (!HasAnyBoard(static_cast<const char*>(converted.Buffer()), converted.BufferLength()))
+		return B_BAD_DATA;
 	ReplaceContents(buf, converted);
 	return B_OK;
 }

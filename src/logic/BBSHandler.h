@@ -29,8 +29,9 @@ public:
 	const char* GetName() const { return fBBSname.String(); }
 	void SetName(const char* name);
 
-	// B_OK when the buffer now holds a fresh menu; otherwise B_ERROR and
-	// the buffer is as it was.
+	// B_OK when the buffer now holds a fresh menu; B_BAD_DATA when the
+	// server answered with a page that lists no board for any service;
+	// otherwise B_ERROR. On failure the buffer is as it was.
 	status_t LoadFromInet();
 	// B_OK when the buffer now holds the cached menu; B_ERROR when there is
 	// no readable cache file (the buffer is then as it was).
@@ -60,8 +61,8 @@ protected:
 
 	// Fetches the menu page named by uri ("host[:port]", "host/dir/" or
 	// "host/path/page.html"), with gzip when compressd, converts it to
-	// UTF-8 and replaces buf with it. B_ERROR on any answer but 200, and
-	// buf is then as it was.
+	// UTF-8 and replaces buf with it. B_ERROR on any answer but 200,
+	// B_BAD_DATA for a page without any board; buf is then as it was.
 	status_t defaultReader(BMallocIO& buf, const char* uri, bool compressd);
 	// Replaces buf with the cache file's contents; B_ERROR without one.
 	status_t defaultLocalReader(BMallocIO& buf);
@@ -78,3 +79,7 @@ private:
 // "bbsmenu.html" appended. false for an address that cannot be requested
 // (empty host, spaces or control bytes).
 bool SplitMenuSource(const char* uri, BString* host, BString* path);
+
+// Whether the UTF-8 menu text lists at least one board for one of the
+// three services.
+bool HasAnyBoard(const char* text, size_t length);

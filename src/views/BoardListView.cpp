@@ -8,6 +8,7 @@
 #include "WorkerStop.h"
 #include "messages.h"
 
+#include <Alert.h>
 #include <Application.h>
 #include <Beep.h>
 #include <InterfaceDefs.h>
@@ -25,6 +26,8 @@ namespace {
 // Posted to the pane by AttachedToWindow: the first list is loaded on the
 // window's own thread, with the window locked, once it runs.
 constexpr uint32 kLoadFirstList = FourCC("_BLl");
+
+constexpr char kNotAMenuText[] = "板一覧を読み込めませんでした（サーバーの応答が板一覧ではありません）";
 
 a2chViewer*
 Viewer()
@@ -257,6 +260,10 @@ BoardListView::SetBBS(bool forceNetLoad)
 		status = fCureader->LoadFromLocal();
 	if (forceNetLoad || status != B_OK)
 		status = fCureader->LoadFromInet();
+	// The server answered, but not with a menu: the outline and the
+	// reader's menu (and so its cache file) stay as they were.
+	if (status == B_BAD_DATA)
+		(new BAlert("", kNotAMenuText, "OK"))->Go();
 	if (status != B_OK)
 		return status;
 
