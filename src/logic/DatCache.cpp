@@ -123,7 +123,12 @@ DatCache::LoadLocalDat(BFile* file)
 	status_t status = findcachedir(&folder, kCACHE_DIR_NAME, fBoardUri.String());
 	if (status != B_OK)
 		return status;
-	return file->SetTo(&folder, fDatName.String(), B_READ_WRITE);
+	// A copy on a read-only volume is still shown; appending to it then
+	// fails like any other write.
+	status = file->SetTo(&folder, fDatName.String(), B_READ_WRITE);
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+		status = file->SetTo(&folder, fDatName.String(), B_READ_ONLY);
+	return status;
 }
 
 DatFetchResult

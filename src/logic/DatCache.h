@@ -50,7 +50,8 @@ public:
 	status_t InitCheck() const { return fStatus; }
 	bool IsMachi() const;
 
-	// Opens the cached copy for reading and writing (no creation).
+	// Opens the cached copy for reading and writing, or only for reading
+	// where it cannot be written (no creation).
 	status_t LoadLocalDat(BFile* file);
 	// Brings the cached copy up to date. Whenever the result shows a file,
 	// file is open on the cache file.

@@ -38,14 +38,21 @@ SubjectLoader::LoadSubjectFile(BFile* file)
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	return file->SetTo(&fCacheDir, kSUBJECT_FILE_NAME, B_READ_WRITE);
+	// A copy on a read-only volume is still worth listing.
+	status_t status = file->SetTo(&fCacheDir, kSUBJECT_FILE_NAME, B_READ_WRITE);
+	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+		status = file->SetTo(&fCacheDir, kSUBJECT_FILE_NAME, B_READ_ONLY);
+	return status;
 }
 
 SubjectFetch
 SubjectLoader::LoadSubectFromINet(BFile* file)
 {
-	if (fStatus != B_OK)
+	if (fStatus == B_BAD_VALUE)
 		return {-1, HTTP_NO_ANSWER, SubjectOutcome::kRefused};
+	// The board's folder could not be made: nothing fetched could be kept.
+	if (fStatus != B_OK)
+		return {-1, HTTP_NO_ANSWER, SubjectOutcome::kWriteFailed};
 
 	http_info info;
 	info.gzipped = true;

@@ -72,7 +72,8 @@ public:
 	const char* BoardUri() const { return fBoardUri.String(); }
 	const BDirectory& CacheDir() const { return fCacheDir; }
 
-	// Opens the local "subject.txt" for reading and writing (no creation).
+	// Opens the local "subject.txt" for reading and writing, or only for
+	// reading where it cannot be written (no creation).
 	status_t LoadSubjectFile(BFile* file);
 	// Asks the server for a newer index than the local copy (If-Modified-
 	// Since its "Last Modified"). On status 0, file is open at the start of

@@ -42,6 +42,10 @@ MakeArrow(const uint8* bits)
 	return arrow;
 }
 
+constexpr char kNotStoredText[] = "スレッド一覧を保存できませんでした";
+constexpr char kNotStoredShowingCopyText[]
+	= "スレッド一覧を保存できませんでした。保存済みの内容を表示します";
+
 // A modal notice with an empty title and one button.
 void
 Notice(const char* text, const char* button)
@@ -330,6 +334,18 @@ ThreadListView::LoadList(bool uselocal, const char* datname)
 	} else {
 		status = LoadSubectFromINet(file);
 	}
+	if (status == kListNotStored) {
+		// The server answered, but its index could not be kept: a full or
+		// read-only cache is no reason to hide the copy it holds.
+		if (LoadSubjectFile(file) == B_OK) {
+			Notice(kNotStoredShowingCopyText, "OK");
+			StartReader(file, datname);
+			return;
+		}
+		Notice(kNotStoredText, "OK");
+		delete file;
+		return;
+	}
 	if (status == -1) {
 		Notice("サーバーに接続できません", "OK");
 		delete file;
@@ -374,7 +390,10 @@ ThreadListView::LoadSubectFromINet(BFile* file)
 	} else if (theSettings != nullptr && theSettings->GetBool(kSETTING_OFFLINE, false)) {
 		return -1;
 	}
-	return fCacheDir->LoadSubectFromINet(file).status;
+	SubjectFetch fetch = fCacheDir->LoadSubectFromINet(file);
+	if (fetch.outcome == SubjectOutcome::kWriteFailed)
+		return kListNotStored;
+	return fetch.status;
 }
 
 void

@@ -53,8 +53,10 @@ public:
 	// uselocal, else the server's (conditionally). datname may be null.
 	void LoadList(bool uselocal, const char* datname);
 	status_t LoadSubjectFile(BFile* file);
-	// 0 when file is open at the start of the copy to parse, else -1.
+	// 0 when file is open at the start of the copy to parse;
+	// kListNotStored when the index came but could not be stored; else -1.
 	int LoadSubectFromINet(BFile* file);
+	static constexpr int kListNotStored = -2;
 	void StopLoad();
 	// The view's arrow for a row, or nullptr.
 	const BBitmap* GetPositinArrow(int32 newposition, int32 oldposion) const;
