@@ -68,7 +68,9 @@ BApplication::~BApplication()
 		std::unique_lock<std::mutex> lock(fWindowMutex);
 		fWindowGone.wait_for(lock, std::chrono::seconds(10), [this] {
 			for (const WindowEntry& entry : fWindows) {
-				if (entry.looper->IsQuitting())
+				std::shared_ptr<LooperControl> control
+					= looper_registry::ForToken(entry.looperToken);
+				if (control && control->quitting.load())
 					return false;
 			}
 			return true;
@@ -199,8 +201,11 @@ void BApplication::SetPulseRate(bigtime_t rate)
 
 bool BApplication::QuitRequested()
 {
-	// A window that agreed and was told to quit is never asked again.
-	std::vector<BLooper*> asked;
+	// A window that agreed and was told to quit is never asked again. Each
+	// window is reached through its looper token: a window that quits on its
+	// own thread may be deleted at any moment after the snapshot, and the
+	// registry, not the pointer, tells whether it still exists.
+	std::vector<int32> asked;
 	for (;;) {
 		std::vector<WindowEntry> windows;
 		uint64 generation;
@@ -212,25 +217,30 @@ bool BApplication::QuitRequested()
 		if (windows.empty())
 			return true;
 
-		// Lock() fails for a window that is quitting or gone: skip it here
+		// Locking fails for a window that is quitting or gone: skip it here
 		// and wait for it below, never ask it again.
 		BLooper* window = nullptr;
-		for (const WindowEntry& entry : windows) {
-			if (entry.looper == nullptr
-				|| std::find(asked.begin(), asked.end(), entry.looper) != asked.end())
+		int32 windowToken = -1;
+		for (size_t i = 0; i < windows.size(); i++) {
+			const int32 token = windows[i].looperToken;
+			if (std::find(asked.begin(), asked.end(), token) != asked.end())
 				continue;
-			if (entry.looper->Lock()) {
-				window = entry.looper;
+			if (fWindowWalkSeam)
+				fWindowWalkSeam(token);
+			if (BLooper* locked = BLooper::LockLooper(token)) {
+				window = locked;
+				windowToken = token;
 				break;
 			}
 		}
 
 		if (window != nullptr) {
+			// Locked, so alive until Quit() hands it to its own thread.
 			if (!window->AskQuitRequested()) {
 				window->Unlock();
 				return false;
 			}
-			asked.push_back(window);
+			asked.push_back(windowToken);
 			int32 depth = UnlockFully();
 			window->Quit();
 			RelockFully(depth);
@@ -245,12 +255,9 @@ bool BApplication::QuitRequested()
 			fWindowGone.wait_for(guard, std::chrono::milliseconds(100),
 				[&] { return fWindowGeneration != generation; });
 			if (fWindowGeneration == generation) {
-				for (auto it = fWindows.begin(); it != fWindows.end();) {
-					if (!BLooper::IsAlive(it->looper))
-						it = fWindows.erase(it);
-					else
-						++it;
-				}
+				std::erase_if(fWindows, [](const WindowEntry& entry) {
+					return looper_registry::ForToken(entry.looperToken) == nullptr;
+				});
 			}
 		}
 		RelockFully(depth);
@@ -263,6 +270,11 @@ int32 BApplication::CountWindows() const
 	return int32(fWindows.size());
 }
 
+void BApplication::SetWindowWalkSeam(std::function<void(int32)> seam)
+{
+	fWindowWalkSeam = std::move(seam);
+}
+
 BWindow* BApplication::WindowAt(int32 index) const
 {
 	std::lock_guard<std::mutex> guard(fWindowMutex);
@@ -273,10 +285,10 @@ BWindow* BApplication::WindowAt(int32 index) const
 
 void BApplication::RegisterWindow(BWindow* window, BLooper* looper)
 {
-	if (window == nullptr)
+	if (window == nullptr || looper == nullptr)
 		return;
 	std::lock_guard<std::mutex> guard(fWindowMutex);
-	fWindows.push_back(WindowEntry{window, looper});
+	fWindows.push_back(WindowEntry{window, looper->Token()});
 }
 
 void BApplication::UnregisterWindow(BWindow* window)

@@ -53,9 +53,16 @@ public:
 	BWindow* WindowAt(int32 index) const;
 
 	// Kit-internal: windows register at construction and leave in their
-	// destructor. The looper pointer is what QuitRequested talks to.
+	// destructor. QuitRequested reaches a window only through its looper's
+	// token (the registry knows when that looper is gone), never through a
+	// pointer that its own thread may have deleted meanwhile.
 	void RegisterWindow(BWindow* window, BLooper* looper);
 	void UnregisterWindow(BWindow* window);
+
+	// Test seam: called on the application's thread during QuitRequested,
+	// after it took its snapshot of the windows and before it tries to lock
+	// the window whose looper has that token. Set it before quitting.
+	void SetWindowWalkSeam(std::function<void(int32 looperToken)> seam);
 
 	// Kit-internal: the interface kit installs a hook so that the system
 	// fonts exist from the constructor on, and the host can start.
@@ -66,8 +73,8 @@ public:
 
 private:
 	struct WindowEntry {
-		BWindow* window;
-		BLooper* looper;
+		BWindow* window;   // only handed out (WindowAt), never dereferenced
+		int32 looperToken;
 	};
 	std::string fSignature;
 	mutable std::mutex fWindowMutex;
@@ -75,6 +82,7 @@ private:
 	std::vector<WindowEntry> fWindows;
 	uint64 fWindowGeneration = 0;   // moves whenever a window leaves
 	std::atomic<bool> fQuitDone{false};
+	std::function<void(int32)> fWindowWalkSeam;
 	bigtime_t fPulseRate = 0;
 	class BMessageRunner* fPulseRunner = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "AppDefs.h"
 #include "MessageRunner.h"
+#include "OS.h"
 #include "StorageDefs.h"
 
 #include "KitTestSupport.h"
@@ -242,6 +243,51 @@ TEST(ApplicationTest, AWindowAlreadyQuittingIsWaitedForNotAsked)
 	EXPECT_TRUE(answer.get());
 	EXPECT_TRUE(quittingGone.load());
 	EXPECT_EQ(askedDuringTeardown.load(), 0);
+	EXPECT_EQ(app.CountWindows(), 0);
+}
+
+TEST(ApplicationTest, AWindowDeletedByItsOwnThreadDuringTheWalkIsNeverTouched)
+{
+	// The window in the middle quits on its own thread and is deleted after
+	// the application took its snapshot of the windows, just before it
+	// would lock that window: the application must find it gone through the
+	// registry, not call into the freed object.
+	TestApp app;
+	std::atomic<int> destroyed{0};
+	std::atomic<int> askedAtDestroy[3] = {-1, -1, -1};
+	std::vector<StandInWindow*> windows;
+	for (const char* name : {"main", "quits itself", "post"}) {
+		auto* window = new StandInWindow(name);
+		const size_t index = windows.size();
+		window->onDestroy = [&, window, index] {
+			askedAtDestroy[index] = window->asked.load();
+			destroyed++;
+		};
+		window->Run();
+		windows.push_back(window);
+	}
+	StandInWindow* quitter = windows[1];
+	quitter->onMessage = [quitter](BMessage*) { quitter->Quit(); };
+	const int32 quitterToken = quitter->Token();
+	const thread_id quitterThread = quitter->Thread();
+	int quitterTurns = 0;
+	int destroyedBefore = -1;
+	app.SetWindowWalkSeam([&](int32 token) {
+		if (token != quitterToken || quitterTurns++ > 0)
+			return;
+		destroyedBefore = destroyed.load();
+		ASSERT_EQ(quitter->PostMessage(kPing), B_OK);
+		// Its loop deletes it; only then may the walk go on.
+		ASSERT_EQ(wait_for_thread(quitterThread, nullptr), B_OK);
+	});
+	EXPECT_TRUE(app.BApplication::QuitRequested());
+	app.SetWindowWalkSeam(nullptr);
+	EXPECT_EQ(quitterTurns, 1) << "the seam reached the window that quits itself";
+	EXPECT_EQ(destroyedBefore, 1) << "it went while the walk was between two windows";
+	EXPECT_EQ(destroyed.load(), 3);
+	EXPECT_EQ(askedAtDestroy[0].load(), 1);
+	EXPECT_EQ(askedAtDestroy[1].load(), 0) << "a window that quit on its own is not asked";
+	EXPECT_EQ(askedAtDestroy[2].load(), 1);
 	EXPECT_EQ(app.CountWindows(), 0);
 }
 
