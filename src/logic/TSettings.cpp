@@ -1,10 +1,12 @@
 #include "TSettings.h"
 
 #include "AtomicFile.h"
+#include "Entry.h"
 #include "File.h"
 #include "setting.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 TSettings* theSettings = nullptr;
@@ -29,7 +31,8 @@ TSettings::TSettings(const char* path)
 
 TSettings::~TSettings()
 {
-	Save();
+	if (!fClosed)
+		Save();
 	theSettings = nullptr;
 }
 
@@ -200,21 +203,75 @@ status_t TSettings::Load()
 	BAutolock<BLocker> lock(fLock);
 	if (!lock.IsLocked())
 		return B_ERROR;
-	BFile file;
-	if (OpenSettingsFile(&file, true) != B_OK)
+	fFoundDamage = false;
+	// A folder (or nothing) in its place is no file of ours: it is neither
+	// read nor counted as damaged.
+	if (!BEntry(fPath.String(), true).IsFile())
 		return B_ERROR;
+	BFile file;
+	if (OpenSettingsFile(&file, true) != B_OK) {
+		fFoundDamage = true;
+		return B_ERROR;
+	}
 	off_t size = 0;
-	if (file.GetSize(&size) != B_OK || size > kMaxSettingsFileSize)
+	if (file.GetSize(&size) != B_OK || size > kMaxSettingsFileSize) {
+		fFoundDamage = true;
 		return B_OK;
+	}
 	std::string bytes(size_t(size), '\0');
 	ssize_t got = file.ReadAt(0, bytes.data(), bytes.size());
-	if (got < 0)
+	if (got < 0) {
+		fFoundDamage = true;
 		return B_OK;
+	}
 	bytes.resize(size_t(got));
 	// A damaged or truncated file restores what it can; keys that are still
 	// absent fall back to their defaults when read.
-	fSettings.Unflatten(bytes.data(), bytes.size());
+	if (fSettings.Unflatten(bytes.data(), bytes.size()) != B_OK)
+		fFoundDamage = true;
 	return B_OK;
+}
+
+bool TSettings::FoundDamagedFile() const
+{
+	BAutolock<BLocker> lock(fLock);
+	return fFoundDamage;
+}
+
+status_t TSettings::KeepDamagedFile(BString* keptPath)
+{
+	BAutolock<BLocker> lock(fLock);
+	if (!lock.IsLocked())
+		return B_ERROR;
+	BEntry entry(fPath.String());
+	if (!entry.IsFile()) {
+		fProtectFile = entry.Exists();
+		return B_ENTRY_NOT_FOUND;
+	}
+	time_t now = time(nullptr);
+	struct tm local;
+	localtime_r(&now, &local);
+	char stamp[32];
+	strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+	status_t status = B_ERROR;
+	// Never over an older copy: a second damage in the same second gets a
+	// numbered name.
+	for (int attempt = 1; attempt <= 100; attempt++) {
+		BString target(fPath);
+		target << ".damaged-" << stamp;
+		if (attempt > 1)
+			target << "-" << attempt;
+		status = entry.Rename(target.String(), false);
+		if (status == B_OK) {
+			if (keptPath != nullptr)
+				*keptPath = target;
+			return B_OK;
+		}
+		if (status != B_FILE_EXISTS)
+			break;
+	}
+	fProtectFile = true;
+	return status;
 }
 
 status_t TSettings::Save()
@@ -222,8 +279,18 @@ status_t TSettings::Save()
 	BAutolock<BLocker> lock(fLock);
 	if (!lock.IsLocked())
 		return B_ERROR;
+	if (fProtectFile)
+		return B_NOT_ALLOWED;
 	std::string bytes = fSettings.Flatten();
 	return write_file_atomically(fPath.String(), bytes.data(), bytes.size());
+}
+
+status_t TSettings::Close()
+{
+	BAutolock<BLocker> lock(fLock);
+	status_t status = Save();
+	fClosed = true;
+	return status;
 }
 
 void TSettings::Clear()

@@ -26,7 +26,7 @@ class TSettings {
 public:
 	// Only one store may exist; a second one stops the program.
 	explicit TSettings(const char* path);
-	// Saves, then clears theSettings.
+	// Saves (unless Close() already did), then clears theSettings.
 	~TSettings();
 
 	TSettings(const TSettings&) = delete;
@@ -66,10 +66,21 @@ public:
 	// B_ERROR when the file cannot be opened. A file that opens but does not
 	// hold a whole message answers B_OK with what could be restored.
 	status_t Load();
+	// After Load: a file was there but could not be read whole (damaged,
+	// truncated, too large, unreadable). What could be restored is kept.
+	bool FoundDamagedFile() const;
+	// Moves the damaged file aside in its folder under a dated name
+	// ("settings.damaged-YYYYMMDD-HHMMSS"), so that saving writes a new file
+	// without losing the old one; keptPath gets the new path. If it cannot
+	// be moved, the store never saves over it (Save answers B_NOT_ALLOWED).
+	status_t KeepDamagedFile(BString* keptPath);
 	// Writes the whole store to a temporary file in the same folder and
 	// renames it over the old one, so a crash or a full disk leaves the
-	// previous file whole. The status is for tests; callers may ignore it.
+	// previous file whole. A failure leaves the file as it was.
 	status_t Save();
+	// Saves for the last time and answers whether it worked; the destructor
+	// then writes nothing more. For a caller that tells the user.
+	status_t Close();
 
 	void Clear();
 	void SetTo(const BMessage& message);
@@ -83,9 +94,12 @@ private:
 	status_t SetValue(const char* name, type_code type, const T& value, Add add,
 		Replace replace);
 
-	BLocker fLock;
+	mutable BLocker fLock;
 	BMessage fSettings;
 	BString fPath;
+	bool fFoundDamage = false;
+	bool fProtectFile = false;   // a damaged file that could not be moved aside
+	bool fClosed = false;
 };
 
 extern TSettings* theSettings;

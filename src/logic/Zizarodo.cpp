@@ -6,6 +6,7 @@
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
 #include "Directory.h"
+#include "Errors.h"
 #include "List.h"
 #include "Messenger.h"
 #include "Node.h"
@@ -32,6 +33,9 @@ constexpr char kNotImplementedText[] =
 	"　と{Zozo}7う\n"
 	"　 /|i__i|｀ｨﾌ\n"
 	"　 `~じヽ)~";
+
+constexpr char kDamagedSettingsText[]
+	= "設定ファイルが壊れていたため、読めなかった設定を初期値に戻しました。";
 
 // A bookmark address is a few hundred bytes at most; a larger attribute is
 // not a bookmark and is not read.
@@ -79,7 +83,10 @@ a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
 	MakeSettingDir();
 	LoadReader(readers);
 	fSettings = new TSettings(SettingFile().String());
-	if (fSettings->Load() != B_OK)
+	const status_t loaded = fSettings->Load();
+	if (fSettings->FoundDamagedFile())
+		KeepDamagedSettings();
+	if (loaded != B_OK)
 		MakeDefault(DefaultMode::kAll);
 	else {
 		// A damaged or emptied file restores only some keys; fill the rest
@@ -98,6 +105,30 @@ a2chViewer::~a2chViewer()
 	ReleaseReader();
 	delete fSettings;
 	fSettings = nullptr;
+}
+
+void a2chViewer::KeepDamagedSettings()
+{
+	// The defaults are written over it at quit: the user's file is moved
+	// aside first, and the user is told once, when the program is running.
+	BString kept;
+	if (fSettings->KeepDamagedFile(&kept) == B_OK) {
+		fSettingsNotice = kDamagedSettingsText;
+		fSettingsNotice << "\n壊れたファイルは次の名前で残しました。\n" << kept;
+	} else {
+		fSettingsNotice = kDamagedSettingsText;
+		fSettingsNotice << "\n壊れたファイルを別の名前で残せなかったため、"
+			"このファイルには設定を保存しません。\n" << fSettings->Path();
+	}
+}
+
+void a2chViewer::ReadyToRun()
+{
+	if (!fSettingsNotice.IsEmpty()) {
+		BString notice = fSettingsNotice;
+		fSettingsNotice = "";
+		fShell->Ask("", notice.String(), "OK");
+	}
 }
 
 void a2chViewer::MakeSettingDir()
@@ -363,6 +394,12 @@ bool a2chViewer::QuitRequested()
 	if (!BApplication::QuitRequested())
 		return false;
 	ReleaseReader();
+	const status_t saved = fSettings->Close();
+	if (saved != B_OK) {
+		BString text("設定を保存できませんでした。\n");
+		text << fSettings->Path() << "\n(" << strerror_status(saved) << ")";
+		fShell->Ask("", text.String(), "OK");
+	}
 	delete fSettings;
 	fSettings = nullptr;
 	fMainWindow = fFindWindow = fJumpWindow = fPrefWindow = fWriteWindow = nullptr;

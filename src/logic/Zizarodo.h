@@ -52,6 +52,8 @@ public:
 	bool QuitRequested() override;
 	void RefsReceived(BMessage* message) override;
 	void AboutRequested() override;
+	// Tells the user, once, that a damaged settings file was set aside.
+	void ReadyToRun() override;
 
 	BBSHandler* CurReader() const { return fCurReader; }
 	// The first reader whose name equals name byte for byte; no match keeps
@@ -82,6 +84,7 @@ public:
 
 private:
 	void MakeSettingDir();
+	void KeepDamagedSettings();
 	void LoadReader(const ReaderFactory& factory);
 	void ReleaseReader();
 	void SendToMainWindow(BMessage* message);
@@ -97,6 +100,7 @@ private:
 	BLooper* fWriteWindow = nullptr;
 	int32 fTarget = 0;
 	BString fFindString;
+	BString fSettingsNotice;   // shown once the program runs
 	BList* fReaderList = nullptr;
 	BBSHandler* fCurReader = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -257,6 +258,92 @@ TEST_F(ZizarodoTest, StoredValuesComeBackAndDamagedOnesAreFilledIn)
 	Start();
 	EXPECT_EQ(fShell->mainFrame, BRect(50, 30, 620, 400));
 	EXPECT_STREQ(fApp->Settings()->GetString(kSETTING_BBS_NAME, ""), "2ch");
+}
+
+TEST_F(ZizarodoTest, ADamagedSettingsFileIsKeptBesideItAndTheUserToldOnce)
+{
+	const fs::path file = fHome.Settings() / "settings";
+	BMessage stored;
+	stored.AddString(kSETTING_BBS_SOURCE, "127.0.0.1:8080/bbsmenu.html");
+	stored.AddString(kSETTING_BBS_NAME, "PINK");
+	stored.AddRect(kSETTING_WINDOW_RECT, BRect(10, 20, 500, 300));
+	const std::string whole = stored.Flatten();
+	const struct {
+		const char* name;
+		std::string bytes;
+	} cases[] = {
+		{"cut in the middle", whole.substr(0, whole.size() / 2)},
+		{"not a message", "garbage that is no message"},
+		{"empty", ""},
+	};
+	auto keptCopies = [&] {
+		std::vector<fs::path> kept;
+		for (const auto& entry : fs::directory_iterator(fHome.Settings())) {
+			if (entry.path().filename().string().starts_with("settings."))
+				kept.push_back(entry.path());
+		}
+		return kept;
+	};
+	for (const auto& [name, bytes] : cases) {
+		SCOPED_TRACE(name);
+		fs::create_directories(fHome.Settings());
+		zztest::WriteWholeFile(file, bytes);
+		Start();
+		EXPECT_TRUE(fShell->questions.empty()) << "nothing is asked before the program runs";
+		fApp->ReadyToRun();
+		fApp->ReadyToRun();
+		ASSERT_EQ(fShell->questions.size(), 1u) << "told once";
+		const std::string& text = fShell->questions[0].text;
+		EXPECT_TRUE(text.starts_with("設定ファイルが壊れていたため")) << text;
+		EXPECT_EQ(fShell->questions[0].buttons, std::vector<std::string>{"OK"});
+
+		std::vector<fs::path> kept = keptCopies();
+		ASSERT_EQ(kept.size(), 1u);
+		const std::string keptName = kept[0].filename().string();
+		// settings.damaged-YYYYMMDD-HHMMSS
+		ASSERT_EQ(keptName.size(), std::string("settings.damaged-").size() + 15) << keptName;
+		EXPECT_TRUE(keptName.starts_with("settings.damaged-")) << keptName;
+		EXPECT_TRUE(std::all_of(keptName.end() - 15, keptName.end(),
+			[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }));
+		EXPECT_EQ(zztest::ReadWholeFile(kept[0]), bytes) << "the damaged bytes are kept as they were";
+		EXPECT_NE(text.find(kept[0].string()), std::string::npos) << "the notice names the copy";
+		Stop();
+
+		// The quit wrote a new file; the copy stays, and the next start is quiet.
+		{
+			TSettings reread(file.string().c_str());
+			EXPECT_EQ(reread.Load(), B_OK);
+			EXPECT_FALSE(reread.FoundDamagedFile());
+			EXPECT_STRNE(reread.GetString(kSETTING_BBS_NAME, ""), "");
+			reread.SetPath((fHome.Root() / "unused").string().c_str());
+		}
+		Start();
+		fApp->ReadyToRun();
+		EXPECT_TRUE(fShell->questions.empty());
+		EXPECT_EQ(keptCopies(), kept);
+		Stop();
+		fs::remove_all(fHome.Settings());
+	}
+}
+
+TEST_F(ZizarodoTest, SettingsThatCannotBeSavedAreReportedAtQuit)
+{
+	// A folder stands where the settings file belongs: nothing can be saved,
+	// and the folder is never moved or replaced.
+	const fs::path file = fHome.Settings() / "settings";
+	fs::create_directories(file / "someone's");
+	Start();
+	fApp->ReadyToRun();
+	EXPECT_TRUE(fShell->questions.empty()) << "a folder is not a damaged file";
+	ASSERT_TRUE(fApp->Lock());
+	EXPECT_TRUE(fApp->QuitRequested());
+	fApp->Unlock();
+	ASSERT_EQ(fShell->questions.size(), 1u);
+	const std::string& text = fShell->questions[0].text;
+	EXPECT_TRUE(text.starts_with("設定を保存できませんでした。\n" + file.string())) << text;
+	EXPECT_EQ(fShell->questions[0].buttons, std::vector<std::string>{"OK"});
+	Stop();
+	EXPECT_TRUE(fs::is_directory(file / "someone's"));
 }
 
 TEST_F(ZizarodoTest, SetCurReaderMatchesNamesExactly)
