@@ -235,5 +235,5 @@ DisplayThreadView::JumpToRes(int32 resno)
 	if (resno == fText->CurrentPosition() + 1 && !fText->ResponseStarts().empty())
 		fText->ScrollTo(BPoint(0, 0));
 	else
-		fText->ScrollToRes(resno);
+		fText->ShowRes(resno);
 }

@@ -68,13 +68,13 @@ K2chTextView::MessageReceived(BMessage* message)
 			GoTo(0, SEEK_SET, DISP_PARTIAL_THREAD);
 			break;
 		case kMENU_THREAD_GO_LAST100:
-			GoTo(-DISPLAYTHREADRANGE, SEEK_END, DISP_PARTIAL_THREAD);
+			GoTo(-fRange, SEEK_END, DISP_PARTIAL_THREAD);
 			break;
 		case kMENU_THREAD_GO_PREV100:
-			GoTo(-DISPLAYTHREADRANGE, SEEK_CUR, DISP_PARTIAL_THREAD);
+			GoTo(-fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
 			break;
 		case kMENU_THREAD_GO_NEXT100:
-			GoTo(DISPLAYTHREADRANGE, SEEK_CUR, DISP_PARTIAL_THREAD);
+			GoTo(fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
 			break;
 		case kMENU_THREAD_SHOW_All:
 			GoTo(0, SEEK_SET, DISP_ALL_THREAD);
@@ -139,6 +139,7 @@ void
 K2chTextView::LoadText()
 {
 	StopLoad();
+	fScrollTarget = 0;
 	ClearText();
 	BLooper* window = Window();
 	if (window == nullptr) {
@@ -225,7 +226,7 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 		return;
 	int32 count = fDat.CountItems();
 	int32 start = fCurPositon;
-	int32 last = fDispmode == DISP_PARTIAL_THREAD ? start + DISPLAYTHREADRANGE : count;
+	int32 last = fDispmode == DISP_PARTIAL_THREAD ? start + fRange : count;
 	last = std::min(last, count);
 	// A thread that fits in one window counts as shown whole.
 	if (start == 0 && last == count)
@@ -252,7 +253,8 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 
 	if (!lock())
 		return;
-	ScrollToRes(start + 1);
+	ScrollToRes(fScrollTarget > 0 ? fScrollTarget : start + 1);
+	fScrollTarget = 0;
 	MakeSelectable(true);
 	unlock();
 }
@@ -287,6 +289,35 @@ K2chTextView::ScrollToRes(int32 threadNo)
 		y = std::clamp(y, minimum, maximum);
 	}
 	ScrollTo(BPoint(0, y));
+}
+
+void
+K2chTextView::ShowRes(int32 threadNo)
+{
+	int32 count = fDat.CountItems();
+	if (threadNo < 1 || count == 0)
+		return;
+	threadNo = std::min(threadNo, count);
+	int32 index = threadNo - 1;
+	int64 renderedEnd = int64(fCurPositon) + int64(fThread.size());
+	if (index >= fCurPositon && index < renderedEnd) {
+		ScrollToRes(threadNo);
+		return;
+	}
+	bool inWindow = index >= fCurPositon
+		&& (fDispmode == DISP_ALL_THREAD || int64(index) < int64(fCurPositon) + fRange);
+	if (inWindow && IsLoading()) {
+		// The running loader renders it; it scrolls there when it ends.
+		fScrollTarget = threadNo;
+		return;
+	}
+	GoTo(index, SEEK_SET, fDispmode);
+}
+
+void
+K2chTextView::SetRange(int32 range)
+{
+	fRange = std::max<int32>(range, 1);
 }
 
 void

@@ -47,6 +47,13 @@ public:
 	void InsertThread(int32 i, Base2chTextView* outView);
 	// Scrolls to the response numbered threadNo, when it is rendered.
 	void ScrollToRes(int32 threadNo);
+	// Shows the response numbered threadNo (past the last: the last one):
+	// scrolls to it when it is rendered, or renders a window starting
+	// with it.
+	void ShowRes(int32 threadNo);
+	// How many responses a partial window shows (at least 1).
+	void SetRange(int32 range);
+	int32 Range() const { return fRange; }
 	// Selects the next occurrence of find (ASCII case ignored), wrapping
 	// once; beeps when there is none.
 	void FindString(const char* find);
@@ -76,5 +83,9 @@ private:
 	BFile* fFile = nullptr;
 	MonaList fDat;
 	int32 fCurPositon = 0;
+	int32 fRange = DISPLAYTHREADRANGE;
+	// The response the running loader scrolls to when it ends; 0 for the
+	// window's first.
+	int32 fScrollTarget = 0;
 	disp_mode fDispmode = DISP_PARTIAL_THREAD;
 };

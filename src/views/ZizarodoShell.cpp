@@ -1,7 +1,9 @@
 #include "ZizarodoShell.h"
 
 #include "Alert.h"
+#include "FindWindow.h"
 #include "Font.h"
+#include "JumpWindow.h"
 #include "mainWindow.h"
 
 BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
@@ -10,7 +12,9 @@ BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
 		case Window::kMain:
 			return new mainWindow(frame);
 		case Window::kFind:
+			return new FindWindow;
 		case Window::kJump:
+			return new JumpWindow;
 		case Window::kPreferences:
 		case Window::kWrite:
 			break;

@@ -206,18 +206,40 @@ TEST_F(ThreadPaneTest, JumpShowsTheResponseAtTheTop)
 	auto jump = [&](int32 number) {
 		BMessage message(kMSG_JUMP);
 		message.AddInt32(kFIELD_JUMP, number);
-		PostAndSettle(message);
+		Open(message);
 	};
 	EXPECT_EQ(topResponse(), 1);
 	jump(50);
 	EXPECT_EQ(topResponse(), 50);
-	jump(150);	// not rendered: the view stays
-	EXPECT_EQ(topResponse(), 50);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100)) << "a rendered response is only scrolled to";
+	// Outside the rendered window: a window starting with it is rendered.
+	jump(150);
+	EXPECT_EQ(RenderedNumbers(), Range(150, 249));
+	EXPECT_EQ(topResponse(), 150);
 	jump(1);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 	EXPECT_EQ(topResponse(), 1);
 	float top = -1;
 	WithLock([&] { top = view->Bounds().top; });
 	EXPECT_EQ(top, 0);
+	// Past the end: the last response.
+	jump(9999);
+	EXPECT_EQ(RenderedNumbers(), Range(250, 250));
+}
+
+TEST_F(ThreadPaneTest, JumpFarIntoALongThreadShowsThatResponse)
+{
+	OpenThread(kBoard, "1150001000.dat");
+	ASSERT_EQ(RenderedNumbers(), Range(1, 100));
+	BMessage message(kMSG_JUMP);
+	message.AddInt32(kFIELD_JUMP, 950);
+	Open(message);
+	EXPECT_EQ(RenderedNumbers(), Range(950, 1000));
+	EXPECT_EQ(CurrentPosition(), 949);
+	EXPECT_NE(ViewText().rfind("950 : ", 0), std::string::npos) << ViewText().substr(0, 80);
+	// Paging goes on from there.
+	Command(kMENU_THREAD_GO_PREV100);
+	EXPECT_EQ(RenderedNumbers(), Range(850, 949));
 }
 
 TEST_F(ThreadPaneTest, HostileCacheFileRendersWhatItCan)
