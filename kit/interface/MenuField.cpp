@@ -39,7 +39,29 @@ BRect BMenuField::MenuFrame() const
 	GetFontHeight(&fh);
 	float height = std::min(bounds.Height(), std::ceil(fh.ascent + fh.descent) + 6);
 	float top = std::floor(bounds.top + (bounds.Height() - height) / 2);
-	return BRect(bounds.left + fDivider, top, bounds.right, top + height);
+	float right = bounds.right;
+	if (!fFixedSize) {
+		// As wide as the label it shows plus the arrow, never wider than
+		// the frame: a field laid out wider than its room stays clear of
+		// its neighbours.
+		float width = std::ceil(StringWidth(ShownLabel())) + kArrowRoom;
+		right = std::min(right, bounds.left + fDivider + std::max(width, kMinMenuWidth));
+	}
+	return BRect(bounds.left + fDivider, top, right, top + height);
+}
+
+const char* BMenuField::ShownLabel() const
+{
+	if (fMenu == nullptr)
+		return "";
+	BMenuItem* marked = fMenu->FindMarked();
+	return marked != nullptr ? marked->Label() : fMenu->Name();
+}
+
+void BMenuField::SetFixedSize(bool fixed)
+{
+	fFixedSize = fixed;
+	Invalidate();
 }
 
 void BMenuField::Draw(BRect)
@@ -49,11 +71,7 @@ void BMenuField::Draw(BRect)
 		BRect label(Bounds().left, Bounds().top, Bounds().left + fDivider - 4, Bounds().bottom);
 		be_control_look->DrawLabel(this, fLabel.c_str(), label, flags, fAlign);
 	}
-	const char* shown = "";
-	if (fMenu != nullptr) {
-		BMenuItem* marked = fMenu->FindMarked();
-		shown = marked != nullptr ? marked->Label() : fMenu->Name();
-	}
+	const char* shown = ShownLabel();
 	if (fOpen)
 		flags |= BControlLook::B_ACTIVATED;
 	if (IsFocus() && Window() != nullptr && Window()->IsActive())

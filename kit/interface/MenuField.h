@@ -35,12 +35,19 @@ public:
 	alignment Alignment() const { return fAlign; }
 	void SetEnabled(bool enabled);
 	bool IsEnabled() const { return fEnabled; }
-	// The button's rectangle (right of the divider).
+	// The button's rectangle (right of the divider): up to the right edge,
+	// or, when the size is not fixed, as wide as the label it shows.
 	BRect MenuFrame() const;
+	void SetFixedSize(bool fixed);
+	bool IsFixedSize() const { return fFixedSize; }
 	bool _IsNavigationTarget() const override;
 
 private:
+	static constexpr float kArrowRoom = 26;
+	static constexpr float kMinMenuWidth = 40;
+
 	void OpenMenu();
+	const char* ShownLabel() const;
 
 	BMenu* fMenu;
 	std::string fLabel;
@@ -48,4 +55,5 @@ private:
 	alignment fAlign = B_ALIGN_LEFT;
 	bool fEnabled = true;
 	bool fOpen = false;
+	bool fFixedSize = true;
 };

@@ -4,6 +4,7 @@
 #include "FindWindow.h"
 #include "Font.h"
 #include "JumpWindow.h"
+#include "PrefWindow.h"
 #include "mainWindow.h"
 
 BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
@@ -16,6 +17,7 @@ BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
 		case Window::kJump:
 			return new JumpWindow;
 		case Window::kPreferences:
+			return new PrefWindow;
 		case Window::kWrite:
 			break;
 	}

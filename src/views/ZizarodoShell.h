@@ -3,8 +3,8 @@
 // main window, shows windows, asks questions with modal alerts and measures
 // the plain system font for the geometry defaults.
 //
-// The preferences and post windows are not part of the program yet;
-// asking for them makes nothing.
+// The post window is not part of the program yet; asking for it makes
+// nothing.
 
 #include "AppShell.h"
 

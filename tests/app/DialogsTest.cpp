@@ -157,6 +157,8 @@ TEST_F(AppTest, TheFindDialogSearchesThePaneChosenLast)
 		{"radio", "", "板一覧", BRect(18, 81, 80, 98), kRADIO3},
 	};
 	EXPECT_EQ(ChildrenOf(find), expected);
+	std::filesystem::create_directories(ZZ_APP_SHOTS);
+	EXPECT_EQ(HeadlessHost::WritePNG(find, ZZ_APP_SHOTS "/find.png"), B_OK);
 	BTextControl* input = Input(find);
 	WithLock(find, [&] {
 		EXPECT_TRUE(input->TextView()->IsFocus());
@@ -255,6 +257,8 @@ TEST_F(AppTest, TheJumpDialogShowsTheResponseAndRefusesWhatIsNotANumber)
 		{"button", "", "Cansel", BRect(50, 50, 124, 69), kCANSELBUTTON},
 	};
 	EXPECT_EQ(ChildrenOf(jump), expected);
+	std::filesystem::create_directories(ZZ_APP_SHOTS);
+	EXPECT_EQ(HeadlessHost::WritePNG(jump, ZZ_APP_SHOTS "/jump.png"), B_OK);
 	BTextControl* input = Input(jump);
 	WithLock(jump, [&] { EXPECT_EQ(input->Divider(), 123); });
 
