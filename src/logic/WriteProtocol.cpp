@@ -81,9 +81,31 @@ void AddCookie(std::string& joined, std::string_view part)
 	}
 }
 
+// The code of an answer's status line ("HTTP/1.0 200 OK"), or -1.
+int32 StatusCodeOf(const char* buf, size_t length)
+{
+	std::string_view text(buf, length);
+	if (!text.starts_with("HTTP/"))
+		return -1;
+	size_t space = text.find(' ');
+	if (space == std::string_view::npos || space + 4 > text.size())
+		return -1;
+	int32 code = 0;
+	for (size_t i = space + 1; i < space + 4; i++) {
+		if (text[i] < '0' || text[i] > '9')
+			return -1;
+		code = code * 10 + (text[i] - '0');
+	}
+	return code;
+}
+
 } // namespace
 
 WriteNotifier::~WriteNotifier() = default;
+
+void WriteNotifier::AttemptDone(const PostAttempt&)
+{
+}
 
 const tag_info* ClassifyAnswer(const char* buf, size_t length, const char* cookie)
 {
@@ -224,17 +246,27 @@ bool WriteProtocol::sendData()
 	BString collected;
 	BMallocIO answer;
 	for (int attempt = 0; attempt < 2; attempt++) {
-		BString request;
-		if (makeHeader(request) != B_OK
-			|| getData(request.String(), host, answer) != B_OK
-			|| answer.BufferLength() == 0
-			|| checkResponseHeader((const char*)answer.Buffer(), answer.BufferLength(),
-				collected) != B_OK) {
-			status = COMM_ERR;
-			break;
+		PostAttempt told;
+		told.number = attempt + 1;
+		bool usable = makeHeader(told.request) == B_OK
+			&& getData(told.request.String(), host, answer) == B_OK
+			&& answer.BufferLength() > 0;
+		const char* buf = usable ? (const char*)answer.Buffer() : nullptr;
+		size_t length = usable ? answer.BufferLength() : 0;
+		if (usable) {
+			told.httpStatus = StatusCodeOf(buf, length);
+			told.answerLength = length;
+			usable = checkResponseHeader(buf, length, collected) == B_OK;
 		}
-		status = AlertStatus((const char*)answer.Buffer(), answer.BufferLength(),
-			collected.IsEmpty() ? nullptr : collected.String());
+		if (!usable)
+			status = COMM_ERR;
+		else {
+			status = AlertStatus(buf, length, collected.IsEmpty() ? nullptr : collected.String());
+		}
+		told.status = status;
+		told.cookie = collected;
+		if (fNotifier != nullptr)
+			fNotifier->AttemptDone(told);
 		if (status != WRITE_NO_COOKIE)
 			break;
 		fCookie = collected;

@@ -43,6 +43,16 @@ constexpr size_t kMarkerMaxLength = 255;
 // At most this much cookie text is kept from one answer.
 constexpr size_t kCookieMaxLength = 255;
 
+// What one attempt of a post sent and got back.
+struct PostAttempt {
+	int32 number = 0;			// 1 or 2
+	BString request;			// every byte sent (empty when none could be built)
+	int32 httpStatus = -1;		// of the answer's status line; -1 without one
+	size_t answerLength = 0;
+	write_status status = WRITE_ERR;
+	BString cookie;				// the cookie text collected so far
+};
+
 // The window's side of a post.
 class WriteNotifier {
 public:
@@ -51,6 +61,9 @@ public:
 	virtual void ShowAlert(const char* text) = 0;
 	// The post was taken: the open thread should be reloaded.
 	virtual void PostAccepted() = 0;
+	// Told after each attempt, once its answer was classified (and its
+	// alert answered); tools print it, a window has no use for it.
+	virtual void AttemptDone(const PostAttempt& attempt);
 };
 
 // The row that classifies an answer of length bytes, given the cookie
@@ -83,6 +96,8 @@ public:
 	// Classifies an answer, tells the notifier and shows the row's alert.
 	write_status AlertStatus(const char* buf, size_t length, const char* cookie);
 
+	const BString& CurrentHost() const { return fCurrentHost; }
+	const BString& CurrentDat() const { return fCurrentDat; }
 	const BString& Cookie() const { return fCookie; }
 	write_status LastStatus() const { return fStatus; }
 

@@ -242,6 +242,10 @@ BLooper* a2chViewer::OpenWindow(BLooper*& window, AppShell::Window which)
 		window = nullptr;
 	if (window == nullptr)
 		window = fShell->CreateWindow(which, BRect());
+	// A command whose window the program does not have yet says so rather
+	// than doing nothing.
+	if (window == nullptr)
+		NotImplemented();
 	return window;
 }
 

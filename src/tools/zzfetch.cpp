@@ -6,10 +6,17 @@
 //   zzfetch [--trace] menu SOURCE [2ch|pink|machi]
 //   zzfetch [--trace] subject BOARDURI [--since DATE]
 //   zzfetch [--trace] dat BOARDURI DATNAME [--range N] [--since DATE]
+//   zzfetch [--trace] post BOARDURI DATNAME [--name N] [--mail M] --message TEXT
 //
 // menu, subject and dat fetch as the client does and print what its
 // parsers make of the answer (categories and boards; index rows; the
 // fields of each response) instead of the body. Nothing is cached.
+//
+// post sends a reply exactly as the post window does (the same request,
+// the cookie confirmation answered by one second attempt carrying the
+// cookie) and prints, for each attempt, the answer's status, its
+// classification and the cookie collected so far, and every alert the
+// window would show. Its exit status is 0 when the server took the post.
 //
 // HOST is a name or name:port; PATH is the path without its leading "/"
 // (one is dropped if given). --range N fetches as if N bytes were cached
@@ -29,6 +36,7 @@
 #include "PathSafety.h"
 #include "SubjectParser.h"
 #include "Util.h"
+#include "WriteProtocol.h"
 
 #include <Debug.h>
 
@@ -278,12 +286,76 @@ int CommandDat(int argc, char** argv)
 	return result;
 }
 
+const char* StatusName(write_status status)
+{
+	switch (status) {
+		case WRITE_OK:
+			return "WRITE_OK";
+		case WRITE_ERR:
+			return "WRITE_ERR";
+		case COMM_ERR:
+			return "COMM_ERR";
+		case WRITE_NO_COOKIE:
+			return "WRITE_NO_COOKIE";
+	}
+	return "?";
+}
+
+// What the post window would show, on stdout; every alert counts as
+// answered with OK.
+class PrintingNotifier : public WriteNotifier {
+public:
+	void ShowAlert(const char* text) override { std::printf("alert: %s\n", text); }
+	void PostAccepted() override { std::printf("reload: the thread would be reloaded\n"); }
+	void AttemptDone(const PostAttempt& attempt) override
+	{
+		std::printf("attempt: %d\n", int(attempt.number));
+		std::printf("status: %d\n", int(attempt.httpStatus));
+		std::printf("answer_length: %zu\n", attempt.answerLength);
+		std::printf("classification: %s\n", StatusName(attempt.status));
+		std::printf("cookie: %s\n", attempt.cookie.String());
+		std::fflush(stdout);
+	}
+};
+
+int CommandPost(int argc, char** argv)
+{
+	if (argc < 2)
+		return Usage();
+	const char* name = "";
+	const char* mail = "";
+	const char* message = nullptr;
+	for (int i = 2; i < argc; i++) {
+		if (i + 1 >= argc)
+			return Usage();
+		if (std::strcmp(argv[i], "--name") == 0)
+			name = argv[++i];
+		else if (std::strcmp(argv[i], "--mail") == 0)
+			mail = argv[++i];
+		else if (std::strcmp(argv[i], "--message") == 0)
+			message = argv[++i];
+		else
+			return Usage();
+	}
+	if (message == nullptr || !IsSafeBoardUri(argv[0]) || !IsSafeDatName(argv[1]))
+		return Usage();
+	PrintingNotifier notifier;
+	WriteProtocol protocol(&notifier);
+	protocol.SetThread(argv[0], argv[1]);
+	protocol.SetTexts(name, mail, message);
+	bool written = protocol.sendData();
+	std::printf("result: %s\n", StatusName(protocol.LastStatus()));
+	std::fflush(stdout);
+	return written ? 0 : 1;
+}
+
 const Command kCommands[] = {
 	{"get", "get HOST PATH [--range N] [--since DATE] [--gzip]", CommandGet},
 	{"machi", "machi HOST PATH START", CommandMachi},
 	{"menu", "menu SOURCE [2ch|pink|machi]", CommandMenu},
 	{"subject", "subject BOARDURI [--since DATE]", CommandSubject},
 	{"dat", "dat BOARDURI DATNAME [--range N] [--since DATE]", CommandDat},
+	{"post", "post BOARDURI DATNAME [--name N] [--mail M] --message TEXT", CommandPost},
 };
 
 int Usage()

@@ -5,6 +5,7 @@
 #include "Font.h"
 #include "JumpWindow.h"
 #include "PrefWindow.h"
+#include "ThreadWriteWindow.h"
 #include "mainWindow.h"
 
 BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
@@ -19,15 +20,19 @@ BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
 		case Window::kPreferences:
 			return new PrefWindow;
 		case Window::kWrite:
-			break;
+			return new ThreadWriteWindow;
 	}
 	return nullptr;
 }
 
 void ZizarodoShell::ShowWindow(BLooper* looper)
 {
+	// The post window may be busy posting; the application must not wait
+	// for it.
+	if (auto* write = dynamic_cast<ThreadWriteWindow*>(looper))
+		write->ShowWhenFree();
 	// Show() takes the window's lock itself.
-	if (auto* window = dynamic_cast<BWindow*>(looper))
+	else if (auto* window = dynamic_cast<BWindow*>(looper))
 		window->Show();
 }
 

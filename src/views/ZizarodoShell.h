@@ -3,8 +3,8 @@
 // main window, shows windows, asks questions with modal alerts and measures
 // the plain system font for the geometry defaults.
 //
-// The post window is not part of the program yet; asking for it makes
-// nothing.
+// Every window the application asks for is made here; were one missing,
+// the application would show its not-implemented notice.
 
 #include "AppShell.h"
 

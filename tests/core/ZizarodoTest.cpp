@@ -86,6 +86,8 @@ public:
 	{
 		if (which == Window::kMain)
 			mainFrame = frame;
+		if (std::find(missing.begin(), missing.end(), which) != missing.end())
+			return nullptr;
 		auto* looper = new RecordingLooper;
 		looper->Run();
 		created.push_back({which, looper});
@@ -126,6 +128,8 @@ public:
 	}
 
 	std::vector<std::pair<Window, RecordingLooper*>> created;
+	// Windows this shell cannot make, as a program without them.
+	std::vector<Window> missing;
 	std::vector<BLooper*> shown;
 	std::vector<Question> questions;
 	BRect mainFrame;
@@ -420,6 +424,24 @@ TEST_F(ZizarodoTest, SmallWindowsAreMadeOnceAndShownEveryTime)
 		EXPECT_EQ(fShell->CountCreated(window), 1);
 		ASSERT_EQ(fShell->shown.size(), shownBefore + 2);
 		EXPECT_EQ(fShell->shown.back(), fShell->Last(window));
+	}
+}
+
+TEST_F(ZizarodoTest, AWindowTheProgramLacksShowsTheNotice)
+{
+	Start();
+	fShell->missing = {AppShell::Window::kFind, AppShell::Window::kJump,
+		AppShell::Window::kPreferences, AppShell::Window::kWrite};
+	BMessage write(kMEG_WRITE_BUTTON);
+	for (const BMessage& command : {BMessage(kMENU_EDIT_FIND), BMessage(kMENU_THREAD_JUMP),
+			BMessage(kMENU_EDIT_OPENPREFERNCE), write}) {
+		SCOPED_TRACE(command.what);
+		fShell->questions.clear();
+		size_t shownBefore = fShell->shown.size();
+		Send(command);
+		ASSERT_EQ(fShell->questions.size(), 1u);
+		EXPECT_EQ(fShell->questions[0].title, "Not Implemented.");
+		EXPECT_EQ(fShell->shown.size(), shownBefore) << "nothing to show";
 	}
 }
 
