@@ -32,6 +32,7 @@ struct LaunchState {
 	std::mutex mutex;
 	std::condition_variable reaped;
 	std::string opener = "xdg-open";
+	std::function<bool(const char*)> observer;
 	int32 running = 0;
 };
 
@@ -208,7 +209,22 @@ status_t BRoster::RunOpener(const char* argument)
 {
 	if (argument == nullptr)
 		return B_BAD_VALUE;
+	std::function<bool(const char*)> observer;
+	{
+		LaunchState& s = state();
+		std::lock_guard<std::mutex> guard(s.mutex);
+		observer = s.observer;
+	}
+	if (observer && observer(argument))
+		return B_OK;
 	return Spawn({argument});
+}
+
+void BRoster::SetLaunchObserver(std::function<bool(const char*)> observer)
+{
+	LaunchState& s = state();
+	std::lock_guard<std::mutex> guard(s.mutex);
+	s.observer = std::move(observer);
 }
 
 bool BRoster::WaitForLaunched(bigtime_t timeout)

@@ -5,6 +5,8 @@
 
 #include "SupportDefs.h"
 
+#include <functional>
+
 #define B_URL_HTTP "application/x-vnd.Be.URL.http"
 #define B_URL_HTTPS "application/x-vnd.Be.URL.https"
 
@@ -28,6 +30,10 @@ public:
 	// Kit-internal: starts the opener with one argument, unchanged; B_OK once
 	// the program has been started.
 	static status_t RunOpener(const char* argument);
+	// Kit-internal: a host standing in for the desktop (the headless host)
+	// sees every argument before it goes to the opener; when the observer
+	// answers true it has taken the argument and nothing is started.
+	static void SetLaunchObserver(std::function<bool(const char* argument)> observer);
 	// Waits until every program started so far has ended and been reaped;
 	// false on timeout. Tests use it instead of sleeping.
 	static bool WaitForLaunched(bigtime_t timeout);

@@ -49,6 +49,9 @@ public:
 	// Where the input method should put its candidate window.
 	virtual void SetInputMethodArea(const std::shared_ptr<HostPeer>&, BRect) {}
 	virtual BRect ScreenFrame() const { return BRect(0, 0, 1279, 799); }
+	// The frame of the screen (monitor) that holds a point; the nearest one
+	// when none does.
+	virtual BRect ScreenFrameAt(BPoint) const { return ScreenFrame(); }
 	// The token of our topmost shown window under a screen point, or -1.
 	virtual int32 WindowTokenAt(BPoint screenPoint) const;
 	virtual void Beep() {}

@@ -73,6 +73,11 @@ BRect BScreen::Frame() const
 	return DisplayHost::Current()->ScreenFrame();
 }
 
+BRect BScreen::FrameAt(BPoint screenPoint)
+{
+	return DisplayHost::Current()->ScreenFrameAt(screenPoint);
+}
+
 uint8 BScreen::IndexForColor(rgb_color color) const
 {
 	if (color.alpha == 0)

@@ -9,6 +9,7 @@
 // must never change.
 
 #include "GraphicsDefs.h"
+#include "Point.h"
 #include "Rect.h"
 
 struct color_map {
@@ -28,6 +29,9 @@ public:
 	bool IsValid() const { return true; }
 	status_t InitCheck() const { return B_OK; }
 	BRect Frame() const;
+	// Not in the classic API: the frame of the monitor that holds a screen
+	// point, for windows that must appear whole next to the pointer.
+	static BRect FrameAt(BPoint screenPoint);
 	color_space ColorSpace() const { return B_RGB32; }
 	uint8 IndexForColor(rgb_color color) const;
 	uint8 IndexForColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) const;

@@ -1,5 +1,6 @@
 #include "MActionList.h"
 
+#include <algorithm>
 #include <cstring>
 
 action_info::action_info(int32 offset, int32 length, const char* name, int32 size)
@@ -32,6 +33,7 @@ MActionList::MActionList()
 	fFinish(0)
 {
 	fArray.reserve(kReserved);
+	fEnds.reserve(kReserved);
 }
 
 
@@ -43,6 +45,9 @@ MActionList::Clear()
 {
 	fArray.clear();
 	fArray.reserve(kReserved);
+	fEnds.clear();
+	fEnds.reserve(kReserved);
+	fOrdered = true;
 	fAction = nullptr;
 	fStart = 0;
 	fFinish = 0;
@@ -54,6 +59,13 @@ MActionList::AddAction(action_info* action)
 {
 	if (action == nullptr)
 		return false;
+	int64 end = int64(action->offset) + action->length;
+	if (!fArray.empty()) {
+		if (action->offset < fArray.back()->offset)
+			fOrdered = false;
+		end = std::max(end, fEnds.back());
+	}
+	fEnds.push_back(end);
 	fArray.emplace_back(action);
 	fFinish = int32(fArray.size());
 	return true;
@@ -71,12 +83,32 @@ MActionList::ItemTo(int32 offset)
 	int32 finish = fFinish > 0 ? fFinish : int32(fArray.size());
 	if (finish > int32(fArray.size()))
 		finish = int32(fArray.size());
-	for (int32 i = fStart; i < finish; i++) {
-		fAction = fArray[size_t(i)].get();
-		if (fAction->Covers(offset))
+	// In order, the first range that covers offset wins. Ranges before the
+	// candidate end before offset, and ranges that start after it cannot
+	// cover it: a miss leaves the last range current, as a full scan would.
+	for (int32 i = FirstCandidate(offset, finish); i < finish; i++) {
+		action_info* action = fArray[size_t(i)].get();
+		if (action->Covers(offset)) {
+			fAction = action;
 			return fAction;
+		}
+		if (fOrdered && action->offset > offset)
+			break;
 	}
+	if (finish > fStart)
+		fAction = fArray[size_t(finish - 1)].get();
 	return nullptr;
+}
+
+
+int32
+MActionList::FirstCandidate(int32 offset, int32 finish) const
+{
+	if (!fOrdered)
+		return fStart;
+	auto begin = fEnds.begin() + fStart;
+	auto found = std::lower_bound(begin, fEnds.begin() + finish, int64(offset));
+	return int32(found - fEnds.begin());
 }
 
 

@@ -1,8 +1,10 @@
 #pragma once
 // The clickable ranges of one text: web addresses, anchors and poster names
 // with a mail text. Ranges are recorded while the text is appended, so they
-// come in the order of their offsets. The list has no lock of its own: the
-// view that owns it guards it with its window lock.
+// come in the order of their offsets; a lookup is then a binary search (a
+// whole thread has thousands of ranges and every pointer move looks one up).
+// The list has no lock of its own: the view that owns it guards it with its
+// window lock.
 
 #include <SupportDefs.h>
 
@@ -55,8 +57,16 @@ public:
 private:
 	static constexpr size_t kReserved = 2048;
 
+	// The first index whose range may cover offset.
+	int32 FirstCandidate(int32 offset, int32 finish) const;
+
 	action_info* fAction;
 	int32 fStart;
 	int32 fFinish;
 	std::vector<std::unique_ptr<action_info>> fArray;
+	// fEnds[i]: the largest end (offset + length) of ranges 0..i, so it
+	// never decreases and can be searched.
+	std::vector<int64> fEnds;
+	// False once a range arrived out of offset order: lookups scan then.
+	bool fOrdered = true;
 };

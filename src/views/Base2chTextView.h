@@ -10,6 +10,15 @@
 // response costs one layout of its own paragraphs. TextLength() counts the
 // pending bytes too, so range offsets stay right inside a batch.
 //
+// Pointer actions: pointing at a range names its target in the status bar
+// (PostStatus); releasing the button over it opens it (Invoke: a web
+// address goes to the desktop's browser, an anchor asks the thread view for
+// the pop-up of its response); resting the pointer for five pulses while
+// the window is active does the same for an anchor, or pops up a selected
+// response number (SelectionInvoke). Range names have their character
+// references decoded when they are recorded, so "&amp;" in an address
+// becomes the "&" the reader sees.
+//
 // Threading: the window's. The loader thread appends with the window locked.
 
 #include "MActionList.h"
@@ -35,6 +44,29 @@ public:
 	void ScrollTo(BPoint where) override;
 	using BView::ScrollTo;
 	void MessageReceived(BMessage* message) override;
+	void MouseDown(BPoint where) override;
+	void MouseUp(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void Pulse() override;
+
+	// Acts on the range found by the last lookup.
+	void Invoke();
+	// Asks the thread view of the main window (the view "2ch:TextView" of
+	// the application's first window) for the pop-up of response threadNo,
+	// by message.
+	void InvokeThread(int32 threadNo);
+	// Pops up the selected response number: one to four ASCII digits.
+	void SelectionInvoke();
+	// A range name that goes to the web browser ("http://", "https://").
+	static bool IsWebAddress(const char* name);
+	// Starts the user's application for a MIME type with one argument.
+	static status_t Launcher(const char* type, const char* param);
+
+	// The text offset under a point for range lookups, or -1 when the point
+	// is past the end of its line or outside the text.
+	int32 OffsetUnder(BPoint where) const;
+	// The range under a point, or null.
+	action_info* ActionUnder(BPoint where);
 
 	// A status text for the user; nothing here (the thread view sends it
 	// to its window).

@@ -1,5 +1,6 @@
 #include "K2chTextView.h"
 
+#include "GoogleURL.h"
 #include "ResponseLayout.h"
 #include "datattr.h"
 #include "messages.h"
@@ -7,6 +8,7 @@
 #include <Beep.h>
 #include <File.h>
 #include <Message.h>
+#include <Roster.h>
 #include <ScrollBar.h>
 #include <Window.h>
 
@@ -58,6 +60,7 @@ K2chTextView::~K2chTextView()
 {
 	StopLoad();
 	delete fFile;
+	CloseSticker();
 }
 
 void
@@ -83,6 +86,16 @@ K2chTextView::MessageReceived(BMessage* message)
 			FindString(message->GetString(kFIELD_FINDTHIS, ""));
 			break;
 		case kMSG_THREAD_END:
+			break;
+		case kMSG_GOOGLE:
+			Launcher(B_URL_HTTP, GoogleURL(message->GetString(kFIELD_SELECTED, "")).String());
+			break;
+		case kMSG_COPY_THREAD:
+		case kMSG_COPY_LOCATION:
+			Clipboard_To(message->GetString(kFIELD_TEXT, ""));
+			break;
+		case kMSG_BORN_BABY:
+			Clone(message->GetInt32(kFIELD_THREAD_NO, 0));
 			break;
 		case kLoaderYield:
 			fLoader.Resume();

@@ -16,7 +16,11 @@
 #include "MonaList.h"
 #include "ThreadLoader.h"
 
+#include <Messenger.h>
+
 class BFile;
+class BPopUpMenu;
+class MSticker;
 
 class K2chTextView : public Base2chTextView {
 public:
@@ -25,6 +29,11 @@ public:
 	~K2chTextView() override;
 
 	void MessageReceived(BMessage* message) override;
+	// The secondary button opens the context menu "Zozo Poper"; everything
+	// else is the pointer handling of the base.
+	void MouseDown(BPoint where) override;
+	// The release of the press that opened the menu opens nothing.
+	void MouseUp(BPoint where) override;
 	void MakeFocus(bool focus = true) override;
 	void DetachedFromWindow() override;
 	// Sends kMSG_STATUS_MESSAGE to the window.
@@ -60,6 +69,20 @@ public:
 	// Records the response count: "ThreadNum" and kMSG_UPDATE_THREADCOUNT.
 	void UpdateThreadNo(BFile* file);
 
+	// The context menu's items for a press at where (view coordinates).
+	void AddMenuItems(BPopUpMenu* menu, BPoint where);
+	// The text range [start, end) of the rendered response under where;
+	// start == end when there is none.
+	void ThreadSelection(BPoint where, int32& start, int32& end) const;
+	// Puts data on the clipboard as "text/plain"; nothing when it cannot be
+	// locked.
+	void Clipboard_To(const char* data);
+	// Shows the pop-up of response threadNo (1-based, any response of the
+	// dat, rendered or not) next to the pointer, in place of the current one.
+	void Clone(int32 threadNo);
+	// The current pop-up window, or null.
+	MSticker* TipSticker() const { return fTipStiker; }
+
 	int32 CurrentPosition() const { return fCurPositon; }
 	int32 CountResponses() const { return fDat.CountItems(); }
 	bool IsLoading() const { return fLoader.IsRunning(); }
@@ -71,6 +94,9 @@ private:
 	enum : uint32 { kLoaderYield = 0x5F4B4C59 };	// '_KLY'
 
 	void GoTo(int32 offset, uint32 seekMode, disp_mode mode);
+	void ShowContextMenu(BPoint where);
+	// Asks the current pop-up window to quit and forgets it.
+	void CloseSticker();
 	// The loader's body.
 	// The loader's body; loader and window are null when it runs on the
 	// caller's thread.
@@ -81,6 +107,10 @@ private:
 	// The window the loader locks; set while one may run.
 	BLooper* fLoaderWindow = nullptr;
 	BFile* fFile = nullptr;
+	// The pop-up window runs its own thread: it is reached by message only.
+	MSticker* fTipStiker = nullptr;
+	BMessenger fTipMessenger;
+	bool fMenuPress = false;
 	MonaList fDat;
 	int32 fCurPositon = 0;
 	int32 fRange = DISPLAYTHREADRANGE;

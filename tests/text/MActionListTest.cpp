@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,3 +75,30 @@ TEST(MActionList, RangeKeepsItsOwnZeroTerminatedName)
 }
 
 }	// namespace
+
+TEST(MActionList, ManyRangesAnswerAsAScanInOrderWouldAlsoOutOfOrder)
+{
+	// Ranges every 10 bytes, some touching their neighbour; then the same
+	// ranges recorded out of order. Every offset answers the first range in
+	// order that covers it.
+	for (bool shuffled : {false, true}) {
+		MActionList list;
+		std::vector<std::pair<int32, int32>> ranges;
+		for (int32 k = 0; k < 500; k++)
+			ranges.emplace_back(k * 10, k % 3 == 0 ? 10 : 4);
+		if (shuffled)
+			std::swap(ranges[10], ranges[400]);
+		for (const auto& [offset, length] : ranges)
+			list.AddAction(new action_info(offset, length, "x", 1));
+		for (int32 offset = -1; offset < 5010; offset += 7) {
+			action_info* expected = nullptr;
+			for (int32 k = 0; k < list.CountItems() && expected == nullptr; k++)
+				if (list.ItemAt(k)->Covers(offset))
+					expected = list.ItemAt(k);
+			// The last hit is tried first: make it the first range, which
+			// comes first in order anyway.
+			list.ItemTo(0);
+			EXPECT_EQ(list.ItemTo(offset), expected) << offset << (shuffled ? " shuffled" : "");
+		}
+	}
+}

@@ -77,15 +77,12 @@ void GtkDisplay::Run(std::function<void(bool)> ready)
 		return;
 	}
 	GdkDisplay* display = gdk_display_get_default();
-	GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-	if (monitor == nullptr)
-		monitor = gdk_display_get_monitor(display, 0);
-	if (monitor != nullptr) {
-		GdkRectangle area;
-		gdk_monitor_get_geometry(monitor, &area);
-		std::lock_guard<std::mutex> guard(fMutex);
-		fScreen = BRect(area.x, area.y, area.x + area.width - 1, area.y + area.height - 1);
-	}
+	UpdateMonitors();
+	auto changed = +[](GdkDisplay*, GdkMonitor*, gpointer self) {
+		static_cast<GtkDisplay*>(self)->UpdateMonitors();
+	};
+	g_signal_connect(display, "monitor-added", G_CALLBACK(changed), this);
+	g_signal_connect(display, "monitor-removed", G_CALLBACK(changed), this);
 	ready(true);
 	gtk_main();
 }
@@ -226,10 +223,51 @@ void GtkDisplay::SetInputMethodArea(const std::shared_ptr<HostPeer>& peer, BRect
 	});
 }
 
+void GtkDisplay::UpdateMonitors()
+{
+	GdkDisplay* display = gdk_display_get_default();
+	auto frameOf = [](GdkMonitor* monitor) {
+		GdkRectangle area;
+		gdk_monitor_get_geometry(monitor, &area);
+		return BRect(area.x, area.y, area.x + area.width - 1, area.y + area.height - 1);
+	};
+	std::vector<BRect> monitors;
+	for (int i = 0; i < gdk_display_get_n_monitors(display); i++) {
+		if (GdkMonitor* monitor = gdk_display_get_monitor(display, i))
+			monitors.push_back(frameOf(monitor));
+	}
+	GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+	std::lock_guard<std::mutex> guard(fMutex);
+	fMonitors = monitors;
+	if (primary != nullptr)
+		fScreen = frameOf(primary);
+	else if (!monitors.empty())
+		fScreen = monitors.front();
+}
+
 BRect GtkDisplay::ScreenFrame() const
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	return fScreen;
+}
+
+BRect GtkDisplay::ScreenFrameAt(BPoint point) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	BRect nearest = fScreen;
+	float best = -1;
+	for (const BRect& monitor : fMonitors) {
+		if (monitor.Contains(point))
+			return monitor;
+		float dx = std::max({monitor.left - point.x, 0.0f, point.x - monitor.right});
+		float dy = std::max({monitor.top - point.y, 0.0f, point.y - monitor.bottom});
+		float distance = dx * dx + dy * dy;
+		if (best < 0 || distance < best) {
+			best = distance;
+			nearest = monitor;
+		}
+	}
+	return nearest;
 }
 
 void GtkDisplay::Beep()

@@ -39,6 +39,7 @@ public:
 	void SetCursor(const std::shared_ptr<HostPeer>& peer, int32 cursor) override;
 	void SetInputMethodArea(const std::shared_ptr<HostPeer>& peer, BRect rect) override;
 	BRect ScreenFrame() const override;
+	BRect ScreenFrameAt(BPoint point) const override;
 	void Beep() override;
 	void Started(BApplication* app) override;
 
@@ -52,10 +53,13 @@ public:
 private:
 	void Run(std::function<void(bool)> ready);
 	void InstallClipboardHooks();
+	// GTK thread: reads the monitors' geometry again.
+	void UpdateMonitors();
 
 	std::thread fThread;
 	mutable std::mutex fMutex;
 	BRect fScreen = BRect(0, 0, 1279, 799);
+	std::vector<BRect> fMonitors;
 	// GTK thread only.
 	std::map<int32, GtkWindowPeer*> fPeers;
 	std::vector<GtkWindowPeer*> fMenus;

@@ -145,8 +145,13 @@ GtkWindowPeer::GtkWindowPeer(GtkDisplay* display, const std::shared_ptr<HostPeer
 	// Frames are content areas: static gravity makes positions those of
 	// the client area, so they round-trip exactly where the manager allows.
 	gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
-	if (peer->IsPopup())
+	if (peer->IsPopup()) {
 		gtk_window_set_decorated(window, FALSE);
+		// A borderless window (an anchor pop-up) belongs next to its owner,
+		// not in the task bar.
+		gtk_window_set_skip_taskbar_hint(window, TRUE);
+		gtk_window_set_skip_pager_hint(window, TRUE);
+	}
 	if (peer->Flags() & B_NOT_RESIZABLE)
 		gtk_window_set_resizable(window, FALSE);
 	if (peer->Feel() != B_NORMAL_WINDOW_FEEL)

@@ -6,6 +6,7 @@
 #include "HostPeer.h"
 #include "Message.h"
 #include "MessageRunner.h"
+#include "Roster.h"
 #include "Window.h"
 
 #include <cstdlib>
@@ -45,6 +46,15 @@ void HeadlessDisplay::Started(BApplication*)
 {
 	if (virtualClock)
 		BMessageRunner::UseVirtualClock(true);
+	// Tests must never start the desktop's browser: record, and run only
+	// an opener a test put in place.
+	BRoster::SetLaunchObserver([this](const char* argument) {
+		{
+			std::lock_guard<std::mutex> guard(mutex);
+			launched.emplace_back(argument);
+		}
+		return std::strcmp(BRoster::Opener(), "xdg-open") == 0;
+	});
 }
 
 void HeadlessDisplay::WindowCreated(const std::shared_ptr<HostPeer>&) {}

@@ -36,6 +36,7 @@ public:
 	BPoint pointer;
 	bool virtualClock = true;
 	std::map<int32, int32> cursors;   // window token -> BCursorID
+	std::vector<std::string> launched;
 };
 
 HeadlessDisplay* headless_display();

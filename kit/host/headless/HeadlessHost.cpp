@@ -393,6 +393,18 @@ bool HeadlessHost::WaitIdle(bigtime_t timeout)
 	return BLooper::WaitUntilAllIdle(timeout);
 }
 
+std::vector<std::string> HeadlessHost::Launched()
+{
+	std::lock_guard<std::mutex> guard(headless_display()->mutex);
+	return headless_display()->launched;
+}
+
+void HeadlessHost::ClearLaunched()
+{
+	std::lock_guard<std::mutex> guard(headless_display()->mutex);
+	headless_display()->launched.clear();
+}
+
 int32 HeadlessHost::CursorOf(BWindow* window)
 {
 	HeadlessDisplay* display = headless_display();

@@ -78,6 +78,13 @@ public:
 	static void AdvanceClock(bigtime_t by);
 	static bool WaitIdle(bigtime_t timeout = 10000000);
 
+	// Every argument handed to the desktop's opener (web addresses, folders),
+	// in order. With the default opener nothing is started: the host only
+	// records; a test that set its own opener (BRoster::SetOpener) also
+	// gets it run.
+	static std::vector<std::string> Launched();
+	static void ClearLaunched();
+
 	// The pointer shape (a BCursorID) the kit last gave the window.
 	static int32 CursorOf(BWindow* window);
 

@@ -1,0 +1,149 @@
+// Pointer actions over the thread text: resting, releasing, the status
+// text and the selected-number pop-up, through real pointer events and the
+// virtual pulse clock.
+
+#include "LinkTestSupport.h"
+
+#include "messages.h"
+
+namespace {
+
+const std::string kAddress = "http://example.com/read.cgi?a=1&b=2";
+
+std::vector<std::string>
+SmallThread()
+{
+	return {
+		LinkTest::Line("一", "", "first see &gt;&gt;3 and >>3 here"),
+		LinkTest::Line("二", "sage", "http://example.com/read.cgi?a=1&amp;b=2"),
+		LinkTest::Line("三", "", "third 0003 00003 3a ３"),
+		LinkTest::Line("四", "", "fourth"),
+	};
+}
+
+}	// namespace
+
+TEST_F(LinkTest, RestingOnAnAnchorForFivePulsesPopsUpThatResponse)
+{
+	LoadLines(SmallThread());
+	int32 anchor = OffsetOf(">>3 here") + 2;
+	BPoint over = PointOver(anchor);
+	MoveTo(over);
+	Pulses(4);
+	EXPECT_EQ(Sticker(), nullptr);
+	// One pixel restarts the count.
+	MoveTo(over + BPoint(1, 0));
+	Pulses(4);
+	EXPECT_EQ(Sticker(), nullptr);
+	Pulses(1);
+	ASSERT_NE(Sticker(), nullptr);
+	EXPECT_EQ(TipText().rfind("3 : 三 : ", 0), 0u) << TipText();
+}
+
+TEST_F(LinkTest, RestingCountsOnlyWhileTheWindowIsActive)
+{
+	LoadLines(SmallThread());
+	MoveTo(PointOver(OffsetOf(">>3 here") + 2));
+	HeadlessHost::Activate(nullptr);
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	Pulses(6);
+	EXPECT_EQ(Sticker(), nullptr);
+	HeadlessHost::Activate(fWindow);
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	Pulses(5);
+	EXPECT_NE(Sticker(), nullptr);
+}
+
+TEST_F(LinkTest, SelectedResponseNumbersOfOneToFourAsciiDigitsPopUp)
+{
+	LoadLines(SmallThread());
+	struct Case {
+		std::string selected;
+		bool popsUp;
+	};
+	const Case cases[] = {
+		{"0003", true},
+		{"00003", false},	// five digits
+		{"3a", false},		// not only digits
+		{"３", false},		// a full-width digit reads as 0
+		{"3", true},
+	};
+	for (const auto& [selected, popsUp] : cases) {
+		int32 start = OffsetOf(" " + selected + (selected == "3" ? "a" : "")) + 1;
+		int32 finish = start + int32(selected.size());
+		MSticker* before = nullptr;
+		WithLock([&] {
+			View()->Select(start, finish);
+			before = View()->TipSticker();
+		});
+		HeadlessHost::Activate(fWindow);
+		ASSERT_TRUE(HeadlessHost::WaitIdle());
+		Pulses(5);
+		MSticker* after = Sticker();
+		if (popsUp) {
+			EXPECT_NE(after, before) << selected;
+			EXPECT_EQ(TipText().rfind("3 : ", 0), 0u) << selected;
+		} else {
+			EXPECT_EQ(after, before) << selected;
+		}
+	}
+}
+
+TEST_F(LinkTest, ReleasingOverAnAddressLaunchesExactlyItAlsoAfterADrag)
+{
+	LoadLines(SmallThread());
+	int32 link = OffsetOf("http://");
+	BPoint over = PointOver(link + 5);
+
+	// A click on plain text, and one right of the end of the address's
+	// line, launch nothing.
+	HeadlessHost::Click(View(), PointOver(OffsetOf("fourth") + 2));
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	BPoint lineEnd = PointOver(link + int32(kAddress.size()) + 4, 0);
+	HeadlessHost::Click(View(), BPoint(lineEnd.x + 40, lineEnd.y));
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	EXPECT_TRUE(HeadlessHost::Launched().empty());
+
+	// The address as the reader sees it: "&amp;" arrives as "&".
+	HeadlessHost::Click(View(), over);
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	EXPECT_EQ(HeadlessHost::Launched(), std::vector<std::string>{kAddress});
+
+	// A drag from the poster's line that ends over the address.
+	HeadlessHost::ClearLaunched();
+	HeadlessHost::MouseDown(View(), PointOver(OffsetOf("fourth")));
+	HeadlessHost::MouseMove(View(), PointOver(OffsetOf("third")));
+	HeadlessHost::MouseMove(View(), over);
+	HeadlessHost::MouseUp(View(), over);
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	EXPECT_EQ(HeadlessHost::Launched(), std::vector<std::string>{kAddress});
+}
+
+TEST_F(LinkTest, ClickingAnAnchorPopsItUpAndAMailNameDoesNothing)
+{
+	LoadLines(SmallThread());
+	HeadlessHost::Click(View(), PointOver(OffsetOf("二 : ")));
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	EXPECT_EQ(Sticker(), nullptr);
+	EXPECT_TRUE(HeadlessHost::Launched().empty());
+
+	HeadlessHost::Click(View(), PointOver(OffsetOf(">>3 here") + 2));
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	ASSERT_NE(Sticker(), nullptr);
+	EXPECT_EQ(TipText().rfind("3 : ", 0), 0u);
+}
+
+TEST_F(LinkTest, TheStatusBarNamesTheRangeUnderThePointerAndClearsOnLeaving)
+{
+	LoadLines(SmallThread());
+	fWindow->ClearReceived();
+	MoveTo(PointOver(OffsetOf("二 : ")));
+	MoveTo(PointOver(OffsetOf("二 : "), 3));	// the same range: no new text
+	MoveTo(PointOver(OffsetOf("http://") + 3));
+	MoveTo(PointOver(OffsetOf("fourth")));
+	MoveTo(PointOver(OffsetOf(">>3 here") + 2));
+	HeadlessHost::PointerLeft(fWindow);
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	EXPECT_EQ(fWindow->StatusTexts(),
+		(std::vector<std::string>{"sage", kAddress, "", "../3", ""}));
+}
