@@ -69,23 +69,18 @@ TEST_F(LinkTest, SelectedResponseNumbersOfOneToFourAsciiDigitsPopUp)
 		{"3", true},
 	};
 	for (const auto& [selected, popsUp] : cases) {
+		// The pop-up of 4 stands until the selection pops up 3.
+		BMessage four(kMSG_BORN_BABY);
+		four.AddInt32(kFIELD_THREAD_NO, 4);
+		ASSERT_EQ(fWindow->PostMessage(&four, View()), B_OK);
+		ASSERT_TRUE(HeadlessHost::WaitIdle());
+		ASSERT_EQ(TipText().rfind("4 : ", 0), 0u);
 		int32 start = OffsetOf(" " + selected + (selected == "3" ? "a" : "")) + 1;
-		int32 finish = start + int32(selected.size());
-		MSticker* before = nullptr;
-		WithLock([&] {
-			View()->Select(start, finish);
-			before = View()->TipSticker();
-		});
+		WithLock([&] { View()->Select(start, start + int32(selected.size())); });
 		HeadlessHost::Activate(fWindow);
 		ASSERT_TRUE(HeadlessHost::WaitIdle());
 		Pulses(5);
-		MSticker* after = Sticker();
-		if (popsUp) {
-			EXPECT_NE(after, before) << selected;
-			EXPECT_EQ(TipText().rfind("3 : ", 0), 0u) << selected;
-		} else {
-			EXPECT_EQ(after, before) << selected;
-		}
+		EXPECT_EQ(TipText().rfind(popsUp ? "3 : " : "4 : ", 0), 0u) << selected;
 	}
 }
 
