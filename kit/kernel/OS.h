@@ -67,4 +67,7 @@ status_t get_sem_waiters(sem_id sem, int32* waiters);
 bigtime_t system_time();
 // Microseconds since the epoch.
 bigtime_t real_time_clock_usecs();
+// real_time_clock_usecs() as it was when this process started (taken while
+// the program is loaded, before main).
+bigtime_t process_start_time_usecs();
 status_t snooze(bigtime_t microseconds);

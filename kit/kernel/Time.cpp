@@ -19,6 +19,17 @@ bigtime_t real_time_clock_usecs()
 	return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+const bigtime_t kProcessStart = real_time_clock_usecs();
+
+} // namespace
+
+bigtime_t process_start_time_usecs()
+{
+	return kProcessStart;
+}
+
 status_t snooze(bigtime_t microseconds)
 {
 	if (microseconds <= 0)

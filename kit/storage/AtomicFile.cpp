@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -28,6 +30,26 @@ std::string temp_name()
 	for (int i = 0; i < 16; i++)
 		name += kHex[(bits >> (4 * i)) & 15];
 	return name;
+}
+
+constexpr size_t kTempHexDigits = 16;
+
+bool is_temp_name(std::string_view name)
+{
+	std::string_view prefix(kTempPrefix);
+	if (name.size() != prefix.size() + kTempHexDigits || name.substr(0, prefix.size()) != prefix)
+		return false;
+	for (char c : name.substr(prefix.size())) {
+		if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+			return false;
+	}
+	return true;
+}
+
+bool is_older(const struct timespec& time, const struct timespec& before)
+{
+	return time.tv_sec < before.tv_sec
+		|| (time.tv_sec == before.tv_sec && time.tv_nsec < before.tv_nsec);
 }
 
 } // namespace
@@ -225,4 +247,43 @@ status_t write_file_atomically(const char* path, const void* data, size_t size)
 		done += size_t(put);
 	}
 	return file.Commit();
+}
+
+int32 remove_stale_atomic_temporaries(const char* folder, const struct timespec& before,
+	int32 depth)
+{
+	if (folder == nullptr || depth < 0)
+		return 0;
+	DIR* dir = opendir(folder);
+	if (dir == nullptr)
+		return 0;
+	std::vector<std::string> subfolders;
+	int32 removed = 0;
+	while (dirent* entry = readdir(dir)) {
+		std::string_view name(entry->d_name);
+		if (name == "." || name == "..")
+			continue;
+		std::string path = join_path(folder, name);
+		struct stat st;
+		if (lstat_path(path, &st) != 0)
+			continue;
+		if (S_ISDIR(st.st_mode)) {
+			// The attribute sidecar keeps temporaries of its own.
+			if (!is_internal_name(name))
+				subfolders.push_back(path);
+			continue;
+		}
+		if (S_ISREG(st.st_mode) && is_temp_name(name) && is_older(st.st_mtim, before)
+			&& unlink(path.c_str()) == 0) {
+			if (st.st_nlink <= 1)
+				sidecar_node_removed(folder, st.st_ino);
+			removed++;
+		}
+	}
+	closedir(dir);
+	if (depth > 0) {
+		for (const std::string& sub : subfolders)
+			removed += remove_stale_atomic_temporaries(sub.c_str(), before, depth - 1);
+	}
+	return removed;
 }

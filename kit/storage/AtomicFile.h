@@ -27,6 +27,8 @@
 
 #include "File.h"
 
+#include <ctime>
+
 class BAtomicFile : public BFile {
 public:
 	BAtomicFile();
@@ -64,3 +66,12 @@ private:
 // Replaces the file at path with data through a BAtomicFile, keeping its
 // attributes and permissions.
 status_t write_file_atomically(const char* path, const void* data, size_t size);
+
+// Removes the temporary files that interrupted rewrites left in folder
+// and in its subfolders down to depth levels (0: the folder alone): only
+// plain files named like this class's temporaries whose last change is
+// older than before, so a rewrite still under way (in this or another
+// process) keeps its file. Symbolic links are neither removed nor
+// followed. Answers how many files were removed.
+int32 remove_stale_atomic_temporaries(const char* folder, const struct timespec& before,
+	int32 depth);

@@ -1,6 +1,7 @@
 #include "Zizarodo.h"
 
 #include "AppDefs.h"
+#include "AtomicFile.h"
 #include "BBS2chReader.h"
 #include "BBSHandler.h"
 #include "BBSMachibbsReader.h"
@@ -145,6 +146,23 @@ void a2chViewer::MakeSettingDir()
 	const char* subfolders[] = {kBBS_DIR_NAME, kCACHE_DIR_NAME, kBOOKMARK_SUBDIR_NAME};
 	for (const char* name : subfolders)
 		settings.CreateDirectory(name, nullptr);
+	RemoveStaleTemporaries(folder);
+}
+
+void a2chViewer::RemoveStaleTemporaries(const BString& folder)
+{
+	// Rewrites interrupted by a crash leave their temporary files behind.
+	// Only those older than this process are stale: a newer one may be a
+	// rewrite still under way in another instance.
+	bigtime_t start = process_start_time_usecs();
+	struct timespec before;
+	before.tv_sec = time_t(start / 1000000);
+	before.tv_nsec = long(start % 1000000) * 1000;
+	// The settings file and the board menus sit directly in their folder;
+	// an index or a thread in 2chCache/HOST/BOARD/.
+	remove_stale_atomic_temporaries(folder.String(), before, 0);
+	remove_stale_atomic_temporaries((BString(folder) << kBBS_DIR_NAME).String(), before, 0);
+	remove_stale_atomic_temporaries((BString(folder) << kCACHE_DIR_NAME).String(), before, 2);
 }
 
 void a2chViewer::MakeDefault(DefaultMode mode)

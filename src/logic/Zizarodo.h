@@ -85,6 +85,7 @@ public:
 private:
 	void MakeSettingDir();
 	void KeepDamagedSettings();
+	void RemoveStaleTemporaries(const BString& folder);
 	void LoadReader(const ReaderFactory& factory);
 	void ReleaseReader();
 	void SendToMainWindow(BMessage* message);

@@ -25,6 +25,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -287,4 +290,37 @@ TEST_F(AppTest, AHostileSettingsFileStillOpensAUsableWindow)
 	HeadlessHost::AnswerNextAlert(0);
 	OpenBoard(window, "ニュー速VIP");
 	EXPECT_TRUE(WaitFor(window, [&] { return window->ThreadListPane()->CountRows() > 0; }));
+}
+
+TEST_F(AppTest, StartUpRemovesStaleTemporariesOfInterruptedRewrites)
+{
+	SeedMenuCache(fSim);
+	const fs::path settings = fHome.Settings();
+	const fs::path board = settings / kCACHE_DIR_NAME / fSim.BoardUri("news4vip");
+	fs::create_directories(board);
+	const struct timespec old = {1000000000, 0};
+	const struct timespec future = {4000000000, 0};
+	const struct {
+		fs::path path;
+		struct timespec when;
+		bool removed;
+	} files[] = {
+		{settings / ".zkit-tmp-00000000000000aa", old, true},	 // a settings rewrite
+		{settings / kBBS_DIR_NAME / ".zkit-tmp-00000000000000bb", old, true},
+		{board / ".zkit-tmp-00000000000000cc", old, true},		 // a thread or an index
+		{board / ".zkit-tmp-00000000000000dd", future, false},	 // another instance's, under way
+		{board / ".zkit-tmp-note", old, false},
+		{board / "1150000080.dat", old, false},
+		{settings / kBOOKMARK_SUBDIR_NAME / ".zkit-tmp-00000000000000ee", old, false},
+	};
+	for (const auto& file : files) {
+		fs::create_directories(file.path.parent_path());
+		std::ofstream(file.path) << "half";
+		const struct timespec times[2] = {file.when, file.when};
+		ASSERT_EQ(utimensat(AT_FDCWD, file.path.c_str(), times, 0), 0);
+	}
+	Start();
+	ASSERT_NE(Window(), nullptr);
+	for (const auto& file : files)
+		EXPECT_EQ(fs::exists(file.path), !file.removed) << file.path;
 }

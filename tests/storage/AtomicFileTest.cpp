@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace storage_test;
@@ -187,3 +188,52 @@ TEST_P(AtomicFileTest, NewFilesAndLinkedTargets)
 
 INSTANTIATE_TEST_SUITE_P(Stores, AtomicFileTest,
 	testing::Values(B_ATTRIBUTE_STORE_AUTO, B_ATTRIBUTE_STORE_SIDECAR), StoreName);
+
+// Only our own stale temporaries go: by name, by age, in our folders, as
+// plain files; a rewrite under way and everything else stays.
+TEST(StaleTemporariesTest, OnlyOldTemporariesOfOurPatternAreRemoved)
+{
+	TempFolder root;
+	TempFolder outside;
+	const struct timespec start = {1700000000, 500};
+	const struct timespec old = {1699990000, 0};
+	const struct timespec fresh = {1700000000, 501};
+	const std::string temp = ".zkit-tmp-0123456789abcdef";
+	std::filesystem::create_directories(root / "host/board/deeper");
+	std::filesystem::create_directories(root / ".zkit-attributes");
+
+	auto make = [](const std::string& path, const struct timespec& when) {
+		ASSERT_TRUE(WriteFile(path, "part of a rewrite"));
+		const struct timespec times[2] = {when, when};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+	};
+	const struct {
+		std::string path;
+		struct timespec when;
+		bool removed;
+	} files[] = {
+		{root / temp, old, true},
+		{root / "host/board/.zkit-tmp-fedcba9876543210", old, true},
+		{root / ("host/board/deeper/" + temp), old, false},		// below the depth asked for
+		{root / ("host/" + temp), fresh, false},				// newer than the start
+		{root / ("host/" + temp.substr(0, temp.size() - 1) + "g"), old, false},	 // not hex
+		{root / ".zkit-tmp-0123", old, false},					// too short
+		{root / "zkit-tmp-0123456789abcdef", old, false},		// the user's name
+		{root / "subject.txt", old, false},
+		{root / (".zkit-attributes/" + temp), old, false},		// the sidecar's own
+		{outside / temp, old, false},
+	};
+	for (const auto& file : files)
+		make(file.path, file.when);
+	// A link named like a temporary, and a folder linked in, lead outside.
+	ASSERT_EQ(symlink((outside / temp).c_str(), (root / "host/.zkit-tmp-aaaaaaaaaaaaaaaa").c_str()), 0);
+	ASSERT_EQ(symlink(outside.path.c_str(), (root / "host/board/linked").c_str()), 0);
+	ASSERT_EQ(create_directory((root / "host/.zkit-tmp-bbbbbbbbbbbbbbbb").c_str(), 0777), B_OK);
+
+	EXPECT_EQ(remove_stale_atomic_temporaries(root.path.c_str(), start, 2), 2);
+	for (const auto& file : files)
+		EXPECT_EQ(Exists(file.path), !file.removed) << file.path;
+	EXPECT_TRUE(std::filesystem::is_symlink(root / "host/.zkit-tmp-aaaaaaaaaaaaaaaa"));
+	EXPECT_TRUE(std::filesystem::is_directory(root / "host/.zkit-tmp-bbbbbbbbbbbbbbbb"));
+	EXPECT_EQ(remove_stale_atomic_temporaries((root / "missing").c_str(), start, 2), 0);
+}
