@@ -61,7 +61,49 @@ StartsWithLineFeed(const BMallocIO& body)
 	return body.BufferLength() > 0 && static_cast<const char*>(body.Buffer())[0] == '\n';
 }
 
+status_t
+RecordValidLength(BFile* file, off_t length)
+{
+	int64 value = length;
+	ssize_t put = file->WriteAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &value, sizeof(value));
+	return put == ssize_t(sizeof(value)) ? B_OK : (put < 0 ? status_t(put) : B_IO_ERROR);
+}
+
 }	// namespace
+
+status_t
+CutToCompleteLines(BFile* file)
+{
+	off_t size = 0;
+	status_t status = file->GetSize(&size);
+	if (status != B_OK)
+		return status;
+	int64 valid = -1;
+	if (file->ReadAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &valid, sizeof(valid))
+			!= ssize_t(sizeof(valid)) || valid < 0 || valid > size) {
+		valid = size;
+	}
+	// Back from the recorded length to the end of the last whole line.
+	off_t end = valid;
+	char piece[4096];
+	while (end > 0) {
+		off_t from = end > off_t(sizeof(piece)) ? end - off_t(sizeof(piece)) : 0;
+		ssize_t got = file->ReadAt(from, piece, size_t(end - from));
+		if (got != ssize_t(end - from))
+			return got < 0 ? status_t(got) : B_IO_ERROR;
+		const void* feed = memrchr(piece, '\n', size_t(got));
+		if (feed != nullptr) {
+			end = from + (static_cast<const char*>(feed) - piece) + 1;
+			break;
+		}
+		end = from;
+	}
+	if (end != size && (status = file->SetSize(end)) != B_OK)
+		return status;
+	if (end != valid || end != size)
+		return RecordValidLength(file, end);
+	return B_OK;
+}
 
 status_t
 catdat(BFile* file, BMallocIO& buffer)
@@ -77,12 +119,21 @@ catdat(BFile* file, BMallocIO& buffer)
 	if (file->Seek(-1, SEEK_END) < 0)
 		return B_IO_ERROR;
 	ssize_t written = file->Write(buffer.Buffer(), length);
-	if (written == ssize_t(length))
-		return B_OK;
+	if (written == ssize_t(length)) {
+		// The new length is recorded only once the bytes are on disk: a
+		// crash before that leaves a tail that the next open cuts off.
+		status = file->Sync();
+		if (status == B_OK)
+			status = RecordValidLength(file, size - 1 + off_t(length));
+		if (status == B_OK)
+			return B_OK;
+	} else
+		status = written < 0 ? status_t(written) : B_IO_ERROR;
 	// The first byte only rewrote the final line feed: cutting back to the
 	// old size restores the copy exactly.
 	file->SetSize(size);
-	return written < 0 ? status_t(written) : B_IO_ERROR;
+	RecordValidLength(file, size);
+	return status;
 }
 
 DatCache::DatCache(const char* boardUri, const char* datName, const char* title)
@@ -126,7 +177,11 @@ DatCache::LoadLocalDat(BFile* file)
 	// A copy on a read-only volume is still shown; appending to it then
 	// fails like any other write.
 	status = file->SetTo(&folder, fDatName.String(), B_READ_WRITE);
-	if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+	if (status == B_OK) {
+		// Whatever an interrupted append left past the last whole line
+		// must be neither shown nor continued.
+		CutToCompleteLines(file);
+	} else if (status != B_ENTRY_NOT_FOUND)
 		status = file->SetTo(&folder, fDatName.String(), B_READ_ONLY);
 	return status;
 }
@@ -234,6 +289,7 @@ DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& bo
 			|| fresh.WriteAttrString(DAT_ATTR_TITLE, &fTitle) != B_OK
 			|| fresh.WriteAttrString(DAT_ATTR_URI, &uri) != B_OK
 			|| fresh.WriteAttrString(DAT_ATTR_DATNAME, &dat) != B_OK
+			|| RecordValidLength(&fresh, off_t(body.BufferLength())) != B_OK
 			|| fresh.Commit() != B_OK) {
 			return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
 		}

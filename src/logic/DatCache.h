@@ -70,6 +70,12 @@ private:
 };
 
 // Appends a partial download: writes buffer over the last byte of file
-// (the line feed that the answer repeats). On a failed write the file is
-// cut back to its old size. B_OK or the write error.
+// (the line feed that the answer repeats), flushes it to disk, then records
+// the new length in "Valid Length". On a failed write the file is cut back
+// to its old size. B_OK or the write error.
 status_t catdat(BFile* file, BMallocIO& buffer);
+
+// Cuts file back to its last complete line at or before its recorded
+// "Valid Length" (its size when none is recorded) and records that length.
+// LoadLocalDat does this before a copy is read or continued.
+status_t CutToCompleteLines(BFile* file);

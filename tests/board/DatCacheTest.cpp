@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -437,6 +439,85 @@ TEST(CatdatTest, OverlapByteIsWrittenOverTheLastByte)
 		buffer.Write(answer.data(), answer.size());
 		EXPECT_EQ(catdat(&file, buffer), status) << answer;
 		EXPECT_EQ(ReadWholeFile(path), after) << answer;
+	}
+}
+
+int64 ValidLength(BFile& file)
+{
+	int64 value = -1;
+	if (file.ReadAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &value, sizeof(value))
+			!= ssize_t(sizeof(value)))
+		return -1;
+	return value;
+}
+
+TEST(CatdatTest, TheValidLengthFollowsEveryAppendAndEveryRollback)
+{
+	ConfigHomeGuard home;
+	const std::string path = home.Root() + "/t.dat";
+	WriteWholeFile(path, "a<>b<>c<>d<>e\n");
+	BFile file(path.c_str(), B_READ_WRITE);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	const std::string next = "\nf<>g<>h<>i<>\n";
+	BMallocIO more;
+	more.Write(next.data(), next.size());
+	ASSERT_EQ(catdat(&file, more), B_OK);
+	EXPECT_EQ(ValidLength(file), 27);
+
+	// A short append (the file may not grow past 40 bytes) is undone whole.
+	struct rlimit old;
+	getrlimit(RLIMIT_FSIZE, &old);
+	sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+	struct rlimit tiny = old;
+	tiny.rlim_cur = 40;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+	const std::string tooBig = "\nj<>k<>l<>m<>" + std::string(40, '0') + "\n";
+	BMallocIO big;
+	big.Write(tooBig.data(), tooBig.size());
+	status_t status = catdat(&file, big);
+	setrlimit(RLIMIT_FSIZE, &old);
+	signal(SIGXFSZ, oldHandler);
+	EXPECT_NE(status, B_OK);
+	EXPECT_EQ(ReadWholeFile(path), "a<>b<>c<>d<>e\nf<>g<>h<>i<>\n");
+	EXPECT_EQ(ValidLength(file), 27);
+}
+
+TEST(CatdatTest, ATornTailIsCutBeforeTheCopyIsReadOrContinued)
+{
+	ConfigHomeGuard home;
+	struct Case {
+		std::string bytes;
+		int64 recorded;		// -1: no "Valid Length"
+		std::string after;
+	};
+	const Case cases[] = {
+		{"a<>\nb<>\n", -1, "a<>\nb<>\n"},		// an old copy without the record
+		{"a<>\nb<>\n", 8, "a<>\nb<>\n"},
+		{"a<>\nb<>\nc<", -1, "a<>\nb<>\n"},		// killed mid-line
+		{"a<>\nb<>\nc<>\n", 8, "a<>\nb<>\n"},		// killed before the length was recorded
+		{"a<>\nb<>\nc<>\n", 6, "a<>\n"},			// a record that is not at a line end
+		{"a<>\nb<>\nc<", 99, "a<>\nb<>\n"},		// a record past the end
+		{"a<>", -1, ""},
+		{"", -1, ""},
+		{std::string(10000, 'x') + "\n" + std::string(9000, 'y'), -1, std::string(10000, 'x') + "\n"},
+	};
+	const std::string board = "127.0.0.1:1/board/";
+	const std::string folder = home.SettingsFolder() + "2chCache/" + board;
+	fs::create_directories(folder);
+	for (const auto& [bytes, recorded, after] : cases) {
+		SCOPED_TRACE(bytes.substr(0, 20));
+		WriteWholeFile(folder + "1.dat", bytes);
+		if (recorded >= 0) {
+			BNode node((folder + "1.dat").c_str());
+			node.WriteAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &recorded, sizeof(recorded));
+		}
+		DatCache cache(board.c_str(), "1.dat", "");
+		BFile file;
+		ASSERT_EQ(cache.LoadLocalDat(&file), B_OK);
+		EXPECT_EQ(ReadWholeFile(folder + "1.dat"), after);
+		int64 valid = ValidLength(file);
+		EXPECT_TRUE(valid == int64(after.size()) || (valid == -1 && after == bytes)) << valid;
+		fs::remove(folder + "1.dat");
 	}
 }
 
