@@ -47,6 +47,15 @@ protected:
 	// Shows a thread made of these dat lines (UTF-8, stored as Shift_JIS).
 	void LoadLines(const std::vector<std::string>& lines)
 	{
+		size_t ends = fWindow->Received(kMSG_THREAD_END).size();
+		StartLoading(lines);
+		ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1));
+		ASSERT_TRUE(HeadlessHost::WaitIdle());
+	}
+
+	// The same without waiting: the loader is rendering on return.
+	void StartLoading(const std::vector<std::string>& lines)
+	{
 		std::string utf8;
 		for (const std::string& line : lines)
 			utf8 += line;
@@ -63,12 +72,9 @@ protected:
 			out << sjis;
 			ASSERT_TRUE(out.good()) << path;
 		}
-		size_t ends = fWindow->Received(kMSG_THREAD_END).size();
 		WithLock([&] {
 			fWindow->Text()->LoadFile(new BFile(path.c_str(), B_READ_WRITE), false);
 		});
-		ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1));
-		ASSERT_TRUE(HeadlessHost::WaitIdle());
 	}
 
 	K2chTextView* View() const { return fWindow->Text(); }

@@ -308,3 +308,37 @@ TEST_F(PopUpTest, APopUpOpensBesideThePointer)
 	EXPECT_EQ(frame.bottom, screen.y + 32);
 	EXPECT_TRUE(BScreen().Frame().Contains(frame));
 }
+
+TEST_F(PopUpTest, PopUpsOpenAndCloseWhileTheLoaderRenders)
+{
+	// Run under ThreadSanitizer too: the window thread builds pop-ups from
+	// the dat while the loader splits and appends, and each pop-up's own
+	// thread handles its pointer, pulses and hiding.
+	std::vector<std::string> lines;
+	for (int32 k = 1; k <= 600; k++)
+		lines.push_back(Line("名無し", k % 2 ? "sage" : "",
+			"<a href=\"../test/read.cgi/news4vip/1/" + std::to_string(k / 2 + 1)
+			+ "\">&gt;&gt;" + std::to_string(k / 2 + 1) + "</a> そうだね http://example.com/"
+			+ std::to_string(k)));
+	WithLock([&] { View()->SetDispmode(DISP_ALL_THREAD); });
+	size_t ends = fWindow->Received(kMSG_THREAD_END).size();
+	StartLoading(lines);
+	for (int32 number = 1; number <= 40; number++) {
+		BMessage request(kMSG_BORN_BABY);
+		request.AddInt32(kFIELD_THREAD_NO, number * 13 % 600 + 1);
+		fWindow->PostMessage(&request, View());
+		if (number % 4 == 0) {
+			HeadlessHost::WaitIdle();
+			if (MSticker* sticker = Sticker()) {
+				HeadlessHost::MouseMove(sticker->TextView(), BPoint(4, 4));
+				HeadlessHost::MouseMove(sticker->TextView(), BPoint(-1, 4));
+			}
+			HeadlessHost::AdvanceClock(kPulse);
+		}
+	}
+	ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1));
+	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	EXPECT_EQ(RenderedNumbers(), Range(1, 600));
+	EXPECT_LE(CountStickers(), 1);
+	EXPECT_EQ(TipText().rfind(std::to_string(40 * 13 % 600 + 1) + " : ", 0), 0u);
+}
