@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libgtk-3-dev
   xvfb xauth xdotool imagemagick xclip
+  uim-gtk3 uim-anthy
   fonts-ipafont-gothic fonts-noto-cjk
   clang libclang-rt-14-dev
   ccache

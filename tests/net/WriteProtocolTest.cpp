@@ -210,6 +210,9 @@ TEST(ClassifyAnswer, PostingTermsHaveTheirShape)
 		bool item = lines[i].rfind("・", 0) == 0;
 		items += item;
 		EXPECT_TRUE(item || lines[i].rfind("　", 0) == 0); // a term or its continuation
+		// Short enough for the alert to show each line whole (all of them
+		// are three-byte characters).
+		EXPECT_LE(lines[i].size(), 21u * 3);
 	}
 	EXPECT_TRUE(lines[1].rfind("・", 0) == 0);
 	EXPECT_EQ(items, 5);
