@@ -88,7 +88,7 @@ BColumnListView::_DrawRows(BView* area, BRect updateRect)
 	bool focused = IsFocus() && fActive;
 	rgb_color selection = focused || fSelectionMode == B_SINGLE_SELECTION_LIST
 		? fColors[B_COLOR_SELECTION] : fColors[B_COLOR_NON_FOCUS_SELECTION];
-	area->SetFont(be_plain_font);
+	area->SetFont(&fRowFont);
 
 	int32 count = fRows.CountRows();
 	float end = count > 0 ? fRowTops.back() : 0;

@@ -320,6 +320,16 @@ BColumnListView::_HeaderClicked(BColumn* column, bool addKey)
 // #pragma mark - rows
 
 void
+BColumnListView::SetRowFont(const BFont& font, float rowHeight)
+{
+	fRowFont = font;
+	for (BRow* row : fRows.Rows())
+		row->SetHeight(rowHeight);
+	fRowTopsValid = 0;
+	fArea->Invalidate();
+}
+
+void
 BColumnListView::UpdateRowTops() const
 {
 	const std::vector<BRow*>& rows = fRows.Rows();

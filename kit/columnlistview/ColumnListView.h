@@ -22,6 +22,7 @@
 #include "Column.h"
 #include "ColumnTypes.h"
 #include "Field.h"
+#include "Font.h"
 #include "ListView.h"
 #include "Row.h"
 #include "RowList.h"
@@ -98,6 +99,10 @@ public:
 	// elsewhere now).
 	void UpdateRow(BRow* row);
 	void Clear();
+	// The font the rows are drawn in (the plain font until set) and the
+	// height every row takes with it.
+	void SetRowFont(const BFont& font, float rowHeight);
+	const BFont& RowFont() const { return fRowFont; }
 	int32 CountRows(BRow* parent = nullptr) const;
 	BRow* RowAt(int32 index, BRow* parent = nullptr) const;
 	// Row area coordinates (see RowAreaView()).
@@ -186,6 +191,7 @@ private:
 	bool fActive = false;
 	ColumnHeaderView* fHeader;
 	ColumnRowArea* fArea;
+	BFont fRowFont;
 	BScrollBar* fVerticalBar;
 	BScrollBar* fHorizontalBar = nullptr;
 };

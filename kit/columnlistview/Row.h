@@ -21,6 +21,8 @@ public:
 	BField* GetField(int32 logicalIndex) const;
 	int32 CountFields() const { return int32(fFields.size()); }
 	float Height() const { return fHeight; }
+	// In a list, only through the list (SetRowFont), which lays out again.
+	void SetHeight(float height) { fHeight = height; }
 	bool IsSelected() const { return fSelected; }
 	// Whether the row is in a list.
 	bool IsInList() const { return fInList; }

@@ -65,6 +65,23 @@ BListView::AddItem(BListItem* item, int32 index)
 }
 
 void
+BListView::SetFont(const BFont* font, uint32 mask)
+{
+	BView::SetFont(font, mask);
+	_UpdateAllItems();
+	_InvalidateFrom(0);
+	UpdateScrollBar();
+	Invalidate();
+}
+
+void
+BListView::_UpdateAllItems()
+{
+	for (BListItem* item : fItems)
+		_UpdateItem(item);
+}
+
+void
 BListView::_UpdateItem(BListItem* item)
 {
 	BFont font;

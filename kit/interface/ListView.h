@@ -46,6 +46,9 @@ public:
 	void FrameResized(float width, float height) override;
 	void MessageReceived(BMessage* message) override;
 
+	// Also measures every item again (Update) for the new font.
+	void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+
 	virtual bool AddItem(BListItem* item);
 	virtual bool AddItem(BListItem* item, int32 index);
 	virtual bool RemoveItem(BListItem* item);
@@ -112,6 +115,8 @@ protected:
 	void _SetItems(const std::vector<BListItem*>& items);
 	void _UpdateItem(BListItem* item);
 	void _InvalidateFrom(int32 index);
+	// Measures every item again, the hidden ones of an outline too.
+	virtual void _UpdateAllItems();
 
 private:
 	void UpdateTops() const;

@@ -45,6 +45,13 @@ BOutlineListView::AddItem(BListItem* item, int32 fullListIndex)
 	return true;
 }
 
+void
+BOutlineListView::_UpdateAllItems()
+{
+	for (int32 i = 0; i < FullListCountItems(); i++)
+		_UpdateItem(FullListItemAt(i));
+}
+
 bool
 BOutlineListView::AddUnder(BListItem* item, BListItem* superitem)
 {

@@ -34,6 +34,7 @@ public:
 	BListItem* RemoveItem(int32 fullListIndex) override;
 	bool RemoveItems(int32 fullListIndex, int32 count) override;
 	void MakeEmpty() override;
+	void _UpdateAllItems() override;
 
 	int32 FullListCountItems() const;
 	BListItem* FullListItemAt(int32 fullListIndex) const;

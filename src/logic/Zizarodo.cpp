@@ -396,6 +396,8 @@ void a2chViewer::MessageReceived(BMessage* message)
 			break;
 		case kMENU_THREAD_REFREASH:
 		case kMSG_JUMP:
+		// The preferences window's changes: the main window applies them.
+		case kUPDATEPREFS:
 			SendToMainWindow(message);
 			break;
 		case kMEG_WRITE_BUTTON:

@@ -1,5 +1,6 @@
 #include "Base2chTextView.h"
 
+#include "DisplayFonts.h"
 #include "HtmlParser.h"
 #include "MStyle.h"
 
@@ -61,7 +62,7 @@ Base2chTextView::PostStatus(const char*)
 void
 Base2chTextView::StyleFor(const MStyle* style, BFont* font, rgb_color* color)
 {
-	*font = style->font == MStyle::FontRole::kBold ? *be_bold_font : *be_plain_font;
+	*font = ThreadTextFont(style->font == MStyle::FontRole::kBold);
 	if (style->size > 0)
 		font->SetSize(style->size);
 	// The styles carry alpha 0; text is always drawn opaque.

@@ -94,7 +94,8 @@ public:
 	// Text offset at which each rendered response starts.
 	const std::vector<int32>& ResponseStarts() const { return fThread; }
 
-	// The kit font and colour a style is drawn in (colours always opaque).
+	// The kit font and colour a style is drawn in (colours always opaque),
+	// in the thread text font of the settings.
 	static void StyleFor(const MStyle* style, BFont* font, rgb_color* color);
 
 protected:

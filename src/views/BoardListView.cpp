@@ -11,6 +11,7 @@
 #include <Alert.h>
 #include <Application.h>
 #include <Beep.h>
+#include <Font.h>
 #include <InterfaceDefs.h>
 #include <List.h>
 #include <MenuField.h>
@@ -182,10 +183,20 @@ BoardListView::AttachedToWindow()
 	frame.right -= 17;
 	frame.bottom -= 3;
 	fOutLineView = new BoardOutLineListView(frame);
+	if (fListFont != nullptr)
+		fOutLineView->SetFont(fListFont.get());
 	AddChild(new BScrollView("BoardListScrollView", fOutLineView, B_FOLLOW_ALL, 0, false, true,
 		B_FANCY_BORDER));
 
 	Window()->PostMessage(kLoadFirstList, this);
+}
+
+void
+BoardListView::SetListFont(const BFont& font)
+{
+	fListFont = std::make_unique<BFont>(font);
+	if (fOutLineView != nullptr)
+		fOutLineView->SetFont(fListFont.get());
 }
 
 void

@@ -16,8 +16,10 @@
 #include <View.h>
 
 #include <atomic>
+#include <memory>
 
 class BBSHandler;
+class BFont;
 class BMenuField;
 class BPopUpMenu;
 class BoardOutLineListView;
@@ -46,6 +48,8 @@ public:
 	void BBSChanged(BMessage* message);
 
 	BoardOutLineListView* OutLineView() const { return fOutLineView; }
+	// The outline's font, now and for the outline built later.
+	void SetListFont(const BFont& font);
 	BBSHandler* CurrentReader() const { return fCureader; }
 	BMenuField* ServiceField() const { return fMenuField; }
 	bool StopRequested() const { return fStopLoading.load(std::memory_order_acquire); }
@@ -60,6 +64,7 @@ private:
 	void FindBoard(BMessage* message);
 
 	BoardOutLineListView* fOutLineView = nullptr;
+	std::unique_ptr<BFont> fListFont;
 	BMenuField* fMenuField = nullptr;
 	BBSHandler* fCureader = nullptr;
 	sem_id fStopSem;

@@ -15,6 +15,7 @@
 #include <Window.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,6 +32,25 @@ ShowAlert(const char* text, const char* button1 = nullptr)
 {
 	BAlert* alert = new BAlert("", text, "OK", button1);
 	alert->Go();
+}
+
+// Where a newly opened thread starts, from the three display-mode keys
+// (the first one set wins).
+K2chTextView::OpenAt
+OpenAtSetting()
+{
+	if (theSettings == nullptr)
+		return K2chTextView::OpenAt::kFirst;
+	auto on = [](const char* key) {
+		return std::atoi(theSettings->GetString(key, "0")) != 0;
+	};
+	if (on(DISPLAY_ALL_THREAD))
+		return K2chTextView::OpenAt::kFirst;
+	if (on(DISPLAY_FIRST_THREAD))
+		return K2chTextView::OpenAt::kLast;
+	if (on(DISPLAY_LAST_THREAD))
+		return K2chTextView::OpenAt::kLastRead;
+	return K2chTextView::OpenAt::kFirst;
 }
 
 }	// namespace
@@ -114,6 +134,7 @@ DisplayThreadView::OpenThread(BMessage* message)
 	delete fCurrentMessage;
 	fCurrentMessage = new BMessage(*message);
 	fCurrentEOF = 0;
+	fText->SetOpenAt(OpenAtSetting(), message->GetInt32(kFIELD_READ, 0));
 	bool offline = theSettings != nullptr ? theSettings->GetBool(kSETTING_OFFLINE, true) : true;
 	DisplayThread(offline);
 }

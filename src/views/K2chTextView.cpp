@@ -144,7 +144,17 @@ K2chTextView::LoadFile(BFile* file, bool reloaded)
 		UpdateThreadNo(fFile);
 	}
 	fReloaded = reloaded;
-	Seek(0, SEEK_SET);
+	int32 start = 0;
+	if (!reloaded) {
+		int32 count = fDat.CountItems();
+		if (fOpenAt == OpenAt::kLast)
+			start = count - fRange;
+		else if (fOpenAt == OpenAt::kLastRead)
+			start = std::min(fOpenRead, count) - 1;
+		fOpenAt = OpenAt::kFirst;
+		fOpenRead = 0;
+	}
+	Seek(std::max(start, int32(0)), SEEK_SET);
 	LoadText();
 }
 
@@ -325,6 +335,38 @@ K2chTextView::ShowRes(int32 threadNo)
 		return;
 	}
 	GoTo(index, SEEK_SET, fDispmode);
+}
+
+void
+K2chTextView::SetOpenAt(OpenAt where, int32 readCount)
+{
+	fOpenAt = where;
+	fOpenRead = std::max(readCount, int32(0));
+}
+
+int32
+K2chTextView::TopResponse() const
+{
+	if (fThread.empty())
+		return 0;
+	int32 offset = OffsetAt(BPoint(10, Bounds().top + 8));
+	int32 number = 0;
+	for (size_t k = 0; k < fThread.size() && fThread[k] <= offset; k++)
+		number = fCurPositon + int32(k) + 1;
+	return number > 0 ? number : fCurPositon + 1;
+}
+
+void
+K2chTextView::Rerender()
+{
+	if (fDat.CountItems() == 0)
+		return;
+	int32 top = TopResponse();
+	LoadText();
+	if (IsLoading())
+		fScrollTarget = top;
+	else
+		ScrollToRes(top);
 }
 
 void

@@ -60,6 +60,15 @@ public:
 	// scrolls to it when it is rendered, or renders a window starting
 	// with it.
 	void ShowRes(int32 threadNo);
+	// Renders the window again (after a font change), keeping the
+	// response at the top of the view there.
+	void Rerender();
+	// The number of the rendered response at the top of the view; 0 when
+	// none is rendered.
+	int32 TopResponse() const;
+	// Where the next thread opened (LoadFile, not reloaded) starts.
+	enum class OpenAt { kFirst, kLast, kLastRead };
+	void SetOpenAt(OpenAt where, int32 readCount);
 	// How many responses a partial window shows (at least 1).
 	void SetRange(int32 range);
 	int32 Range() const { return fRange; }
@@ -117,5 +126,7 @@ private:
 	// The response the running loader scrolls to when it ends; 0 for the
 	// window's first.
 	int32 fScrollTarget = 0;
+	OpenAt fOpenAt = OpenAt::kFirst;
+	int32 fOpenRead = 0;
 	disp_mode fDispmode = DISP_PARTIAL_THREAD;
 };

@@ -17,6 +17,8 @@
 #include <DataIO.h>
 #include <File.h>
 #include <Font.h>
+
+#include <algorithm>
 #include <Messenger.h>
 #include <Window.h>
 
@@ -180,6 +182,7 @@ ThreadListView::ThreadListView(BRect frame)
 	:
 	BColumnListView(frame, "ThreadListView", B_FOLLOW_ALL,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_FANCY_BORDER, false),
+	fRowHeight(kRowHeight),
 	fBlueUpArrow(MakeArrow(kBlueUpArrow)),
 	fYellowEqaulArrow(MakeArrow(kYellowEqaulArrow)),
 	fRedDownArrow(MakeArrow(kRedDownArrow)),
@@ -424,10 +427,17 @@ ThreadListView::GetPositinArrow(int32 newposition, int32 oldposion) const
 	return ArrowFor(::GetPositinArrow(newposition, oldposion));
 }
 
+void
+ThreadListView::SetListFont(const BFont& font)
+{
+	fRowHeight = std::max(kRowHeight, font.LineHeight() + 4);
+	SetRowFont(font, fRowHeight);
+}
+
 BRow*
 ThreadListView::MakeRow(const ThreadRowData& data) const
 {
-	auto* row = new BRow(kRowHeight);
+	auto* row = new BRow(fRowHeight);
 	row->SetField(new BIntegerField(data.no), COL_NO);
 	row->SetField(new BBitmapField(ArrowFor(data.status)), COL_STATUS);
 	row->SetField(new BStringField(data.title.String()), COL_THREADNAME);

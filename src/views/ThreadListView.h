@@ -68,6 +68,8 @@ public:
 
 	// Makes the row that SubjectLoader describes.
 	BRow* MakeRow(const ThreadRowData& data) const;
+	// The rows' font; every row takes the height it needs.
+	void SetListFont(const BFont& font);
 
 private:
 	class Reader;
@@ -80,6 +82,7 @@ private:
 
 	std::unique_ptr<SubjectLoader> fCacheDir;	// the open board's cache folder
 	BString fBoardUri;
+	float fRowHeight;
 	BBitmap* fBlueUpArrow;
 	BBitmap* fYellowEqaulArrow;
 	BBitmap* fRedDownArrow;

@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
+#include "DisplayFonts.h"
 #include "DisplayThreadView.h"
+#include "K2chTextView.h"
 #include "FindDirectory.h"
 #include "InterfaceDefs.h"
 #include "MakeItem.h"
@@ -21,6 +23,9 @@
 #include "messages.h"
 #include "setting.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr char kWindowTitle[] = "Zizarodo";
@@ -30,6 +35,8 @@ constexpr uint32 kShiftCommand = B_SHIFT_KEY | B_COMMAND_KEY;
 // The status bar's height and the corner it leaves to the resize control.
 constexpr float kStatusBarHeight = 14;
 constexpr float kResizeCorner = 14;
+// A page of responses larger than this is not a page.
+constexpr int32 kMaxThreadRange = 10000;
 
 // Indices of the "編集" items that only the thread text can serve (3 is a
 // separator), and of "お気に入りに追加".
@@ -92,6 +99,7 @@ mainWindow::mainWindow(BRect frame)
 	content->AddChild(fVSplitPane);
 
 	SetupMenu(bar);
+	ApplySettings(nullptr);
 	if (BoardOutLineListView* outline = fBoardListView->OutLineView())
 		outline->MakeFocus(true);
 	Unlock();
@@ -274,6 +282,9 @@ void mainWindow::MessageReceived(BMessage* message)
 		case kMSG_UPDATE_THREADCOUNT:
 			Forward(fThreadListView, message);
 			break;
+		case kUPDATEPREFS:
+			ApplySettings(message);
+			break;
 		default:
 			BWindow::MessageReceived(message);
 			break;
@@ -314,6 +325,43 @@ void mainWindow::Find(BMessage* message)
 			break;
 		default:
 			break;
+	}
+}
+
+void mainWindow::ApplySettings(const BMessage* changed)
+{
+	if (theSettings == nullptr)
+		return;
+	auto has = [changed](const char* key) {
+		return changed == nullptr || changed->HasData(key, B_ANY_TYPE);
+	};
+	auto stored = [](const char* key) { return BString(theSettings->GetString(key, "")); };
+	if (has(DISPLAY_BOARD_FONT_NAME) || has(DISPLAY_BOARD_FONT_SIZE)) {
+		fBoardListView->SetListFont(ListFont(stored(DISPLAY_BOARD_FONT_NAME).String(),
+			stored(DISPLAY_BOARD_FONT_SIZE).String(), be_plain_font->Size()));
+	}
+	if (has(DISPLAY_RESLIST_FONT_NAME) || has(DISPLAY_RESLIST_FONT_SIZE)) {
+		fThreadListView->SetListFont(ListFont(stored(DISPLAY_RESLIST_FONT_NAME).String(),
+			stored(DISPLAY_RESLIST_FONT_SIZE).String(), be_plain_font->Size()));
+	}
+	K2chTextView* text = fDisplayThreadView->TextView();
+	bool rerender = false;
+	if (has(DISPLAY_THREAD_RANGE)) {
+		int32 range = std::atoi(stored(DISPLAY_THREAD_RANGE).String());
+		int32 wanted = range > 0 ? std::min(range, kMaxThreadRange) : DISPLAYTHREADRANGE;
+		rerender = wanted != text->Range() && changed != nullptr;
+		text->SetRange(wanted);
+	}
+	if ((has(DISPLAY_RES_FONT_NAME) || has(DISPLAY_RES_FONT_SIZE))
+		&& ApplyThreadTextSettings(theSettings))
+		rerender = rerender || changed != nullptr;
+	if (rerender)
+		text->Rerender();
+	// Applying writes the whole store back, "OffLine" included: the switch
+	// and the menu mark follow.
+	if (changed != nullptr && changed->HasData(kSETTING_OFFLINE, B_ANY_TYPE)) {
+		BMessage follow(kMSG_ONOFF_CHANGED);
+		Forward(fStatusBar, &follow);
 	}
 }
 

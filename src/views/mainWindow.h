@@ -63,6 +63,9 @@ private:
 	void ToFocus(BMessage* message);
 	void OpenBookmark(BMessage* message);
 	void Find(BMessage* message);
+	// Applies the display settings named in changed (all when null) from
+	// the store: the three fonts, the page size, the on-line switch.
+	void ApplySettings(const BMessage* changed);
 	void TellApplication(uint32 command);
 
 	BoardListView* fBoardListView = nullptr;

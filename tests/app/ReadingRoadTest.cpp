@@ -114,6 +114,8 @@ TEST_F(AppTest, WhatWasReadOnceOpensOffLineWithoutTheNetwork)
 
 	EditSettingsFile(SettingsFile(), [](TSettings& settings) {
 		settings.SetBool(kSETTING_OFFLINE, true);
+		// Opened from its first response again, as the first time.
+		settings.SetString(DISPLAY_ALL_THREAD, "1");
 	});
 	int before = fSim.CountRequests("/news4vip/");
 	HeadlessHost::ClearAlertTexts();

@@ -3,6 +3,7 @@
 
 #include "ThreadPaneTestSupport.h"
 
+#include "DisplayFonts.h"
 #include "K2chTextView.h"
 #include "MStyle.h"
 
@@ -36,11 +37,11 @@ TEST_F(ThreadPaneTest, ResponsesCarryTheirStylesAndRanges)
 		// range named by the mail, a plain black body.
 		int32 second = starts[1];
 		styleAt(second, &font, &colour);
-		EXPECT_EQ(font, *be_bold_font);
+		EXPECT_EQ(font, ThreadTextFont(true));
 		EXPECT_TRUE(SameColour(colour, make_color(0, 0, 0, 255)));
 		int32 name = int32(text.find(" : ", size_t(second))) + 3;
 		styleAt(name, &font, &colour);
-		EXPECT_EQ(font, *be_plain_font);
+		EXPECT_EQ(font, ThreadTextFont(false));
 		EXPECT_TRUE(SameColour(colour, make_color(0, 0, 255, 255)));
 		action_info* mail = view->Actions().ItemTo(name + 1);
 		ASSERT_NE(mail, nullptr);
@@ -108,7 +109,7 @@ TEST_F(ThreadPaneTest, SinkKeepsOffsetsAcrossABatch)
 		BFont font;
 		rgb_color colour;
 		view->GetFontAndColor(0, &font, &colour);
-		EXPECT_EQ(font, *be_bold_font);
+		EXPECT_EQ(font, ThreadTextFont(true));
 		view->GetFontAndColor(29, &font, &colour);
 		EXPECT_TRUE(SameColour(colour, make_color(0, 0, 0, 255)));
 		view->GetFontAndColor(31, &font, &colour);
