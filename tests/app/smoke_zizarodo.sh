@@ -1,9 +1,11 @@
 #!/bin/bash
 # Smoke test of the program on the GTK host: a private Xvfb (no window
-# manager), the board simulator with its demo world, a fresh settings
-# folder pointed at it. Opens a board and a thread with the mouse through
-# xdotool, checks what the screen shows, quits with Ctrl+Q, and keeps the
-# screenshots of the main window in the output folder.
+# manager), the board simulator with its demo world plus one thread of our
+# own, a fresh settings folder pointed at it. Opens a board and that thread
+# with the mouse through xdotool, rests the pointer on an anchor until its
+# pop-up shows, clicks a web address (a recording xdg-open is first on
+# PATH), opens the context menu, checks what the screen shows, quits with
+# Ctrl+Q, and keeps the screenshots in the output folder.
 #   smoke_zizarodo.sh zizarodo zzsettings boardsim.py output-folder
 set -u
 APP=$1
@@ -70,7 +72,8 @@ export DISPLAY=":$(head -n1 "$WORK/display")"
 # The simulator says where it listens on its first lines; it goes when its
 # stdin (our pipe) closes or on SIGTERM.
 mkfifo "$WORK/sim-in"
-python3 "$BOARDSIM" --demo --port 0 --watch-stdin --max-lifetime 300 <"$WORK/sim-in" >"$WORK/sim.txt" &
+python3 "$BOARDSIM" --demo --world "$WORK/world" --port 0 --watch-stdin --max-lifetime 300 \
+	<"$WORK/sim-in" >"$WORK/sim.txt" &
 SIM_PID=$!
 exec 7>"$WORK/sim-in"
 for _ in $(seq 1 100); do
@@ -80,6 +83,28 @@ done
 grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
 PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
 
+# Our thread, the newest of ニュー速VIP (so the first row): response 1
+# quotes response 2 through an anchor element, response 3 holds a web
+# address far enough below it not to lie under the pop-up.
+python3 - "$WORK/world/news4vip/dat/1160000000.dat" <<'PY' || fail "cannot write the pop-up thread"
+import sys
+lines = [
+    '名無し<><>2006/06/01(木) 12:00:00 ID:abc<> <a href="../test/read.cgi/news4vip/1160000000/2" target="_blank">&gt;&gt;2</a> を見てね <>ポップアップ確認スレ',
+    '名無し<>sage<>2006/06/01(木) 12:01:00 ID:def<> これがポップアップの中身です。<br>二行目も読めます。 <>',
+    '名無し<><>2006/06/01(木) 12:02:00 ID:ghi<> 前置き<br>もう一行<br>http://www.example.com/smoke.html?a=1&amp;b=2 <>',
+]
+open(sys.argv[1], "wb").write("".join(l + "\n" for l in lines).encode("cp932"))
+PY
+
+# The desktop opener the program finds first on PATH: it only writes down
+# what it was given.
+mkdir -p "$WORK/bin"
+cat >"$WORK/bin/xdg-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$@" >> "$WORK/launched.txt"
+SH
+chmod +x "$WORK/bin/xdg-open"
+
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
 "$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
@@ -87,7 +112,7 @@ mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
 	|| fail "cannot write the settings file"
 
 env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
+	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 PATH="$WORK/bin:$PATH" \
 	"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
 APP_PID=$!
 
@@ -118,6 +143,46 @@ done
 [ "$TITLE" != "Zizarodo" ] || fail "the window title did not follow the thread"
 shot "$OUT/zizarodo-thread.png"
 echo "thread shown: $TITLE"
+case "$TITLE" in ポップアップ確認スレ*) ;; *) fail "not our thread: $TITLE" ;; esac
+
+ANCHOR_X=165 ANCHOR_Y=193 LINK_X=250 LINK_Y=348
+# Rest the pointer on the anchor of response 1 (its body line, window
+# coordinates of the default layout): five pulses later the pop-up of
+# response 2 shows, a borderless window of its own.
+xdotool mousemove --window "$WID" --sync "$ANCHOR_X" "$ANCHOR_Y"
+xdotool mousemove --window "$WID" --sync "$((ANCHOR_X + 1))" "$ANCHOR_Y"
+TIP=$(timeout 15 xdotool search --sync --onlyvisible --name '^TipWindow$' | head -n1)
+[ -n "$TIP" ] || fail "no pop-up after resting on the anchor"
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$TIP")"
+TIP_W=$WIDTH TIP_H=$HEIGHT TIP_X=$X TIP_Y=$Y
+import -window root -crop "$((TIP_W + 40))x$((TIP_H + 40))+$((TIP_X - 20))+$((TIP_Y - 20))" +repage \
+	"$OUT/zizarodo-popup.png"
+import -window root "$OUT/zizarodo-popup-screen.png"
+# The text of the pop-up is drawn (dark pixels on its light background).
+DARK=$(convert "$OUT/zizarodo-popup-screen.png" -crop "${TIP_W}x${TIP_H}+${TIP_X}+${TIP_Y}" +repage \
+	-colorspace gray -format '%[fx:mean]' info:)
+awk "BEGIN { exit !($DARK < 0.97) }" || fail "the pop-up shows no text (mean $DARK)"
+echo "pop-up shown: ${TIP_W}x${TIP_H} at $TIP_X,$TIP_Y"
+
+# Back in the main window, a click on the address of response 3 hands it,
+# as the reader sees it, to the opener.
+xdotool windowfocus --sync "$WID"
+xdotool mousemove --window "$WID" --sync "$LINK_X" "$LINK_Y" click 1
+for _ in $(seq 1 50); do
+	[ -s "$WORK/launched.txt" ] && break
+	sleep 0.1
+done
+[ "$(cat "$WORK/launched.txt" 2>/dev/null)" = "http://www.example.com/smoke.html?a=1&b=2" ] \
+	|| fail "the opener got: $(cat "$WORK/launched.txt" 2>/dev/null)"
+echo "opened: $(cat "$WORK/launched.txt")"
+
+# The right button opens the context menu; Escape closes it.
+xdotool mousemove --window "$WID" --sync "$LINK_X" "$((LINK_Y - 40))" click 3
+sleep 0.5
+import -window root "$OUT/zizarodo-context-menu.png"
+xdotool key Escape
+sleep 0.2
 
 # Ctrl+Q quits; the settings file is written on the way out.
 xdotool key ctrl+q
