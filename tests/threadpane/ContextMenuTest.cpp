@@ -88,12 +88,43 @@ protected:
 		window->Unlock();
 		ASSERT_TRUE(frame.IsValid()) << label;
 		HeadlessHost::Click(menu, BPoint(frame.left + 10, frame.top + frame.Height() / 2));
+		WaitClosed();
+	}
+
+	// Closes the menu and hands the item's message to the view, as the
+	// menu would: for items whose effect is checked, without depending on
+	// where the pointer lands in a menu that is still opening.
+	void Deliver(BMenu* menu, const std::string& label)
+	{
+		BMessage message;
+		BWindow* window = menu->Window();
+		ASSERT_NE(window, nullptr);
+		ASSERT_TRUE(window->Lock());
+		for (int32 k = 0; k < menu->CountItems(); k++) {
+			const char* itemLabel = menu->ItemAt(k)->Label();
+			if (itemLabel != nullptr && label == itemLabel && menu->ItemAt(k)->Message())
+				message = *menu->ItemAt(k)->Message();
+		}
+		window->Unlock();
+		ASSERT_NE(message.what, 0u) << label;
+		Dismiss();
+		ASSERT_EQ(fWindow->PostMessage(&message, View()), B_OK);
 		ASSERT_TRUE(HeadlessHost::WaitIdle());
 	}
 
 	static void Dismiss()
 	{
 		HeadlessHost::KeyDown("\x1b");
+		WaitClosed();
+	}
+
+	// The menu window may still be on screen for a moment after the item's
+	// message went out; the next right click must not land in it.
+	static void WaitClosed()
+	{
+		for (int k = 0; k < 500 && HeadlessHost::OpenMenuWindow(0) != nullptr; k++)
+			snooze(10000);
+		ASSERT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr);
 		ASSERT_TRUE(HeadlessHost::WaitIdle());
 	}
 };
@@ -165,14 +196,14 @@ TEST_F(ContextMenuTest, CopyThreadOverTheLastResponseCopiesToTheEndOfTheText)
 	});
 	BMenu* menu = OpenMenu(PointOver(OffsetOf("body 3")));
 	ASSERT_NE(menu, nullptr);
-	Choose(menu, "Copy Thread");
+	Deliver(menu, "Copy Thread");
 	EXPECT_EQ(Clipboard(), text.substr(size_t(last)));
 	EXPECT_EQ(Clipboard().rfind("3 : ", 0), 0u);
 
 	// A middle response stops where the next begins.
 	menu = OpenMenu(PointOver(OffsetOf("body 2")));
 	ASSERT_NE(menu, nullptr);
-	Choose(menu, "Copy Thread");
+	Deliver(menu, "Copy Thread");
 	EXPECT_EQ(Clipboard().rfind("2 : ", 0), 0u);
 	EXPECT_EQ(Clipboard().substr(Clipboard().size() - 8), "body 2\n\n");
 }
@@ -183,14 +214,14 @@ TEST_F(ContextMenuTest, CopyLinkLocationAndTheWebSearchForJapaneseText)
 	BPoint overLink = PointOver(OffsetOf("example.com"));
 	BMenu* menu = OpenMenu(overLink);
 	ASSERT_NE(menu, nullptr);
-	Choose(menu, "Copy Link Location");
+	Deliver(menu, "Copy Link Location");
 	EXPECT_EQ(Clipboard(), "http://example.com/x");
 
 	int32 japanese = OffsetOf("日本");
 	WithLock([&] { View()->Select(japanese, japanese + 6); });
 	menu = OpenMenu(overLink);
 	ASSERT_NE(menu, nullptr);
-	Choose(menu, kGoogle);
+	Deliver(menu, kGoogle);
 	EXPECT_EQ(HeadlessHost::Launched(), std::vector<std::string>{std::string("http://")
 		+ kSEARCH_HOST + "/search?hl=ja&ie=Shift_JIS&q=%93%fa%96%7b&lr=lang_ja"});
 }
