@@ -145,7 +145,19 @@ shot "$OUT/zizarodo-thread.png"
 echo "thread shown: $TITLE"
 case "$TITLE" in ポップアップ確認スレ*) ;; *) fail "not our thread: $TITLE" ;; esac
 
-ANCHOR_X=165 ANCHOR_Y=193 LINK_X=250 LINK_Y=348
+# Where the links are: the blue pixels of the text pane (window
+# coordinates; the focus frame is a darker blue). The first from the top is the anchor's digit in response 1
+# (the names of responses 1 and 3 are green), the last the web address.
+convert "$OUT/zizarodo-thread.png" -crop 420x200+140+155 +repage txt:- 2>/dev/null \
+	| awk -F'[(,): ]+' 'NR > 1 && $5 > 240 && $3 < 90 && $4 < 90 { print $1 + 140, $2 + 155 }' \
+	>"$WORK/blue.txt"
+[ -s "$WORK/blue.txt" ] || fail "no link drawn in the thread"
+read -r ANCHOR_X ANCHOR_Y < <(sort -k2,2n -k1,1n "$WORK/blue.txt" | head -n1)
+ANCHOR_Y=$((ANCHOR_Y + 3))
+LINK_Y=$(sort -k2,2n "$WORK/blue.txt" | tail -n1 | cut -d' ' -f2)
+LINK_X=$(awk -v y="$LINK_Y" '$2 >= y - 4' "$WORK/blue.txt" | sort -k1,1n | head -n1 | cut -d' ' -f1)
+LINK_X=$((LINK_X + 30)) LINK_Y=$((LINK_Y - 4))
+echo "anchor at $ANCHOR_X,$ANCHOR_Y; address at $LINK_X,$LINK_Y"
 # Rest the pointer on the anchor of response 1 (its body line, window
 # coordinates of the default layout): five pulses later the pop-up of
 # response 2 shows, a borderless window of its own.
