@@ -20,7 +20,15 @@ for t in $targets; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   if [ -d "fuzz/corpus/$t" ]; then cp -n fuzz/corpus/$t/* "$corpus"/ 2>/dev/null || true; fi
-  "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" >"$build/$t.log" 2>&1 &
+  # Whole documents (menus, indexes, pages, threads) run to tens of KB: the
+  # parsers must see inputs of that size, not libFuzzer's default 4 KB.
+  case "$t" in
+    BoardMenuFuzz|SubjectFuzz|Html2DatFuzz|HtmlParserFuzz|CutF8DocumentsFuzz|OffsetAtFuzz|UncompressFuzz)
+      max_len=65536 ;;
+    *) max_len=4096 ;;
+  esac
+  "$build/fuzz/$t" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 "$corpus" \
+    >"$build/$t.log" 2>&1 &
   pids[$t]=$!
 done
 failed=0

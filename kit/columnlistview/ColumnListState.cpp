@@ -72,7 +72,12 @@ BColumnListView::LoadState(BMessage* archive)
 	bool enabled = true;
 	if (archive->FindBool("sortingenabled", &enabled) == B_OK)
 		SetSortingEnabled(enabled);
-	if (archive->FindInt32("sortID", 0, &id) == B_OK) {
+	// Sort keys that name no column are skipped; when none is left, the
+	// keys the list has stay, as if none had been stored.
+	bool knownKey = false;
+	for (int32 k = 0; !knownKey && archive->FindInt32("sortID", k, &id) == B_OK; k++)
+		knownKey = ColumnForField(id) != nullptr;
+	if (knownKey) {
 		fRows.ClearSortKeys();
 		for (int32 k = 0; archive->FindInt32("sortID", k, &id) == B_OK; k++) {
 			bool ascending = true;

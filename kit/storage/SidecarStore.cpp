@@ -162,21 +162,24 @@ bool SidecarStore::Decode(const std::string& bytes, Record* record, int64* birth
 		return false;
 	*birthSeconds = int64(uint64(low) | (uint64(high) << 32));
 	*birthNanos = nanos;
+	// A damaged record yields nothing, not the entries before the damage.
+	auto refuse = [record] {
+		record->clear();
+		return false;
+	};
 	for (uint32 i = 0; i < count; i++) {
 		uint32 nameSize, blobSize;
 		if (!get32(bytes, &pos, &nameSize) || nameSize == 0 || nameSize > bytes.size() - pos)
-			return false;
+			return refuse();
 		std::string name = bytes.substr(pos, nameSize);
 		pos += nameSize;
 		if (!get32(bytes, &pos, &blobSize) || blobSize > bytes.size() - pos)
-			return false;
+			return refuse();
 		record->emplace_back(std::move(name), bytes.substr(pos, blobSize));
 		pos += blobSize;
 	}
-	if (pos != bytes.size()) {
-		record->clear();
-		return false;
-	}
+	if (pos != bytes.size())
+		return refuse();
 	return true;
 }
 

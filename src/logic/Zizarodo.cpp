@@ -54,8 +54,8 @@ BRect SaneFrame(BRect frame)
 	return frame.IsValid() ? frame : kDEFAULT_WINDOW_RECT;
 }
 
-// The "META:url" string of a bookmark file, or "" when it is missing, not a
-// string, too large, or names no safe location.
+} // namespace
+
 BString ReadBookmarkUrl(const entry_ref& ref)
 {
 	BNode node(&ref);
@@ -73,8 +73,6 @@ BString ReadBookmarkUrl(const entry_ref& ref)
 	BString url(bytes.c_str(), int32(strnlen(bytes.data(), size_t(got))));
 	return IsSafeLocation(url.String()) ? url : BString();
 }
-
-} // namespace
 
 a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
 	:

@@ -23,6 +23,11 @@
 class BBSHandler;
 class BList;
 class TSettings;
+struct entry_ref;
+
+// The "META:url" string of a bookmark file, or "" when it is missing, not a
+// string, too large, or names no safe location.
+BString ReadBookmarkUrl(const entry_ref& ref);
 
 // Values of the on-line switch.
 enum { kONLINE = 0, kOFFLINE = 1 };

@@ -179,6 +179,25 @@ TEST(ColumnListStateTest, DamagedStateIsSkippedNotObeyed)
 	delete list;
 }
 
+TEST(ColumnListStateTest, SortKeysNamingNoColumnLeaveTheKeysAsTheyAre)
+{
+	// Otherwise the list would come up unsorted and save no key, and the
+	// start after would sort by its default again.
+	BColumnListView* list = MakeList();
+	Fill(list);
+	list->SetSortColumn(list->ColumnForField(kTitle), false, false);
+	BMessage state;
+	state.AddBool("sortingenabled", true);
+	state.AddInt32("sortID", 42);
+	state.AddBool("sortascending", true);
+	list->LoadState(&state);
+	ASSERT_EQ(list->CountSortColumns(), 1);
+	bool ascending = true;
+	EXPECT_EQ(list->SortColumnAt(0, &ascending)->LogicalFieldNum(), kTitle);
+	EXPECT_FALSE(ascending);
+	delete list;
+}
+
 class ColumnListViewTest : public ::testing::Test {
 protected:
 	void SetUp() override
