@@ -35,6 +35,7 @@ Registry& registry()
 struct Activity {
 	std::atomic<uint64> epoch{0};
 	std::atomic<int32> waiters{0};
+	std::atomic<int32> background{0};
 	std::mutex mutex;
 	std::condition_variable changed;
 };
@@ -592,6 +593,12 @@ BLooper* BLooper::LooperForThread(thread_id thread)
 	return nullptr;
 }
 
+void BLooper::NoteBackgroundWork(int32 delta)
+{
+	activity().background.fetch_add(delta);
+	NoteActivity();
+}
+
 bool BLooper::WaitUntilAllIdle(bigtime_t timeout)
 {
 	const bigtime_t deadline = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT
@@ -610,7 +617,7 @@ bool BLooper::WaitUntilAllIdle(bigtime_t timeout)
 			for (const auto& [looper, control] : r.byLooper)
 				controls.push_back(control);
 		}
-		bool idle = true;
+		bool idle = a.background.load() == 0;
 		for (const auto& control : controls) {
 			if (control == own)
 				continue;

@@ -90,6 +90,10 @@ public:
 	// queue and is not dispatching. Waits up to timeout µs; the headless
 	// host's tests use it.
 	static bool WaitUntilAllIdle(bigtime_t timeout);
+	// Work running off every looper (a network fetch on a worker) that will
+	// end by posting its result: while any is counted, the loopers are not
+	// idle. Thread-safe; each +1 is matched by one -1 after the post.
+	static void NoteBackgroundWork(int32 delta);
 
 protected:
 	// Runs the loop on the calling thread (BApplication::Run uses it).

@@ -160,6 +160,18 @@ BBSHandler::loadDatfile()
 status_t
 BBSHandler::defaultReader(BMallocIO& buf, const char* uri, bool compressd)
 {
+	return FetchMenuPage(uri, compressd, buf);
+}
+
+void
+BBSHandler::AdoptMenu(const BMallocIO& page)
+{
+	ReplaceContents(fBuf, page);
+}
+
+status_t
+BBSHandler::FetchMenuPage(const char* uri, bool compressd, BMallocIO& buf)
+{
 	BString host;
 	BString path;
 	if (!SplitMenuSource(uri, &host, &path))

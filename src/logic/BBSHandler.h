@@ -36,6 +36,13 @@ public:
 	// B_OK when the buffer now holds the cached menu; B_ERROR when there is
 	// no readable cache file (the buffer is then as it was).
 	status_t LoadFromLocal();
+	// The two halves of LoadFromInet for a caller that fetches on another
+	// thread: the menu address (read here, on the caller's thread), the
+	// fetch itself (no handler state, any thread), then AdoptMenu with the
+	// page it fetched, back on the handler's thread.
+	BString MenuAddress() const { return MenuSource(); }
+	static status_t FetchMenuPage(const char* uri, bool compressed, BMallocIO& page);
+	void AdoptMenu(const BMallocIO& page);
 	// Reports this service's categories and boards to sink.
 	MenuParseEnd DrawBoardList(BoardMenuSink& sink);
 

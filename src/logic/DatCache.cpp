@@ -189,31 +189,43 @@ DatCache::LoadLocalDat(BFile* file)
 DatFetchResult
 DatCache::LoadDatFromINet(BFile* file)
 {
-	if (fStatus != B_OK)
-		return {-1, HTTP_NO_ANSWER, DatOutcome::kRefused};
-
-	bool haveCopy = LoadLocalDat(file) == B_OK;
-	BString modified;
-	off_t size = 0;
-	if (haveCopy) {
-		if (file->ReadAttrString(DAT_ATTR_LASTMODIFIED, &modified) != B_OK)
-			modified = "";
-		if (file->GetSize(&size) != B_OK)
-			size = 0;
-	}
-	return Fetch(file, haveCopy, size, modified);
+	DatRequest request = Prepare(file);
+	DatAnswer answer;
+	Download(request, answer);
+	return Apply(file, request, answer);
 }
 
-DatFetchResult
-DatCache::Fetch(BFile* file, bool haveCopy, off_t size, const BString& modified)
+DatRequest
+DatCache::Prepare(BFile* file)
 {
+	DatRequest request;
+	if (fStatus != B_OK)
+		return request;
+	request.haveCopy = LoadLocalDat(file) == B_OK;
+	if (request.haveCopy) {
+		if (file->ReadAttrString(DAT_ATTR_LASTMODIFIED, &request.modified) != B_OK)
+			request.modified = "";
+		if (file->GetSize(&request.size) != B_OK)
+			request.size = 0;
+	}
+	return request;
+}
+
+void
+DatCache::Download(const DatRequest& request, DatAnswer& answer) const
+{
+	answer.status = HTTP_NO_ANSWER;
+	answer.recovery = false;
+	if (fStatus != B_OK)
+		return;
 	char host[kUriPartSize];
 	char board[kUriPartSize];
 	uri2host(fBoardUri.String(), host, sizeof(host), board, sizeof(board));
 
-	http_info info;
-	info.modified = modified;
-	BMallocIO buffer;
+	http_info& info = answer.info;
+	info = http_info();
+	info.modified = request.modified;
+	BMallocIO& buffer = answer.body;
 	BString path;
 	int status;
 	if (IsMachi()) {
@@ -223,25 +235,35 @@ DatCache::Fetch(BFile* file, bool haveCopy, off_t size, const BString& modified)
 		// The page is converted whole, so a byte range of it means
 		// nothing: the read script is never asked for one.
 		info.res_start = 1;
-		status = matchbbsthreadget(host, path.String(), buffer, info);
-		if (status == HTTP_PARTIAL_CONTENT)
-			return KeepCopy(haveCopy, status, DatOutcome::kServerError);
-	} else {
-		path << board << "/dat/" << fDatName;
-		info.body_length = size <= INT_MAX ? int(size) : 0;
-		status = get(host, path.String(), buffer, info);
-		// A compressed continuation skips the client's overlap check.
-		if (status == HTTP_PARTIAL_CONTENT && !StartsWithLineFeed(buffer))
-			status = HTTP_NOT_A_PREFIX;
+		answer.status = matchbbsthreadget(host, path.String(), buffer, info);
+		return;
 	}
-
-	bool recovery = false;
+	path << board << "/dat/" << fDatName;
+	info.body_length = request.size <= INT_MAX ? int(request.size) : 0;
+	status = get(host, path.String(), buffer, info);
+	// A compressed continuation skips the client's overlap check.
+	if (status == HTTP_PARTIAL_CONTENT && !StartsWithLineFeed(buffer))
+		status = HTTP_NOT_A_PREFIX;
 	if (status == HTTP_NOT_A_PREFIX) {
 		info = http_info();
 		info.gzipped = true;
 		status = get(host, path.String(), buffer, info);
-		recovery = true;
+		answer.recovery = true;
 	}
+	answer.status = status;
+}
+
+DatFetchResult
+DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
+{
+	if (fStatus != B_OK)
+		return {-1, HTTP_NO_ANSWER, DatOutcome::kRefused};
+	bool haveCopy = request.haveCopy;
+	int status = answer.status;
+	const http_info& info = answer.info;
+	BMallocIO& buffer = answer.body;
+	if (IsMachi() && status == HTTP_PARTIAL_CONTENT)
+		return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 
 	switch (status) {
 		case HTTP_NO_ANSWER:
@@ -250,16 +272,23 @@ DatCache::Fetch(BFile* file, bool haveCopy, off_t size, const BString& modified)
 			if (!haveCopy)
 				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 			return {HTTP_NOT_MODIFIED, status, DatOutcome::kNotModified};
-		case HTTP_PARTIAL_CONTENT:
+		case HTTP_PARTIAL_CONTENT: {
 			// Only a ranged request may be answered in part.
-			if (recovery || !haveCopy || size <= 0)
+			if (answer.recovery || !haveCopy || request.size <= 0)
 				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 			if (IsCutShort(info, buffer))
 				return {-1, status, DatOutcome::kNoAnswer};
+			// The copy may have changed since Prepare (another window):
+			// the answer continues the copy Prepare saw, or nothing.
+			off_t now = 0;
+			if (file->GetSize(&now) != B_OK || now != request.size)
+				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 			if (catdat(file, buffer) != B_OK)
 				return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
-			file->WriteAttrString(DAT_ATTR_LASTMODIFIED, &info.modified);
+			BString modified(info.modified);
+			file->WriteAttrString(DAT_ATTR_LASTMODIFIED, &modified);
 			return {0, status, DatOutcome::kAppended};
+		}
 		case HTTP_OK:
 			if (IsMachi() ? LosesResponses(file, haveCopy, buffer) : IsCutShort(info, buffer))
 				return {-1, status, DatOutcome::kNoAnswer};

@@ -12,7 +12,15 @@
 // The cached copy is never lost: a whole download goes to a temporary
 // file that is renamed over the old one with its attributes, and any
 // answer that is not a usable 200, 206 or 304 leaves file and attributes
-// as they were. Runs on the main window's thread.
+// as they were.
+//
+// A fetch is three steps so that only the middle one waits for the network
+// and it may run on another thread: Prepare reads the copy's size and date,
+// Download asks the server and keeps the answer in memory (it touches no
+// file), Apply writes the answer into the cache. An answer never applied
+// leaves the copy exactly as it was. LoadDatFromINet runs all three.
+
+#include "NetUtil.h"
 
 #include <DataIO.h>
 #include <String.h>
@@ -40,6 +48,21 @@ struct DatFetchResult {
 	bool ShowsFile() const { return code != -1; }
 };
 
+// What a fetch asks for, taken from the cached copy by Prepare.
+struct DatRequest {
+	bool haveCopy = false;
+	off_t size = 0;
+	BString modified;
+};
+
+// The server's answer, in memory, as Download left it.
+struct DatAnswer {
+	int status = HTTP_NO_ANSWER;
+	http_info info;
+	BMallocIO body;
+	bool recovery = false;	// the answer of the whole fetch after a broken prefix
+};
+
 class DatCache {
 public:
 	// boardUri: HOST/DIR/; datName: KEY.dat or KEY.cgi; title: written to
@@ -57,8 +80,17 @@ public:
 	// file is open on the cache file.
 	DatFetchResult LoadDatFromINet(BFile* file);
 
+	// Opens the cached copy (when there is one) into file and says what to
+	// ask the server for.
+	DatRequest Prepare(BFile* file);
+	// Asks the server; answer holds what it sent. Reads and writes no file,
+	// so it may run on any thread (on its own copy of this object).
+	void Download(const DatRequest& request, DatAnswer& answer) const;
+	// Stores the answer into the cached copy, file being the one Prepare
+	// opened. Whenever the result shows a file, file is open on the copy.
+	DatFetchResult Apply(BFile* file, const DatRequest& request, DatAnswer& answer);
+
 private:
-	DatFetchResult Fetch(BFile* file, bool haveCopy, off_t size, const BString& modified);
 	DatFetchResult StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
 		const BString& modified);
 	DatFetchResult KeepCopy(bool haveCopy, int status, DatOutcome outcome) const;

@@ -48,28 +48,55 @@ SubjectLoader::LoadSubjectFile(BFile* file)
 SubjectFetch
 SubjectLoader::LoadSubectFromINet(BFile* file)
 {
+	SubjectRequest request = PrepareFetch(file);
+	SubjectAnswer answer;
+	if (fStatus == B_OK)
+		Download(fBoardUri, request, answer);
+	return ApplyFetch(file, request, answer);
+}
+
+SubjectRequest
+SubjectLoader::PrepareFetch(BFile* file)
+{
+	SubjectRequest request;
+	if (fStatus != B_OK)
+		return request;
+	request.haveCopy = LoadSubjectFile(file) == B_OK;
+	if (request.haveCopy && file->ReadAttrString(DAT_ATTR_LASTMODIFIED, &request.modified) != B_OK)
+		request.modified = "";
+	return request;
+}
+
+void
+SubjectLoader::Download(const BString& boardUri, const SubjectRequest& request,
+	SubjectAnswer& answer)
+{
+	http_info& info = answer.info;
+	info = http_info();
+	info.gzipped = true;
+	info.modified = request.modified;
+
+	char host[kUriPartSize];
+	char board[kUriPartSize];
+	uri2host(boardUri.String(), host, sizeof(host), board, sizeof(board));
+	BString path(board);
+	path << "/" << kSUBJECT_FILE_NAME;
+	answer.status = get(host, path.String(), answer.body, info);
+}
+
+SubjectFetch
+SubjectLoader::ApplyFetch(BFile* file, const SubjectRequest& request, const SubjectAnswer& answer)
+{
 	if (fStatus == B_BAD_VALUE)
 		return {-1, HTTP_NO_ANSWER, SubjectOutcome::kRefused};
 	// The board's folder could not be made: nothing fetched could be kept.
 	if (fStatus != B_OK)
 		return {-1, HTTP_NO_ANSWER, SubjectOutcome::kWriteFailed};
-
-	http_info info;
-	info.gzipped = true;
-	bool haveCopy = LoadSubjectFile(file) == B_OK;
-	if (haveCopy && file->ReadAttrString(DAT_ATTR_LASTMODIFIED, &info.modified) != B_OK)
-		info.modified = "";
-
-	char host[kUriPartSize];
-	char board[kUriPartSize];
-	uri2host(fBoardUri.String(), host, sizeof(host), board, sizeof(board));
-	BString path(board);
-	path << "/" << kSUBJECT_FILE_NAME;
-
-	BMallocIO body;
-	int status = get(host, path.String(), body, info);
+	int status = answer.status;
+	const http_info& info = answer.info;
+	const BMallocIO& body = answer.body;
 	if (status == HTTP_NOT_MODIFIED) {
-		if (!haveCopy)
+		if (!request.haveCopy)
 			return {-1, status, SubjectOutcome::kServerError};
 		file->Seek(0, SEEK_SET);
 		return {0, status, SubjectOutcome::kNotModified};
@@ -84,10 +111,11 @@ SubjectLoader::LoadSubectFromINet(BFile* file)
 
 	// The new copy and its date replace the old one in a single rename.
 	{
+		BString modified(info.modified);
 		BAtomicFile fresh(&fCacheDir, kSUBJECT_FILE_NAME);
 		if (fresh.InitCheck() != B_OK
 			|| fresh.Write(body.Buffer(), body.BufferLength()) != ssize_t(body.BufferLength())
-			|| fresh.WriteAttrString(DAT_ATTR_LASTMODIFIED, &info.modified) < B_OK
+			|| fresh.WriteAttrString(DAT_ATTR_LASTMODIFIED, &modified) < B_OK
 			|| fresh.Commit() != B_OK) {
 			return {-1, status, SubjectOutcome::kWriteFailed};
 		}

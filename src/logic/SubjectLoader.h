@@ -4,11 +4,14 @@
 // making the thread rows from index lines and thread cache files.
 //
 // Everything here runs on one thread at a time: the main window's thread
-// for the fetch, the list pane's worker for the rows (each with the window
-// locked, which also orders the attribute writes against the thread pane).
+// for the fetch (but Download, which may run anywhere), the list pane's
+// worker for the rows (each with the window locked, which also orders the
+// attribute writes against the thread pane).
 
+#include "NetUtil.h"
 #include "SubjectParser.h"
 
+#include <DataIO.h>
 #include <Directory.h>
 #include <String.h>
 #include <SupportDefs.h>
@@ -62,6 +65,20 @@ struct ThreadRowData {
 	BString datName;				// COL_DATNAME
 };
 
+// What the index fetch asks for, and what the server answered (memory
+// only): the fetch is split like a thread's, so that the network step may
+// run on another thread and an answer never applied changes nothing.
+struct SubjectRequest {
+	bool haveCopy = false;
+	BString modified;
+};
+
+struct SubjectAnswer {
+	int status = HTTP_NO_ANSWER;
+	http_info info;
+	BMallocIO body;
+};
+
 class SubjectLoader {
 public:
 	// boardUri is HOST/DIR/; an unsafe one makes every operation refuse.
@@ -79,6 +96,14 @@ public:
 	// Since its "Last Modified"). On status 0, file is open at the start of
 	// the copy to parse.
 	SubjectFetch LoadSubectFromINet(BFile* file);
+
+	// The three steps of LoadSubectFromINet. Download reads and writes no
+	// file and may run on any thread.
+	SubjectRequest PrepareFetch(BFile* file);
+	static void Download(const BString& boardUri, const SubjectRequest& request,
+		SubjectAnswer& answer);
+	SubjectFetch ApplyFetch(BFile* file, const SubjectRequest& request,
+		const SubjectAnswer& answer);
 
 	// Fills a row from one index line and the thread's cache file: reads
 	// "ThreadNO" for the arrow, rewrites it with threadposion, and reads

@@ -27,6 +27,8 @@ namespace {
 // Posted to the pane by AttachedToWindow: the first list is loaded on the
 // window's own thread, with the window locked, once it runs.
 constexpr uint32 kLoadFirstList = FourCC("_BLl");
+// Posted by the menu fetch's worker when its answer is in.
+constexpr uint32 kMenuFetched = FourCC("_BLf");
 
 constexpr char kNotAMenuText[] = "板一覧を読み込めませんでした（サーバーの応答が板一覧ではありません）";
 
@@ -149,7 +151,8 @@ BoardListView::Reader::BoardFound(const char* name, const char* uri)
 BoardListView::BoardListView(BRect frame)
 	:
 	BView(frame, "BoardList", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
-	fStopSem(create_sem(1, "BoardListReader_sem"))
+	fStopSem(create_sem(1, "BoardListReader_sem")),
+	fFetch(kMenuFetched)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }
@@ -244,6 +247,10 @@ BoardListView::MessageReceived(BMessage* message)
 		case kLoadFirstList:
 			SetBBS(false);
 			break;
+		case kMenuFetched:
+			MenuFetched(message);
+			break;
+
 		default:
 			BView::MessageReceived(message);
 			break;
@@ -263,30 +270,56 @@ status_t
 BoardListView::SetBBS(bool forceNetLoad)
 {
 	StopDrawing();
+	fFetch.Cancel();
 	if (fCureader == nullptr || fOutLineView == nullptr || Window() == nullptr)
 		return B_ERROR;
 
-	status_t status = B_ERROR;
-	if (!forceNetLoad)
-		status = fCureader->LoadFromLocal();
-	if (forceNetLoad || status != B_OK)
-		status = fCureader->LoadFromInet();
+	if (!forceNetLoad && fCureader->LoadFromLocal() == B_OK) {
+		StartReader();
+		return B_OK;
+	}
+	auto page = std::make_shared<BMallocIO>();
+	auto status = std::make_shared<status_t>(B_ERROR);
+	BString uri = fCureader->MenuAddress();
+	status_t started = fFetch.Start(this, "BoardMenuFetch", [page, status, uri]() {
+		*status = BBSHandler::FetchMenuPage(uri.String(), true, *page);
+	});
+	if (started != B_OK)
+		return started;
+	fFetchedPage = page;
+	fFetchStatus = status;
+	return B_OK;
+}
+
+void
+BoardListView::MenuFetched(BMessage* message)
+{
+	if (!fFetch.Accept(message))
+		return;
+	std::shared_ptr<BMallocIO> page = std::move(fFetchedPage);
+	std::shared_ptr<status_t> status = std::move(fFetchStatus);
 	// The server answered, but not with a menu: the outline and the
 	// reader's menu (and so its cache file) stay as they were.
-	if (status == B_BAD_DATA)
+	if (status != nullptr && *status == B_BAD_DATA)
 		(new BAlert("", kNotAMenuText, "OK"))->Go();
-	if (status != B_OK)
-		return status;
+	if (fCureader == nullptr || page == nullptr || *status != B_OK)
+		return;
+	StopDrawing();
+	fCureader->AdoptMenu(*page);
+	StartReader();
+}
 
+void
+BoardListView::StartReader()
+{
 	auto* job = new Reader(this, fCureader, Window(), fStopSem);
 	thread_id thread = spawn_thread(Reader::Run, "BoardListReader", B_NORMAL_PRIORITY, job);
 	if (thread < 0) {
 		delete job;
-		return thread;
+		return;
 	}
 	fThread = thread;
 	resume_thread(thread);
-	return B_OK;
 }
 
 void

@@ -11,7 +11,15 @@
 // flag and end, and waits for it. The pane stops its worker before it
 // loads a menu and before it goes away, so a reader's buffer is never
 // replaced or freed while it is parsed.
+//
+// A menu from the network is fetched off the window's thread (a
+// BackgroundFetch); the page is handed to the reader and the worker
+// started once it arrives, unless another load or a service change came
+// first.
 
+#include "BackgroundFetch.h"
+
+#include <DataIO.h>
 #include <OS.h>
 #include <View.h>
 
@@ -40,8 +48,12 @@ public:
 
 	// Loads the current reader's menu (from its cache file unless
 	// forceNetLoad or there is none, else from the network) and starts the
-	// worker. A failed load answers its status and leaves the outline.
+	// worker. A failed load answers its status and leaves the outline. A
+	// network load answers B_OK once started; it goes on in the background.
 	status_t SetBBS(bool forceNetLoad);
+	// Forgets a menu fetch still on its way.
+	void CancelFetch() { fFetch.Cancel(); }
+	bool IsFetching() const { return fFetch.IsPending(); }
 	// Stops a running worker and waits for it (window locked).
 	void StopDrawing();
 	// Switches to the service of the menu item in "source".
@@ -62,6 +74,8 @@ private:
 	void BuildServiceMenu(BPopUpMenu* menu);
 	// Finds "findthis" in the outline; beeps when nothing matches.
 	void FindBoard(BMessage* message);
+	void StartReader();
+	void MenuFetched(BMessage* message);
 
 	BoardOutLineListView* fOutLineView = nullptr;
 	std::unique_ptr<BFont> fListFont;
@@ -70,4 +84,8 @@ private:
 	sem_id fStopSem;
 	std::atomic<bool> fStopLoading{false};
 	thread_id fThread = 0;
+	BackgroundFetch fFetch;
+	// The page the fetch in flight fills; only its worker writes it.
+	std::shared_ptr<BMallocIO> fFetchedPage;
+	std::shared_ptr<status_t> fFetchStatus;
 };

@@ -26,6 +26,8 @@ constexpr float kTitleWidth = 500;
 constexpr char kNoConnectionText[] = "サーバーに接続できません";
 constexpr char kOfflineText[] = "オフラインでエラーが発生しました";
 constexpr char kGoOnlineButton[] = "オンラインにする";
+// Posted by the fetch's worker when its answer is in.
+constexpr uint32 kDatFetched = FourCC("_DTf");
 
 void
 ShowAlert(const char* text, const char* button1 = nullptr)
@@ -55,9 +57,28 @@ OpenAtSetting()
 
 }	// namespace
 
+struct DisplayThreadView::PendingDat {
+	PendingDat(const BMessage& thread, bool isNew)
+		:
+		message(thread),
+		cache(thread.GetString(kFIELD_HOST, nullptr), thread.GetString(kFIELD_DAT, nullptr),
+			thread.GetString(kFIELD_TITLE, "")),
+		isNew(isNew)
+	{
+	}
+
+	BMessage message;
+	DatCache cache;
+	bool isNew;
+	std::unique_ptr<BFile> file = std::make_unique<BFile>();
+	DatRequest request;
+	DatAnswer answer;
+};
+
 DisplayThreadView::DisplayThreadView(BRect frame)
 	:
-	BView(frame, kPaneName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE)
+	BView(frame, kPaneName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE),
+	fFetch(kDatFetched)
 {
 	SetViewColor(B_TRANSPARENT_COLOR);
 
@@ -84,6 +105,9 @@ DisplayThreadView::MessageReceived(BMessage* message)
 	switch (message->what) {
 		case kMSG_OPEN_THREAD:
 			OpenThread(message);
+			break;
+		case kDatFetched:
+			DatFetched(message);
 			break;
 		case kMENU_THREAD_REFREASH:
 			// Always from the network, also when off-line.
@@ -131,12 +155,8 @@ DisplayThreadView::WindowActivated(bool)
 void
 DisplayThreadView::OpenThread(BMessage* message)
 {
-	delete fCurrentMessage;
-	fCurrentMessage = new BMessage(*message);
-	fCurrentEOF = 0;
-	fText->SetOpenAt(OpenAtSetting(), message->GetInt32(kFIELD_READ, 0));
 	bool offline = theSettings != nullptr ? theSettings->GetBool(kSETTING_OFFLINE, true) : true;
-	DisplayThread(offline);
+	Load(*message, offline, true);
 }
 
 void
@@ -176,22 +196,79 @@ DisplayThreadView::LoadDatFromINet(BFile* file)
 void
 DisplayThreadView::DisplayThread(bool uselocal)
 {
-	if (fCurrentMessage == nullptr)
-		return;
-	BFile* file = new BFile;
-	DatFetchResult result;
-	if (!uselocal)
-		result = LoadDatFromINet(file);
-	else if (LoadLocalDat(file) == B_OK)
-		result = {0, 0, DatOutcome::kNotModified};
-	else {
+	if (fCurrentMessage != nullptr)
+		Load(BMessage(*fCurrentMessage), uselocal, false);
+}
+
+bool
+DisplayThreadView::CancelFetch()
+{
+	if (!fFetch.IsPending())
+		return false;
+	fFetch.Cancel();
+	fPending.reset();
+	return true;
+}
+
+void
+DisplayThreadView::Load(const BMessage& thread, bool uselocal, bool isNew)
+{
+	CancelFetch();
+	auto pending = std::make_shared<PendingDat>(thread, isNew);
+	if (uselocal) {
+		if (pending->cache.LoadLocalDat(pending->file.get()) == B_OK) {
+			Finish(*pending, {0, 0, DatOutcome::kNotModified});
+			return;
+		}
 		// Either button goes on on-line once; the switch stays off-line.
 		ShowAlert(kOfflineText, kGoOnlineButton);
-		result = LoadDatFromINet(file);
 	}
+	pending->request = pending->cache.Prepare(pending->file.get());
+	if (pending->cache.InitCheck() != B_OK) {
+		Finish(*pending, pending->cache.Apply(pending->file.get(), pending->request,
+			pending->answer));
+		return;
+	}
+	StartFetch(std::move(pending));
+}
 
+void
+DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
+{
+	PendingDat* job = pending.get();
+	// The worker keeps its own reference: a cancelled fetch's memory goes
+	// when its call returns.
+	status_t started = fFetch.Start(this, "DatFetch", [pending]() {
+		pending->cache.Download(pending->request, pending->answer);
+	});
+	if (started != B_OK) {
+		Finish(*job, {-1, -1, DatOutcome::kNoAnswer});
+		return;
+	}
+	fPending = std::move(pending);
+}
+
+void
+DisplayThreadView::DatFetched(BMessage* message)
+{
+	if (!fFetch.Accept(message) || fPending == nullptr)
+		return;
+	std::shared_ptr<PendingDat> pending = std::move(fPending);
+	DatFetchResult result = pending->cache.Apply(pending->file.get(), pending->request,
+		pending->answer);
+	Finish(*pending, result);
+}
+
+void
+DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
+{
+	if (pending.isNew || fCurrentMessage == nullptr) {
+		delete fCurrentMessage;
+		fCurrentMessage = new BMessage(pending.message);
+		fCurrentEOF = 0;
+		fText->SetOpenAt(OpenAtSetting(), pending.message.GetInt32(kFIELD_READ, 0));
+	}
 	if (!result.ShowsFile()) {
-		delete file;
 		ReportFailure(result);
 		return;
 	}
@@ -205,7 +282,7 @@ DisplayThreadView::DisplayThread(bool uselocal)
 		ShowAlert(text);
 	} else if (result.outcome == DatOutcome::kWriteFailed)
 		ShowAlert("スレッドを保存できませんでした。保存済みの内容を表示します");
-	ShowFile(file);
+	ShowFile(pending.file.release());
 }
 
 void

@@ -6,10 +6,17 @@
 // "2ch:TextView". It routes the thread commands to the text view and draws
 // a focus frame around it.
 //
-// Threading: the main window's; the network fetch is synchronous there.
+// Threading: the main window's. The network step of a fetch runs off it
+// (a BackgroundFetch); the answer is stored, reported and shown back on
+// the window's thread when it arrives. Opening another thread, refreshing
+// or CancelFetch (Escape) forgets a fetch on its way: the cache file and
+// the pane stay as they were.
 
+#include "BackgroundFetch.h"
 #include "DatCache.h"
 #include "View.h"
+
+#include <memory>
 
 class BFile;
 class BMessage;
@@ -27,8 +34,11 @@ public:
 	void WindowActivated(bool active) override;
 
 	// Loads the current thread (from the cache only when uselocal) and
-	// shows it.
+	// shows it; a network load goes on after this returns.
 	void DisplayThread(bool uselocal);
+	// Forgets a fetch on its way; false when there was none.
+	bool CancelFetch();
+	bool IsFetching() const { return fFetch.IsPending(); }
 	// Opens the current thread's cache file for reading and writing.
 	status_t LoadLocalDat(BFile* file);
 	// Brings the cache file up to date from the server.
@@ -41,7 +51,17 @@ public:
 	const BMessage* CurrentMessage() const { return fCurrentMessage; }
 
 private:
+	struct PendingDat;
+
 	void OpenThread(BMessage* message);
+	// Shows thread (a copy is kept): from the cache when uselocal, else
+	// after a fetch. isNew: another thread than the one shown.
+	void Load(const BMessage& thread, bool uselocal, bool isNew);
+	void StartFetch(std::shared_ptr<PendingDat> pending);
+	void DatFetched(BMessage* message);
+	// Takes the thread of a finished load as the current one and shows
+	// the result.
+	void Finish(PendingDat& pending, DatFetchResult result);
 	void ForwardWrite(BMessage* message);
 	void ShowFile(BFile* file);
 	// Tells the user why nothing could be shown.
@@ -51,4 +71,6 @@ private:
 	K2chTextView* fText;
 	BMessage* fCurrentMessage = nullptr;
 	off_t fCurrentEOF = 0;
+	BackgroundFetch fFetch;
+	std::shared_ptr<PendingDat> fPending;
 };

@@ -29,6 +29,8 @@ namespace {
 
 constexpr char kDisplayThreadViewName[] = "Display Thread";
 constexpr float kRowHeight = 16;
+// Posted by the index fetch's worker when its answer is in.
+constexpr uint32 kIndexFetched = FourCC("_TLf");
 
 a2chViewer*
 Viewer()
@@ -176,6 +178,14 @@ ThreadListView::Reader::Fill(const BMallocIO& text)
 	}
 }
 
+struct ThreadListView::PendingIndex {
+	std::unique_ptr<BFile> file = std::make_unique<BFile>();
+	SubjectRequest request;
+	SubjectAnswer answer;
+	BString datName;
+	bool hasDatName = false;
+};
+
 // #pragma mark - ThreadListView
 
 ThreadListView::ThreadListView(BRect frame)
@@ -186,7 +196,8 @@ ThreadListView::ThreadListView(BRect frame)
 	fBlueUpArrow(MakeArrow(kBlueUpArrow)),
 	fYellowEqaulArrow(MakeArrow(kYellowEqaulArrow)),
 	fRedDownArrow(MakeArrow(kRedDownArrow)),
-	fStopSem(create_sem(1, "ListReader_sem"))
+	fStopSem(create_sem(1, "ListReader_sem")),
+	fFetch(kIndexFetched)
 {
 	BuildColumns();
 	SetSelectionMode(B_SINGLE_SELECTION_LIST);
@@ -281,6 +292,9 @@ ThreadListView::MessageReceived(BMessage* message)
 		case kMSG_UPDATE_THREADCOUNT:
 			DoUpdate(message);
 			break;
+		case kIndexFetched:
+			IndexFetched(message);
+			break;
 		default:
 			BColumnListView::MessageReceived(message);
 			break;
@@ -317,27 +331,80 @@ ThreadListView::Refresh()
 void
 ThreadListView::LoadList(bool uselocal, const char* datname)
 {
-	auto* file = new BFile();
 	StopLoad();
+	fFetch.Cancel();
+	fPending.reset();
 	Clear();
 
-	int status;
 	if (uselocal) {
+		auto* file = new BFile();
 		if (LoadSubjectFile(file) == B_OK) {
-			status = 0;
-		} else {
-			a2chViewer* app = Viewer();
-			if (app == nullptr || app->Alert() != 0) {
-				Notice("ファイルをロードできません", "OK");
-				delete file;
-				return;
-			}
-			status = LoadSubectFromINet(file);
+			StartReader(file, datname);
+			return;
 		}
-	} else {
-		status = LoadSubectFromINet(file);
+		delete file;
+		a2chViewer* app = Viewer();
+		if (app == nullptr || app->Alert() != 0) {
+			Notice("ファイルをロードできません", "OK");
+			return;
+		}
 	}
-	if (status == kListNotStored) {
+	StartFetch(datname);
+}
+
+void
+ThreadListView::StartFetch(const char* datname)
+{
+	bool refused = fCacheDir == nullptr;
+	if (!refused) {
+		if (a2chViewer* app = Viewer())
+			refused = app->OffLineAlert() != 0;
+		else if (theSettings != nullptr && theSettings->GetBool(kSETTING_OFFLINE, false))
+			refused = true;
+	}
+	if (refused || fCacheDir->InitCheck() == B_BAD_VALUE) {
+		Notice("サーバーに接続できません", "OK");
+		return;
+	}
+	if (fCacheDir->InitCheck() != B_OK) {
+		// No folder to keep an index in: nothing is fetched.
+		auto* file = new BFile();
+		ListFetched(file, fCacheDir->LoadSubectFromINet(file), datname);
+		return;
+	}
+	auto pending = std::make_shared<PendingIndex>();
+	pending->request = fCacheDir->PrepareFetch(pending->file.get());
+	pending->hasDatName = datname != nullptr;
+	if (datname != nullptr)
+		pending->datName = datname;
+	BString uri(fCacheDir->BoardUri());
+	status_t started = fFetch.Start(this, "IndexFetch", [pending, uri]() {
+		SubjectLoader::Download(uri, pending->request, pending->answer);
+	});
+	if (started != B_OK) {
+		Notice("サーバーに接続できません", "OK");
+		return;
+	}
+	fPending = pending;
+}
+
+void
+ThreadListView::IndexFetched(BMessage* message)
+{
+	if (!fFetch.Accept(message) || fPending == nullptr || fCacheDir == nullptr)
+		return;
+	std::shared_ptr<PendingIndex> pending = std::move(fPending);
+	// The answer is stored through the file Prepare opened; the list is
+	// read from it.
+	BFile* file = pending->file.release();
+	SubjectFetch fetched = fCacheDir->ApplyFetch(file, pending->request, pending->answer);
+	ListFetched(file, fetched, pending->hasDatName ? pending->datName.String() : nullptr);
+}
+
+void
+ThreadListView::ListFetched(BFile* file, const SubjectFetch& fetched, const char* datname)
+{
+	if (fetched.outcome == SubjectOutcome::kWriteFailed) {
 		// The server answered, but its index could not be kept: a full or
 		// read-only cache is no reason to hide the copy it holds.
 		if (LoadSubjectFile(file) == B_OK) {
@@ -349,7 +416,7 @@ ThreadListView::LoadList(bool uselocal, const char* datname)
 		delete file;
 		return;
 	}
-	if (status == -1) {
+	if (fetched.status == -1) {
 		Notice("サーバーに接続できません", "OK");
 		delete file;
 		return;
@@ -380,23 +447,6 @@ ThreadListView::LoadSubjectFile(BFile* file)
 	if (fCacheDir == nullptr)
 		return B_NO_INIT;
 	return fCacheDir->LoadSubjectFile(file);
-}
-
-int
-ThreadListView::LoadSubectFromINet(BFile* file)
-{
-	if (fCacheDir == nullptr)
-		return -1;
-	if (a2chViewer* app = Viewer()) {
-		if (app->OffLineAlert() != 0)
-			return -1;
-	} else if (theSettings != nullptr && theSettings->GetBool(kSETTING_OFFLINE, false)) {
-		return -1;
-	}
-	SubjectFetch fetch = fCacheDir->LoadSubectFromINet(file);
-	if (fetch.outcome == SubjectOutcome::kWriteFailed)
-		return kListNotStored;
-	return fetch.status;
 }
 
 void

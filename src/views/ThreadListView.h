@@ -11,7 +11,10 @@
 // holds the semaphore "ListReader_sem" for its whole life and the window
 // lock for the whole parse, so the list appears at once. StopLoad (window
 // thread, window locked) sets the stop flag and releases the window lock
-// while it waits, so a worker waiting for the lock can see the flag.
+// while it waits, so a worker waiting for the lock can see the flag. The
+// index itself is fetched off the window's thread (a BackgroundFetch) and
+// stored and listed when it arrives; opening another board or refreshing
+// cancels a fetch on its way, and a cancelled one changes no file.
 
 #include <ColumnListView.h>
 #include <OS.h>
@@ -20,6 +23,7 @@
 #include <atomic>
 #include <memory>
 
+#include "BackgroundFetch.h"
 #include "SubjectLoader.h"
 
 class BBitmap;
@@ -53,11 +57,10 @@ public:
 	// uselocal, else the server's (conditionally). datname may be null.
 	void LoadList(bool uselocal, const char* datname);
 	status_t LoadSubjectFile(BFile* file);
-	// 0 when file is open at the start of the copy to parse;
-	// kListNotStored when the index came but could not be stored; else -1.
-	int LoadSubectFromINet(BFile* file);
-	static constexpr int kListNotStored = -2;
 	void StopLoad();
+	// Forgets an index fetch on its way.
+	void CancelFetch() { fFetch.Cancel(); }
+	bool IsFetching() const { return fFetch.IsPending(); }
 	// The view's arrow for a row, or nullptr.
 	const BBitmap* GetPositinArrow(int32 newposition, int32 oldposion) const;
 	const BBitmap* ArrowFor(PositionArrow arrow) const;
@@ -79,6 +82,10 @@ private:
 	void SaveColumnState();
 	void Refresh();
 	void StartReader(BFile* file, const char* datname);
+	void StartFetch(const char* datname);
+	void IndexFetched(BMessage* message);
+	// Lists file or tells the user why not, after a fetch ended.
+	void ListFetched(BFile* file, const SubjectFetch& fetched, const char* datname);
 
 	std::unique_ptr<SubjectLoader> fCacheDir;	// the open board's cache folder
 	BString fBoardUri;
@@ -89,4 +96,8 @@ private:
 	sem_id fStopSem;
 	std::atomic<bool> fStopLoading{false};
 	thread_id fThread = 0;
+	BackgroundFetch fFetch;
+	// The fetch in flight: what it asked and what its worker fills.
+	struct PendingIndex;
+	std::shared_ptr<PendingIndex> fPending;
 };

@@ -234,7 +234,39 @@ void mainWindow::DispatchMessage(BMessage* message, BHandler* handler)
 		be_app->PostMessage(&refs);
 		return;
 	}
+	if (message->what == B_KEY_DOWN && CancelFocusedFetch(message))
+		return;
 	BWindow::DispatchMessage(message, handler);
+}
+
+bool mainWindow::CancelFocusedFetch(BMessage* message)
+{
+	const char* bytes = nullptr;
+	if (message->FindString("bytes", &bytes) != B_OK || bytes == nullptr || bytes[0] != B_ESCAPE
+		|| bytes[1] != '\0') {
+		return false;
+	}
+	// Escape in a pane gives up that pane's fetch; with none it is a key
+	// like any other.
+	BView* focus = CurrentFocus();
+	auto within = [focus](BView* pane) {
+		for (BView* view = focus; view != nullptr; view = view->Parent()) {
+			if (view == pane)
+				return true;
+		}
+		return false;
+	};
+	if (fDisplayThreadView != nullptr && within(fDisplayThreadView))
+		return fDisplayThreadView->CancelFetch();
+	if (fThreadListView != nullptr && within(fThreadListView) && fThreadListView->IsFetching()) {
+		fThreadListView->CancelFetch();
+		return true;
+	}
+	if (fBoardListView != nullptr && within(fBoardListView) && fBoardListView->IsFetching()) {
+		fBoardListView->CancelFetch();
+		return true;
+	}
+	return false;
 }
 
 void mainWindow::MessageReceived(BMessage* message)

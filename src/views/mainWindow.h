@@ -61,6 +61,8 @@ private:
 	// is dropped instead of being routed again.
 	void Forward(BHandler* handler, BMessage* message);
 	void ToFocus(BMessage* message);
+	// Escape in a pane that is fetching: cancels that fetch (true).
+	bool CancelFocusedFetch(BMessage* message);
 	void OpenBookmark(BMessage* message);
 	void Find(BMessage* message);
 	// Applies the display settings named in changed (all when null) from

@@ -67,8 +67,7 @@ int CountLines(const std::string& bytes);
 inline constexpr std::chrono::seconds kAnswerBound{12};
 
 // A click the window must handle while, or soon after, it fetches. The
-// point is taken before the fetch begins: the window holds its lock
-// while it fetches.
+// point is taken before the fetch begins.
 struct Probe {
 	BPoint screen;
 	std::function<bool()> handled;	// read with the window locked
