@@ -26,6 +26,8 @@ public:
 	static const MStyle* AGE();
 	// A poster name with a mail field: plain font, blue.
 	static const MStyle* SAGE();
+	// The marker line above the first new response: bold font, red.
+	static const MStyle* NEWMARK();
 
 	FontRole font;
 	// In points; 0 means the default size of the font the role names, which

@@ -51,6 +51,7 @@ enum col_type {
 	COL_READ,
 	COL_DATE,
 	COL_DATNAME,
+	COL_UNREAD,	// shown beside 既得: the index's count less the read count
 	COL_COUNT
 };
 

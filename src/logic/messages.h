@@ -24,6 +24,7 @@ enum : uint32 {
 	kMENU_THREAD_GO_PREV100 = FourCC("GOPR"),
 	kMENU_THREAD_GO_NEXT100 = FourCC("GONT"),
 	kMENU_THREAD_SHOW_All = FourCC("MTSA"),
+	kMENU_THREAD_GO_NEW = FourCC("MTnw"),	// "新着へ移動": to the first new response
 	kMENU_THREAD_OPEN_WEBBROWER = FourCC("MTOW"),
 	kMENU_BOOKMARK_ADD = FourCC("MBAD"),
 	kMENU_BOOKMARK_SHOW = FourCC("MBSW"),

@@ -5,6 +5,7 @@
 #include "BoardMenuParser.h"
 #include "BoardOutLineListView.h"
 #include "Zizarodo.h"
+#include "StatusText.h"
 #include "WorkerStop.h"
 #include "messages.h"
 
@@ -245,7 +246,10 @@ BoardListView::MessageReceived(BMessage* message)
 			BBSChanged(message);
 			break;
 		case kLoadFirstList:
+			// The welcome text stays: the first list is nobody's request.
+			fQuietFetch = true;
 			SetBBS(false);
+			fQuietFetch = false;
 			break;
 		case kMenuFetched:
 			MenuFetched(message);
@@ -286,6 +290,9 @@ BoardListView::SetBBS(bool forceNetLoad)
 	});
 	if (started != B_OK)
 		return started;
+	fFetchQuiet = fQuietFetch;
+	if (!fFetchQuiet)
+		PostReceiving(Window(), uri.String());
 	fFetchedPage = page;
 	fFetchStatus = status;
 	return B_OK;
@@ -300,10 +307,17 @@ BoardListView::MenuFetched(BMessage* message)
 	std::shared_ptr<status_t> status = std::move(fFetchStatus);
 	// The server answered, but not with a menu: the outline and the
 	// reader's menu (and so its cache file) stay as they were.
-	if (status != nullptr && *status == B_BAD_DATA)
+	if (status != nullptr && *status == B_BAD_DATA) {
+		PostStatusText(Window(), kNotAMenuText);
 		(new BAlert("", kNotAMenuText, "OK"))->Go();
-	if (fCureader == nullptr || page == nullptr || *status != B_OK)
+	}
+	if (fCureader == nullptr || page == nullptr || status == nullptr || *status != B_OK) {
+		if (status == nullptr || *status != B_BAD_DATA)
+			PostStatusText(Window(), "サーバーに接続できません");
 		return;
+	}
+	if (!fFetchQuiet)
+		PostStatusText(Window(), "");
 	StopDrawing();
 	fCureader->AdoptMenu(*page);
 	StartReader();

@@ -88,4 +88,8 @@ private:
 	// The page the fetch in flight fills; only its worker writes it.
 	std::shared_ptr<BMallocIO> fFetchedPage;
 	std::shared_ptr<status_t> fFetchStatus;
+	// A load that shows no progress (the first list), and whether the
+	// fetch in flight is one.
+	bool fQuietFetch = false;
+	bool fFetchQuiet = false;
 };

@@ -1,6 +1,7 @@
 #include "DisplayThreadView.h"
 
 #include "K2chTextView.h"
+#include "StatusText.h"
 #include "TSettings.h"
 #include "datattr.h"
 #include "messages.h"
@@ -70,6 +71,7 @@ struct DisplayThreadView::PendingDat {
 	BMessage message;
 	DatCache cache;
 	bool isNew;
+	bool fetched = false;	// the server was asked
 	std::unique_ptr<BFile> file = std::make_unique<BFile>();
 	DatRequest request;
 	DatAnswer answer;
@@ -129,6 +131,7 @@ DisplayThreadView::MessageReceived(BMessage* message)
 		case kMENU_THREAD_GO_PREV100:
 		case kMENU_THREAD_GO_NEXT100:
 		case kMENU_THREAD_SHOW_All:
+		case kMENU_THREAD_GO_NEW:
 		case kMSG_FIND:
 			fText->MessageReceived(message);
 			break;
@@ -245,6 +248,7 @@ DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
 		Finish(*job, {-1, -1, DatOutcome::kNoAnswer});
 		return;
 	}
+	PostReceiving(Window(), job->message.GetString(kFIELD_HOST, ""));
 	fPending = std::move(pending);
 }
 
@@ -256,17 +260,25 @@ DisplayThreadView::DatFetched(BMessage* message)
 	std::shared_ptr<PendingDat> pending = std::move(fPending);
 	DatFetchResult result = pending->cache.Apply(pending->file.get(), pending->request,
 		pending->answer);
+	pending->fetched = true;
 	Finish(*pending, result);
 }
 
 void
 DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 {
-	if (pending.isNew || fCurrentMessage == nullptr) {
-		delete fCurrentMessage;
-		fCurrentMessage = new BMessage(pending.message);
+	// New are the responses past what was read before: the row's count
+	// for a thread opened from the list, what is shown for a refresh.
+	int32 before = pending.isNew ? pending.message.GetInt32(kFIELD_READ, 0)
+		: fText->CountResponses();
+	delete fCurrentMessage;
+	fCurrentMessage = new BMessage(pending.message);
+	if (pending.isNew) {
 		fCurrentEOF = 0;
 		fText->SetOpenAt(OpenAtSetting(), pending.message.GetInt32(kFIELD_READ, 0));
+		// Each thread starts in partial mode: a short one shown whole
+		// before does not make the next one whole.
+		fText->SetDispmode(DISP_PARTIAL_THREAD);
 	}
 	if (!result.ShowsFile()) {
 		ReportFailure(result);
@@ -279,15 +291,37 @@ DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 		snprintf(text, sizeof(text),
 			"スレッドを更新できませんでした（サーバーの応答 %d）。保存済みの内容を表示します",
 			result.httpStatus);
+		PostStatusText(Window(), text);
 		ShowAlert(text);
-	} else if (result.outcome == DatOutcome::kWriteFailed)
-		ShowAlert("スレッドを保存できませんでした。保存済みの内容を表示します");
+	} else if (result.outcome == DatOutcome::kWriteFailed) {
+		const char* text = "スレッドを保存できませんでした。保存済みの内容を表示します";
+		PostStatusText(Window(), text);
+		ShowAlert(text);
+	}
+	// The outcome follows the renderer's own texts once it is done.
+	BString outcome;
+	if (pending.fetched && result.outcome != DatOutcome::kServerError
+		&& result.outcome != DatOutcome::kWriteFailed) {
+		outcome = "更新なし";
+	}
+	fText->SetEndStatus("");
 	ShowFile(pending.file.release());
+	int32 added = fText->CountResponses() - before;
+	if (!outcome.IsEmpty() && added > 0) {
+		outcome = "新着 ";
+		outcome << added << " 件";
+	}
+	fText->SetEndStatus(outcome.String());
 }
 
 void
 DisplayThreadView::ReportFailure(const DatFetchResult& result)
 {
+	// The alert's text also stays in the status bar.
+	auto ShowAlert = [this](const char* text) {
+		PostStatusText(Window(), text);
+		::ShowAlert(text);
+	};
 	char text[160];
 	switch (result.outcome) {
 		case DatOutcome::kServerError:

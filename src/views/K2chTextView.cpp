@@ -1,9 +1,13 @@
 #include "K2chTextView.h"
 
 #include "GoogleURL.h"
+#include "MStyle.h"
 #include "ResponseLayout.h"
+#include "StatusText.h"
+#include "TSettings.h"
 #include "datattr.h"
 #include "messages.h"
+#include "setting.h"
 
 #include <Beep.h>
 #include <File.h>
@@ -20,15 +24,12 @@
 namespace {
 
 constexpr char kLoaderName[] = "InsertMona";
+constexpr char kNewMarkerText[] = "ここから新着\n";
 
 void
 SendStatus(BLooper* window, const char* text)
 {
-	if (window == nullptr)
-		return;
-	BMessage message(kMSG_STATUS_MESSAGE);
-	message.AddString(kFIELD_MESSAGE, text != nullptr ? text : "");
-	window->PostMessage(&message);
+	PostStatusText(window, text);
 }
 
 bool
@@ -77,7 +78,16 @@ K2chTextView::MessageReceived(BMessage* message)
 			GoTo(-fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
 			break;
 		case kMENU_THREAD_GO_NEXT100:
+			// Past the last page there is nothing to show: the page stays.
+			if (fDispmode != DISP_PARTIAL_THREAD
+				|| fCurPositon + fRange >= fDat.CountItems()) {
+				beep();
+				break;
+			}
 			GoTo(fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
+			break;
+		case kMENU_THREAD_GO_NEW:
+			GoToNew();
 			break;
 		case kMENU_THREAD_SHOW_All:
 			GoTo(0, SEEK_SET, DISP_ALL_THREAD);
@@ -96,6 +106,12 @@ K2chTextView::MessageReceived(BMessage* message)
 			break;
 		case kMSG_BORN_BABY:
 			Clone(message->GetInt32(kFIELD_THREAD_NO, 0));
+			break;
+		case kLoaderEnded:
+			if (!fEndStatus.IsEmpty()) {
+				PostStatus(fEndStatus.String());
+				fEndStatus = "";
+			}
 			break;
 		case kLoaderYield:
 			fLoader.Resume();
@@ -134,6 +150,8 @@ void
 K2chTextView::LoadFile(BFile* file, bool reloaded)
 {
 	StopLoad();
+	int32 oldCount = fDat.CountItems();
+	int32 reading = reloaded ? TopResponse() : 0;
 	if (file != fFile) {
 		delete fFile;
 		fFile = file;
@@ -144,17 +162,49 @@ K2chTextView::LoadFile(BFile* file, bool reloaded)
 		UpdateThreadNo(fFile);
 	}
 	fReloaded = reloaded;
-	int32 start = 0;
-	if (!reloaded) {
+	fGrowTo = 0;
+	if (reloaded) {
+		// The same thread again: stay where the reader was. A reader on the
+		// last page gets the new responses below it on the same page.
+		fNewFrom = fDat.CountItems() > oldCount ? oldCount : -1;
+		fScrollTarget = reading;
+		if (fNewFrom >= 0 && fCurPositon + fRange >= oldCount)
+			fGrowTo = fDat.CountItems();
+		Seek(fCurPositon, SEEK_SET);
+	} else {
+		// Another thread: from where the display settings say.
+		fNewFrom = -1;
+		fScrollTarget = 0;
 		int32 count = fDat.CountItems();
+		int32 start = 0;
 		if (fOpenAt == OpenAt::kLast)
 			start = count - fRange;
 		else if (fOpenAt == OpenAt::kLastRead)
 			start = std::min(fOpenRead, count) - 1;
 		fOpenAt = OpenAt::kFirst;
 		fOpenRead = 0;
+		Seek(std::max(start, int32(0)), SEEK_SET);
 	}
-	Seek(std::max(start, int32(0)), SEEK_SET);
+	LoadText();
+}
+
+void
+K2chTextView::GoToNew()
+{
+	if (fNewFrom < 0 || fNewFrom >= fDat.CountItems()) {
+		beep();
+		return;
+	}
+	if (fMarkerOffset >= 0 && !IsLoading()) {
+		ScrollTo(BPoint(0, PointAt(fMarkerOffset).y));
+		return;
+	}
+	// Render a window that starts a little before the first new response.
+	int32 start = fDispmode == DISP_PARTIAL_THREAD ? std::max(0, fNewFrom - 1) : fCurPositon;
+	StopLoad();
+	Seek(start, SEEK_SET);
+	fScrollTarget = -1;
+	fGrowTo = 0;
 	LoadText();
 }
 
@@ -162,7 +212,6 @@ void
 K2chTextView::LoadText()
 {
 	StopLoad();
-	fScrollTarget = 0;
 	ClearText();
 	BLooper* window = Window();
 	if (window == nullptr) {
@@ -175,6 +224,7 @@ K2chTextView::LoadText()
 		[this, window](const ThreadLoader& loader) {
 			InsertMona(&loader, window);
 			if (!loader.StopRequested()) {
+				window->PostMessage(kLoaderEnded, this);
 				BMessage end(kMSG_THREAD_END);
 				window->PostMessage(&end, nullptr, this);
 			}
@@ -207,6 +257,7 @@ K2chTextView::ClearText()
 {
 	fThread.clear();
 	fAction.Clear();
+	fMarkerOffset = -1;
 	SetText("");
 	PostStatus("");
 }
@@ -229,6 +280,8 @@ K2chTextView::GoTo(int32 offset, uint32 seekMode, disp_mode mode)
 	StopLoad();
 	Seek(offset, seekMode);
 	fDispmode = mode;
+	fScrollTarget = 0;
+	fGrowTo = 0;
 	LoadText();
 }
 
@@ -250,10 +303,12 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 	int32 count = fDat.CountItems();
 	int32 start = fCurPositon;
 	int32 last = fDispmode == DISP_PARTIAL_THREAD ? start + fRange : count;
-	last = std::min(last, count);
-	// A thread that fits in one window counts as shown whole.
+	last = std::min(std::max(last, fGrowTo), count);
+	// A thread that fits in one window counts as shown whole (this thread
+	// only: the next one starts partial again).
 	if (start == 0 && last == count)
 		fDispmode = DISP_ALL_THREAD;
+	int32 newFrom = fNewFrom;
 	MakeSelectable(false);
 	unlock();
 
@@ -262,8 +317,12 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 	for (int32 i = start; i < last && !stopped(); i++) {
 		if (!lock())
 			break;
-		fThread.push_back(TextLength());
 		BeginBatch();
+		if (i == newFrom) {
+			fMarkerOffset = TextLength();
+			Append(kNewMarkerText, int32(sizeof(kNewMarkerText) - 1), MStyle::NEWMARK());
+		}
+		fThread.push_back(TextLength());
 		layout->InsertThread(i, *this);
 		EndBatch();
 		unlock();
@@ -276,7 +335,12 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 
 	if (!lock())
 		return;
-	ScrollToRes(fScrollTarget > 0 ? fScrollTarget : start + 1);
+	if (fScrollTarget > 0)
+		ScrollToRes(fScrollTarget);
+	else if (fScrollTarget < 0 && fMarkerOffset >= 0)
+		ScrollTo(BPoint(0, PointAt(fMarkerOffset).y));
+	else
+		ScrollToRes(start + 1);
 	fScrollTarget = 0;
 	MakeSelectable(true);
 	unlock();

@@ -11,12 +11,19 @@
 //
 // Threading: everything but the loader body runs on the window thread with
 // the window locked; the loader touches the view only with the lock held.
+//
+// A reload of the same thread keeps the reader's place: the window start
+// and mode stay, the view returns to the response that was at the top, and
+// a marker line, "ここから新着", stands above the first new response
+// (GoToNew scrolls to it). Where another thread starts is the pane's
+// choice (SetOpenAt, SetDispmode).
 
 #include "Base2chTextView.h"
 #include "MonaList.h"
 #include "ThreadLoader.h"
 
 #include <Messenger.h>
+#include <String.h>
 
 class BFile;
 class BPopUpMenu;
@@ -50,6 +57,16 @@ public:
 	// [0, number of responses].
 	void Seek(int32 offset, uint32 seekMode);
 	void SetDispmode(disp_mode mode) { fDispmode = mode; }
+	// Posted when the loader has ended normally: the outcome of the fetch
+	// that brought this text ("新着 12 件", "更新なし"); empty for none.
+	void SetEndStatus(const char* text) { fEndStatus = text; }
+	// Scrolls to the new-responses marker, moving the window when it is
+	// not rendered; beeps when there is no new response.
+	void GoToNew();
+	// The first new response of the last reload, 1-based (0: none), and
+	// the marker's text offset while it is rendered (-1 otherwise).
+	int32 FirstNewResponse() const { return fNewFrom + 1; }
+	int32 MarkerOffset() const { return fMarkerOffset; }
 	disp_mode Dispmode() const { return fDispmode; }
 
 	// Appends response i to outView (this view or a pop-up view).
@@ -100,7 +117,7 @@ public:
 
 private:
 	// The loader lets the window dispatch its queue with this.
-	enum : uint32 { kLoaderYield = 0x5F4B4C59 };	// '_KLY'
+	enum : uint32 { kLoaderYield = 0x5F4B4C59, kLoaderEnded = 0x5F4B4C45 };	// '_KLY', '_KLE'
 
 	void GoTo(int32 offset, uint32 seekMode, disp_mode mode);
 	void ShowContextMenu(BPoint where);
@@ -123,10 +140,17 @@ private:
 	MonaList fDat;
 	int32 fCurPositon = 0;
 	int32 fRange = DISPLAYTHREADRANGE;
-	// The response the running loader scrolls to when it ends; 0 for the
-	// window's first.
-	int32 fScrollTarget = 0;
 	OpenAt fOpenAt = OpenAt::kFirst;
 	int32 fOpenRead = 0;
 	disp_mode fDispmode = DISP_PARTIAL_THREAD;
+	// 0-based first new response of the last reload, -1 for none.
+	int32 fNewFrom = -1;
+	int32 fMarkerOffset = -1;
+	// Where the running loader leaves the view when it ends: this response
+	// (1-based), the marker (-1), or the window's first (0).
+	int32 fScrollTarget = 0;
+	// A partial window reaches at least this far (the reload of a last
+	// page), 0 for the plain window.
+	int32 fGrowTo = 0;
+	BString fEndStatus;
 };

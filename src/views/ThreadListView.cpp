@@ -6,6 +6,7 @@
 #include "Util.h"
 #include "Zizarodo.h"
 #include "arrows.h"
+#include "StatusText.h"
 #include "WorkerStop.h"
 #include "messages.h"
 #include "setting.h"
@@ -22,6 +23,7 @@
 #include <Messenger.h>
 #include <Window.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -234,6 +236,7 @@ ThreadListView::BuildColumns()
 		COL_THREADNAME);
 	AddColumn(new BIntegerColumn("新着", res, 0, res, B_ALIGN_LEFT), COL_RES);
 	AddColumn(new BIntegerColumn("既得", read, 0, read, B_ALIGN_LEFT), COL_READ);
+	AddColumn(new BIntegerColumn("未読", read, 0, read, B_ALIGN_LEFT), COL_UNREAD);
 	AddColumn(new BStringColumn("最終取得", date, 0, date, B_TRUNCATE_END, B_ALIGN_LEFT), COL_DATE);
 	AddColumn(new BStringColumn("", 0, 0, 0, B_TRUNCATE_END, B_ALIGN_LEFT), COL_DATNAME);
 }
@@ -385,6 +388,7 @@ ThreadListView::StartFetch(const char* datname)
 		Notice("サーバーに接続できません", "OK");
 		return;
 	}
+	PostReceiving(Window(), uri.String());
 	fPending = pending;
 }
 
@@ -412,15 +416,18 @@ ThreadListView::ListFetched(BFile* file, const SubjectFetch& fetched, const char
 			StartReader(file, datname);
 			return;
 		}
+		PostStatusText(Window(), kNotStoredText);
 		Notice(kNotStoredText, "OK");
 		delete file;
 		return;
 	}
 	if (fetched.status == -1) {
+		PostStatusText(Window(), "サーバーに接続できません");
 		Notice("サーバーに接続できません", "OK");
 		delete file;
 		return;
 	}
+	PostStatusText(Window(), fetched.outcome == SubjectOutcome::kNotModified ? "更新なし" : "");
 	StartReader(file, datname);
 }
 
@@ -493,6 +500,7 @@ ThreadListView::MakeRow(const ThreadRowData& data) const
 	row->SetField(new BStringField(data.title.String()), COL_THREADNAME);
 	row->SetField(new BIntegerField(data.res), COL_RES);
 	row->SetField(new BIntegerField(data.read), COL_READ);
+	row->SetField(new BIntegerField(std::max<int32>(0, data.res - data.read)), COL_UNREAD);
 	row->SetField(new BStringField(data.date.String()), COL_DATE);
 	row->SetField(new BStringField(data.datName.String()), COL_DATNAME);
 	return row;
@@ -582,6 +590,8 @@ ThreadListView::DoUpdate(BMessage* msg)
 	auto* res = static_cast<BIntegerField*>(row->GetField(COL_RES));
 	if (res->Value() < count)
 		res->SetValue(count);
+	if (auto* unread = dynamic_cast<BIntegerField*>(row->GetField(COL_UNREAD)))
+		unread->SetValue(std::max<int32>(0, res->Value() - count));
 	static_cast<BBitmapField*>(row->GetField(COL_STATUS))->SetBitmap(fYellowEqaulArrow);
 	UpdateRow(row);
 	Invalidate();

@@ -1,9 +1,9 @@
 #pragma once
 // ThreadListView: the thread list pane, one row per thread of the open
-// board in seven columns (No., S, タイトル, 新着, 既得, 最終取得 and the
-// hidden dat name). Opening a board loads its index (from the cache or,
-// conditionally, from the server) and a worker, "ListReader", adds the
-// rows; a double click or Enter opens the thread in the view named
+// board in eight columns (No., S, タイトル, 新着, 既得, 未読, 最終取得 and
+// the hidden dat name; 未読 is 新着 less 既得). Opening a board loads its
+// index (from the cache or, conditionally, from the server) and a worker,
+// "ListReader", adds the rows; a double click or Enter opens the thread in the view named
 // "Display Thread". The column layout is kept in the settings under
 // "ThreadList": read at construction, written at destruction.
 //

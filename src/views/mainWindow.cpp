@@ -190,6 +190,8 @@ BMenu* mainWindow::MakeThreadMenu()
 		kShiftCommand));
 	menu->AddItem(MakeItem(fDisplayThreadView, "次100スレ表示。", kMENU_THREAD_GO_NEXT100, 'N',
 		kShiftCommand));
+	menu->AddSeparatorItem();
+	menu->AddItem(MakeItem(fDisplayThreadView, "新着へ移動", kMENU_THREAD_GO_NEW, 'J'));
 	return menu;
 }
 

@@ -94,7 +94,8 @@ TEST_F(AppTest, ABoardListsItsThreadsAndAThreadShowsItsText)
 	int responses = CountLines(dats / shown.dat);
 	ASSERT_GT(responses, 0);
 	EXPECT_EQ(shown.text.rfind("1 : ", 0), 0u) << shown.text.substr(0, 80);
-	EXPECT_EQ(shown.status, "Insert " + std::to_string(std::min(responses, 100)));
+	// The renderer's texts end with the fetch's outcome.
+	EXPECT_EQ(shown.status, "新着 " + std::to_string(responses) + " 件");
 	EXPECT_NE(shown.windowTitle.find(shown.title.substr(0, 12)), std::string::npos)
 		<< shown.windowTitle;
 	EXPECT_EQ(shown.read, responses) << "the row shows what was fetched";

@@ -104,7 +104,8 @@ TEST_F(AppTest, MenusHoldEveryCommandWithItsShortcut)
 		{"スレ", {{"再読込", 'R', 0}, {}, {"書き込み", 0, 0}, {"スレ立て", 0, 0}, {},
 			{"ジャンプ", ',', 0}, {"webブラウザで開く", 0, 0}, {},
 			{"最初から100スレ表示。", 'S', kShiftCommand}, {"最新100スレ表示。", 'E', kShiftCommand},
-			{"前100を表示", 'P', kShiftCommand}, {"次100スレ表示。", 'N', kShiftCommand}}},
+			{"前100を表示", 'P', kShiftCommand}, {"次100スレ表示。", 'N', kShiftCommand}, {},
+			{"新着へ移動", 'J', 0}}},
 		{"お気に入り", {{"お気に入りに追加", 0, 0}, {"お気に入りを表示", 0, 0}, {}}},
 		{"ヘルプ", {{"ヘルプ", 0, 0}}},
 	};

@@ -17,6 +17,7 @@
 #include "MenuItem.h"
 #include "messages.h"
 #include "NetUtil.h"
+#include "StatusBarView.h"
 #include "mainWindow.h"
 
 #include <chrono>
@@ -259,4 +260,49 @@ TEST_F(ResponsiveFetch, EscapeGivesUpARefreshAndKeepsTheCache)
 	zzapp::ChooseMenuItem(Window(), "スレ", "再読込");
 	WaitUntilShown(dat, 270);
 	EXPECT_EQ(CountLines(zztest::ReadWholeFile(cache)), 270);
+}
+
+TEST_F(ResponsiveFetch, UnreadColumnAndStatusFollowRefreshes)
+{
+	const char* dat = kDats[1];
+	auto row = [&] {
+		std::vector<int32> fields;
+		zzapp::WithLock(Window(), [&] {
+			BRow* r = RowOf(List(), dat);
+			fields = {IntegerAt(r, COL_RES), IntegerAt(r, COL_READ), IntegerAt(r, COL_UNREAD)};
+		});
+		return fields;
+	};
+	auto status = [&] {
+		std::string text;
+		zzapp::WithLock(Window(), [&] { text = Window()->StatusBar()->Text(); });
+		return text;
+	};
+	EXPECT_EQ(row(), (std::vector<int32>{250, 0, 250}));
+	DoubleClickRow(dat);
+	WaitUntilShown(dat, 250);
+	EXPECT_EQ(row(), (std::vector<int32>{250, 250, 0}));
+	EXPECT_EQ(status(), "新着 250 件");
+
+	// The server's thread grows; the refreshed list shows what is unread.
+	fSim.Control(std::string("/append?board=") + kBoard + "&key=1150000250&count=20");
+	zzapp::ChooseMenuItem(Window(), "スレ一覧", "再読込");
+	ASSERT_TRUE(zzapp::WaitFor(Window(), [&] {
+		BRow* r = RowOf(List(), dat);
+		return ListIdle(Window()) && r != nullptr && IntegerAt(r, COL_RES) == 270;
+	}));
+	EXPECT_EQ(row(), (std::vector<int32>{270, 250, 20}));
+	EXPECT_EQ(status(), "");
+
+	// Reading them clears the count.
+	DoubleClickRow(dat);
+	WaitUntilShown(dat, 270);
+	EXPECT_EQ(row(), (std::vector<int32>{270, 270, 0}));
+	EXPECT_EQ(status(), "新着 20 件");
+
+	// An index that did not change says so.
+	zzapp::ChooseMenuItem(Window(), "スレ一覧", "再読込");
+	ASSERT_TRUE(zzapp::WaitFor(Window(), [&] { return ListIdle(Window()) && RowOf(List(), dat); }));
+	EXPECT_EQ(status(), "更新なし");
+	EXPECT_EQ(row(), (std::vector<int32>{270, 270, 0}));
 }

@@ -444,8 +444,10 @@ TEST_F(ThreadPaneTest, DefaultColumnsAndTheirStateAcrossRuns)
 	float res = 2 * be_plain_font->StringWidth("新着");
 	float read = 2 * be_plain_font->StringWidth("既得");
 	float date = 2 * be_plain_font->StringWidth("9999/99/99");
-	EXPECT_EQ(defaults, (Layout{{0, 1, 2, 3, 4, 5, 6}, {no, 16, 20 * wide, res, read, date, 0},
-		{true, true, true, true, true, true, true}, {COL_NO}, {true}}));
+	// 未読 (its own field, after the others) stands beside 既得.
+	EXPECT_EQ(defaults, (Layout{{0, 1, 2, 3, 4, COL_UNREAD, 5, 6},
+		{no, 16, 20 * wide, res, read, read, date, 0},
+		{true, true, true, true, true, true, true, true}, {COL_NO}, {true}}));
 
 	// The user's layout: moved, resized, hidden, sorted otherwise.
 	Layout changed;
@@ -489,7 +491,7 @@ TEST_F(ThreadPaneTest, ADamagedColumnStateIsIgnored)
 	OpenPane();
 	Open(BoardSim::Get().Board("prog"));
 	EXPECT_EQ(Rows().size(), 2u);
-	WithLock(fWindow, [&] { EXPECT_EQ(fPane->CountColumns(), 7); });
+	WithLock(fWindow, [&] { EXPECT_EQ(fPane->CountColumns(), 8); });
 }
 
 TEST_F(ThreadPaneTest, AWorkerStoppedBeforeItsFirstRowLeavesOnlyTheNextBoard)

@@ -10,6 +10,7 @@
 
 #include <Beep.h>
 #include <HeadlessHost.h>
+#include <ScrollBar.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -63,20 +64,21 @@ TEST_F(ThreadPaneTest, PagingWalksThroughTheThread)
 		{kMENU_THREAD_GO_PREV100, 1, 100},
 		{kMENU_THREAD_GO_PREV100, 1, 100},	// stays at the start
 		{kMENU_THREAD_GO_LAST100, 151, 250},
-		{kMENU_THREAD_GO_NEXT100, 0, 0},	// past the end: empty
+		{kMENU_THREAD_GO_NEXT100, 151, 250},	// past the end: beeps, the page stays
 		{kMENU_THREAD_GO_TOP100, 1, 100},
 		{kMENU_THREAD_SHOW_All, 1, 250},
 	};
 	for (const auto& [command, first, last] : steps) {
 		SCOPED_TRACE("after " + CodeText(command));
+		std::string before = ViewText();
+		bool atEnd = command == kMENU_THREAD_GO_NEXT100 && CurrentPosition() + 100 >= 250;
+		reset_beep_count();
 		Command(command);
-		if (first == 0) {
-			EXPECT_TRUE(RenderedNumbers().empty());
-			EXPECT_EQ(ViewText(), "");
-			EXPECT_EQ(CurrentPosition(), 250);
-		} else {
-			EXPECT_EQ(RenderedNumbers(), Range(first, last));
-			EXPECT_EQ(CurrentPosition(), first - 1);
+		EXPECT_EQ(RenderedNumbers(), Range(first, last));
+		EXPECT_EQ(CurrentPosition(), first - 1);
+		EXPECT_EQ(beep_count(), atEnd ? 1 : 0);
+		if (atEnd) {
+			EXPECT_EQ(ViewText(), before) << "the last page stays as it was";
 		}
 	}
 }
@@ -89,13 +91,16 @@ TEST_F(ThreadPaneTest, ThreadThatFitsSwitchesToWholeMode)
 	WithLock([&] { mode = fWindow->Text()->Dispmode(); });
 	EXPECT_EQ(mode, DISP_ALL_THREAD);
 
-	// The mode is kept: the next thread is rendered whole.
+	// That was this thread's mode only: the next one starts partial.
 	OpenThread(kBoard, kDat250);
-	EXPECT_EQ(RenderedNumbers(), Range(1, 250));
-	Command(kMENU_THREAD_GO_TOP100);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 	WithLock([&] { mode = fWindow->Text()->Dispmode(); });
 	EXPECT_EQ(mode, DISP_PARTIAL_THREAD);
+	// And whole when asked, until another thread is opened.
+	Command(kMENU_THREAD_SHOW_All);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 250));
+	OpenThread(kBoard, "1150001000.dat");
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 }
 
 TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
@@ -104,6 +109,11 @@ TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
 
 	std::vector<std::string> expected = {"update Attribute", "", "", "spawn_thread IntertMona.. ."};
 	std::vector<std::string> texts = fWindow->StatusTexts();
+	// First the fetch: what is received from where; last its outcome.
+	ASSERT_FALSE(texts.empty());
+	EXPECT_EQ(texts.front(), "受信中 " + fSim->Host());
+	EXPECT_EQ(texts.back(), "新着 250 件");
+	texts.erase(texts.begin());
 	ASSERT_GE(texts.size(), expected.size() + 100);
 	// The loader may post its first texts before the spawn message.
 	std::vector<std::string> head(texts.begin(), texts.begin() + 3);
@@ -282,4 +292,70 @@ TEST_F(ThreadPaneTest, ClosingTheWindowWhileRenderingStopsTheLoader)
 	fWindow->Quit();
 	fWindow = nullptr;
 	EXPECT_TRUE(HeadlessHost::WaitIdle());
+}
+
+TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
+{
+	OpenThread(kBoard, kDat250);
+	Command(kMENU_THREAD_GO_LAST100);
+	K2chTextView* view = fWindow->Text();
+	BMessage jump(kMSG_JUMP);
+	jump.AddInt32(kFIELD_JUMP, 200);
+	PostAndSettle(jump);
+	int32 top = 0;
+	WithLock([&] { top = view->TopResponse(); });
+	ASSERT_EQ(top, 200);
+
+	fSim->Control("/append", std::string("{\"board\": \"") + kBoard
+		+ "\", \"key\": \"1150000250\", \"count\": 20}");
+	fWindow->ClearReceived();
+	Command(kMENU_THREAD_REFREASH);
+
+	// The last page grew by the new responses; the reader is where they were.
+	EXPECT_EQ(RenderedNumbers(), Range(151, 270));
+	std::vector<std::string> texts = fWindow->StatusTexts();
+	ASSERT_FALSE(texts.empty());
+	EXPECT_EQ(texts.back(), "新着 20 件");
+	int32 marker = -1;
+	int32 newStart = -1;
+	float markerY = 0;
+	float maxScroll = 0;
+	WithLock([&] {
+		top = view->TopResponse();
+		marker = view->MarkerOffset();
+		EXPECT_EQ(view->FirstNewResponse(), 251);
+		newStart = view->ResponseStarts()[251 - 151];
+		markerY = view->PointAt(marker).y;
+		float minimum;
+		view->ScrollBar(B_VERTICAL)->GetRange(&minimum, &maxScroll);
+	});
+	EXPECT_EQ(top, 200);
+	ASSERT_GE(marker, 0);
+	const std::string markerText = "ここから新着\n";
+	EXPECT_EQ(ViewText().substr(size_t(marker), markerText.size()), markerText);
+	EXPECT_EQ(newStart, marker + int32(markerText.size())) << "the marker stands right above 251";
+
+	// The jump command scrolls to the marker.
+	Command(kMENU_THREAD_GO_NEW);
+	float scrolled = 0;
+	WithLock([&] { scrolled = view->Bounds().top; });
+	EXPECT_FLOAT_EQ(scrolled, std::min(markerY, maxScroll));
+
+	// From another page it brings the marker's page back.
+	Command(kMENU_THREAD_GO_TOP100);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
+	WithLock([&] { EXPECT_LT(view->MarkerOffset(), 0); });
+	Command(kMENU_THREAD_GO_NEW);
+	WithLock([&] {
+		EXPECT_GE(view->MarkerOffset(), 0);
+		EXPECT_EQ(view->TopResponse(), 250) << "the marker is at the top, below response 250";
+	});
+
+	// A refresh with nothing new says so, and there is nothing to jump to.
+	fWindow->ClearReceived();
+	Command(kMENU_THREAD_REFREASH);
+	EXPECT_EQ(fWindow->StatusTexts().back(), "更新なし");
+	reset_beep_count();
+	Command(kMENU_THREAD_GO_NEW);
+	EXPECT_EQ(beep_count(), 1);
 }

@@ -1,0 +1,9 @@
+#pragma once
+// Status texts for the status bar: a kMSG_STATUS_MESSAGE posted to the
+// window, which passes it on to its status bar. Any thread may post.
+
+class BLooper;
+
+void PostStatusText(BLooper* window, const char* text);
+// "受信中 " and the host of a board URI or menu address.
+void PostReceiving(BLooper* window, const char* uri);
