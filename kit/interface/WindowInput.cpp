@@ -323,9 +323,17 @@ bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 {
 	mods &= kShortcutMask;
 	char lower = char(std::tolower(int(key)));
+	// A character that needs Shift on the keyboard's layout ('+' on US and
+	// JIS keyboards) arrives with Shift held: its shortcut also matches
+	// without. A letter's case is what Shift means for it, so letters keep it.
+	bool hasCase = key < 0x80 && std::isalpha(int(key));
+	uint32 unshifted = (mods & B_SHIFT_KEY) && !hasCase ? mods & ~B_SHIFT_KEY : mods;
+	auto matches = [&](uint32 wanted) {
+		wanted = (wanted | B_COMMAND_KEY) & kShortcutMask;
+		return wanted == mods || wanted == unshifted;
+	};
 	for (const Shortcut& shortcut : fShortcuts) {
-		if (char(std::tolower(int(shortcut.key))) == lower
-			&& ((shortcut.modifiers | B_COMMAND_KEY) & kShortcutMask) == mods) {
+		if (char(std::tolower(int(shortcut.key))) == lower && matches(shortcut.modifiers)) {
 			BHandler* target = shortcut.target != nullptr ? shortcut.target : this;
 			PostMessage(shortcut.message.get(), target);
 			return true;
@@ -336,6 +344,8 @@ bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 		// shortcut is matched as it does before a menu opens.
 		MenusBeginning();
 		BMenuItem* item = FindShortcut(fKeyMenuBar, lower, mods);
+		if (item == nullptr && unshifted != mods)
+			item = FindShortcut(fKeyMenuBar, lower, unshifted);
 		// A disabled item's shortcut is swallowed: it does nothing.
 		if (item != nullptr && item->IsEnabled())
 			item->Invoke();

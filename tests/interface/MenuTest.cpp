@@ -33,6 +33,8 @@ public:
 		edit->AddItem(reload);
 		plainReload = new BMenuItem("スレ再読込", new BMessage(FourCC("MRFR")), 'R');
 		edit->AddItem(plainReload);
+		edit->AddItem(new BMenuItem("全てを展開", new BMessage(FourCC("MBEA")), '+'));
+		edit->AddItem(new BMenuItem("全てを省略", new BMessage(FourCC("MBCA")), '-'));
 		bar->AddItem(edit);
 		BMenu* view = new BMenu("表示");
 		sizes = new BMenu("文字の大きさ");
@@ -138,6 +140,10 @@ TEST_F(MenuFixture, ShortcutsUseCtrlAndShiftCtrlAndSeeMenusBeginning)
 		{"r", ctrl, FourCC("MRFR")},
 		{"R", ctrl | B_SHIFT_KEY, FourCC("MTRF")},
 		{"c", ctrl, B_COPY},
+		// '+' needs Shift on US and JIS layouts; the keypad's does not.
+		{"+", ctrl | B_SHIFT_KEY, FourCC("MBEA")},
+		{"+", ctrl, FourCC("MBEA")},
+		{"-", ctrl, FourCC("MBCA")},
 	};
 	for (const auto& [key, mods, expected] : cases) {
 		size_t before = window->Received(expected).size();
@@ -146,7 +152,13 @@ TEST_F(MenuFixture, ShortcutsUseCtrlAndShiftCtrlAndSeeMenusBeginning)
 		EXPECT_EQ(window->Received(expected).size(), before + 1) << key;
 	}
 	EXPECT_EQ(window->Received(FourCC("MRFR")).size(), 1u) << "Shift+Ctrl+R is not Ctrl+R";
-	EXPECT_EQ(window->beginnings, 4);
+	EXPECT_EQ(window->beginnings, 7);
+	// Shift with a character that has no Shift of its own is still Shift.
+	HeadlessHost::KeyDown("r", ctrl | B_SHIFT_KEY);
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(window->Received(FourCC("MTRF")).size(), 2u);
+	EXPECT_EQ(window->Received(FourCC("MRFR")).size(), 1u);
+	window->beginnings = 7;
 	// Disabled in MenusBeginning: the shortcut does nothing.
 	window->copyEnabled = false;
 	HeadlessHost::KeyDown("c", ctrl);
