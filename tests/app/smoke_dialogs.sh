@@ -1,0 +1,174 @@
+#!/bin/bash
+# Smoke test of the find, jump and preferences dialogs on the GTK host
+# under a private Xvfb: each opened from the keyboard or the menu, looked
+# at, used; a thread font chosen in the preferences changes the thread
+# text on screen. Screenshots stay in the output folder.
+#   smoke_dialogs.sh zizarodo zzsettings boardsim.py output-folder
+set -u
+APP=$1
+SETTINGS_TOOL=$2
+BOARDSIM=$3
+OUT=$4
+mkdir -p "$OUT"
+WORK=$(mktemp -d)
+XVFB_PID=
+APP_PID=
+SIM_PID=
+cleanup() {
+	[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+	[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
+	[ -n "$XVFB_PID" ] && import -window root "$OUT/dialogs-failed.png" 2>/dev/null
+	exit 1
+}
+
+# A window's content ($1) in a PNG ($2), cut from the whole screen.
+shot_of() {
+	eval "$(xdotool getwindowgeometry --shell "$1")"
+	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+}
+
+# The visible window named exactly $1, waiting (bounded) for it.
+window_named() {
+	timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+}
+
+# Waits (bounded) until the window named $1 is no longer visible.
+wait_hidden() {
+	for _ in $(seq 1 50); do
+		[ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+		sleep 0.1
+	done
+	fail "$1 is still shown"
+}
+
+# Mean brightness (0..1) of rectangle W H X Y of a PNG.
+mean_of() {
+	convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format '%[fx:mean]' info:
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 1 100); do
+	[ -s "$WORK/display" ] && break
+	sleep 0.05
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+
+mkfifo "$WORK/sim-in"
+python3 "$BOARDSIM" --demo --world "$WORK/world" --port 0 --watch-stdin --max-lifetime 300 \
+	<"$WORK/sim-in" >"$WORK/sim.txt" &
+SIM_PID=$!
+exec 7>"$WORK/sim-in"
+for _ in $(seq 1 100); do
+	grep -q '^READY' "$WORK/sim.txt" 2>/dev/null && break
+	sleep 0.05
+done
+grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
+PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
+
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
+"$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
+	--string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false \
+	|| fail "cannot write the settings file"
+
+env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
+	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
+	"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
+APP_PID=$!
+
+WID=$(window_named Zizarodo)
+[ -n "$WID" ] || fail "the main window did not open"
+xdotool windowfocus --sync "$WID"
+sleep 1
+# The board ニュー速VIP, then its first thread.
+xdotool mousemove --window "$WID" --sync 80 87 click --repeat 2 --delay 60 1
+sleep 1
+xdotool mousemove --window "$WID" --sync 260 61 click --repeat 2 --delay 60 1
+sleep 1.5
+shot_of "$WID" "$OUT/dialogs-thread-before.png"
+
+# 検索 from the keyboard.
+xdotool key ctrl+f
+FIND=$(window_named Find)
+[ -n "$FIND" ] || fail "Ctrl+F opened no find dialog"
+sleep 0.3
+shot_of "$FIND" "$OUT/dialogs-find.png"
+xdotool windowfocus --sync "$FIND"
+xdotool type --delay 30 "VIP"
+xdotool key Return
+wait_hidden Find
+echo "find: sent and hidden"
+
+# ジャンプ from the keyboard: a number that is not one keeps it shown.
+xdotool windowfocus --sync "$WID"
+xdotool key ctrl+comma
+JUMP=$(window_named Jump)
+[ -n "$JUMP" ] || fail "Ctrl+, opened no jump dialog"
+xdotool windowfocus --sync "$JUMP"
+xdotool type --delay 30 "abc"
+xdotool key Return
+sleep 0.3
+[ -n "$(xdotool search --onlyvisible --name '^Jump$')" ] || fail "the jump dialog went on abc"
+shot_of "$JUMP" "$OUT/dialogs-jump.png"
+xdotool type --delay 30 "3"
+xdotool key Return
+wait_hidden Jump
+echo "jump: refused abc, jumped to 3"
+
+# 設定… from the menu 編集 (the second title of the bar).
+xdotool windowfocus --sync "$WID"
+xdotool mousemove --window "$WID" --sync 70 10 click 1
+sleep 0.5
+import -window root "$WORK/menu.png"
+cp "$WORK/menu.png" "$OUT/dialogs-edit-menu.png"
+xdotool mousemove --window "$WID" --sync 105 208 click 1
+PREFS=$(window_named 'Zozo設定')
+[ -n "$PREFS" ] || fail "設定… opened no preferences window"
+sleep 0.3
+shot_of "$PREFS" "$OUT/dialogs-prefs-connection.png"
+# The page 表示, then the thread font's size menu.
+xdotool mousemove --window "$PREFS" --sync 70 22 click 1
+sleep 0.3
+shot_of "$PREFS" "$OUT/dialogs-prefs-display.png"
+xdotool mousemove --window "$PREFS" --sync 350 112 click 1
+sleep 0.5
+import -window root "$OUT/dialogs-size-menu.png"
+# "20" in that menu (screen coordinates below the button), then OK.
+xdotool mousemove --sync 661 530 click 1
+sleep 0.3
+shot_of "$PREFS" "$OUT/dialogs-prefs-changed.png"
+xdotool mousemove --window "$PREFS" --sync 350 276 click 1
+wait_hidden 'Zozo設定'
+sleep 1
+shot_of "$WID" "$OUT/dialogs-thread-after.png"
+# The thread text (window coordinates of the default layout) is drawn
+# larger: its lines take more ink.
+BEFORE=$(mean_of "$OUT/dialogs-thread-before.png" 400 180 145 165)
+AFTER=$(mean_of "$OUT/dialogs-thread-after.png" 400 180 145 165)
+echo "thread text brightness before $BEFORE, after $AFTER"
+awk "BEGIN { exit !($AFTER < $BEFORE - 0.01) }" || fail "the thread font did not change on screen"
+
+xdotool windowfocus --sync "$WID"
+xdotool key ctrl+q
+for _ in $(seq 1 100); do
+	kill -0 "$APP_PID" 2>/dev/null || break
+	sleep 0.1
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "Ctrl+Q did not end the program"
+wait "$APP_PID"
+STATUS=$?
+APP_PID=
+[ "$STATUS" -eq 0 ] || fail "the program ended with status $STATUS"
+exec 7>&-
+echo "PASS: screenshots in $OUT"
