@@ -97,6 +97,10 @@ void ThreadWriteWindow::MessageReceived(BMessage* message)
 			SetThread(message);
 			break;
 		case kOKBUTTON:
+			// Presses made while a post ran wait in the queue and come
+			// after it hid the window: they must not send the reply again.
+			if (IsHidden())
+				break;
 			Post();
 			Hide();
 			break;

@@ -105,7 +105,19 @@ ThreadWriteWindow* PostTest::WaitForPostWindow(const char* title)
 
 bool PostTest::WaitUntilHidden(ThreadWriteWindow* post)
 {
-	return WaitFor(post, [&] { return post->IsHidden(); });
+	// Never waits for the lock itself: a post in progress holds it until
+	// its alerts are answered.
+	auto deadline = Clock::now() + std::chrono::seconds(20);
+	while (Clock::now() < deadline) {
+		if (post->LockWithTimeout(100000) == B_OK) {
+			bool hidden = post->IsHidden();
+			post->Unlock();
+			if (hidden)
+				return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return false;
 }
 
 void PostTest::ClickButton(ThreadWriteWindow* post, int32 index)
@@ -119,23 +131,25 @@ std::vector<std::string> PostTest::PostAndAnswer(ThreadWriteWindow* post)
 {
 	HeadlessHost::ClearAlertTexts();
 	ClickButton(post, 3);
+	EXPECT_TRUE(AnswerUntilHidden(post)) << "the post did not end";
+	return HeadlessHost::AlertTexts();
+}
+
+bool PostTest::AnswerUntilHidden(ThreadWriteWindow* post)
+{
 	auto deadline = Clock::now() + std::chrono::seconds(60);
-	for (;;) {
+	while (Clock::now() < deadline) {
 		// The window's lock is held for the whole post, alerts included.
 		if (post->LockWithTimeout(0) == B_OK) {
 			bool hidden = post->IsHidden();
 			post->Unlock();
 			if (hidden)
-				break;
+				return true;
 		}
 		if (BAlert* alert = HeadlessHost::WaitForAlert(50000))
 			ClickAlert(alert);
-		if (Clock::now() > deadline) {
-			ADD_FAILURE() << "the post did not end";
-			break;
-		}
 	}
-	return HeadlessHost::AlertTexts();
+	return false;
 }
 
 bool PostTest::WaitForStall()

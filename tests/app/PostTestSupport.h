@@ -37,6 +37,9 @@ protected:
 	// Presses 書き込む, answers every alert of the post with OK until the
 	// window hides, and gives the alert texts in order.
 	std::vector<std::string> PostAndAnswer(ThreadWriteWindow* post);
+	// Answers every alert with OK until the window is hidden; false after
+	// a minute.
+	bool AnswerUntilHidden(ThreadWriteWindow* post);
 	// Waits until the simulator has a post request.
 	bool WaitForStall();
 

@@ -248,6 +248,20 @@ TEST_F(PostWindowTest, ClosingStoresThePlaceAndTheNextWindowStartsThere)
 	});
 }
 
+TEST_F(PostWindowTest, QuittingWithThePostWindowOpenStoresItsPlace)
+{
+	OpenThread("news4vip", "1150000080.dat", kThreadTitle);
+	ThreadWriteWindow* post = PressWriteButton(kThreadTitle);
+	ASSERT_NE(post, nullptr);
+	WithLock(post, [&] { post->MoveTo(150, 90); });
+	fApp->Close();
+	BMessage stored;
+	ASSERT_TRUE(ReadSettingsFile(SettingsFile(), &stored));
+	BPoint place;
+	ASSERT_EQ(stored.FindPoint(kSETTING_THREADWRITEWINDOW, &place), B_OK);
+	EXPECT_EQ(place, BPoint(150, 90));
+}
+
 // #pragma mark - posting
 
 TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
@@ -375,6 +389,43 @@ TEST_F(PostWindowTest, EachFailureSaysWhatHappenedAndKeepsTheTexts)
 		Settle();
 		EXPECT_EQ(fSim.CountRequests("/news4vip/dat/"), before) << "nothing was reloaded";
 	}
+	EXPECT_EQ(CountLines(WorldFile("news4vip/dat/1150000080.dat")), 80);
+}
+
+TEST_F(PostWindowTest, PressesMadeWhileAPostRunsDoNotPostAgain)
+{
+	OpenThread("news4vip", "1150000080.dat", kThreadTitle);
+	ThreadWriteWindow* post = PressWriteButton(kThreadTitle);
+	ASSERT_NE(post, nullptr);
+	HeadlessHost::TypeText("一度だけ", post);
+	BPoint button;
+	WithLock(post, [&] {
+		BView* ok = post->FindView("ContentView")->ChildAt(3);
+		button = ok->ConvertToScreen(CenterOf(ok));
+	});
+	fSim.Control("/requests/clear");
+	fSim.Control("/fault?kind=stall&seconds=30&path=/test/&count=1");
+	ClickButton(post, 3);
+	ASSERT_TRUE(WaitForStall());
+	// An impatient user: two more presses while the window is busy.
+	HeadlessHost::ClickAt(button);
+	HeadlessHost::ClickAt(button);
+	fSim.Control("/faults/clear");
+	BAlert* alert = HeadlessHost::WaitForAlert(20000000);
+	ASSERT_NE(alert, nullptr);
+	EXPECT_STREQ(alert->Text(), "通信エラーです。");
+	HeadlessHost::ClearAlertTexts();
+	ClickAlert(alert);
+	ASSERT_TRUE(AnswerUntilHidden(post));
+	// A second post would keep the window busy on an alert of its own.
+	EXPECT_TRUE(Settle());
+	for (int i = 0; i < 4; i++) {
+		if (BAlert* extra = HeadlessHost::WaitForAlert(0))
+			ClickAlert(extra);
+		Settle();
+	}
+	EXPECT_EQ(PostRequests().size(), 1u) << "the presses made meanwhile sent nothing";
+	EXPECT_TRUE(HeadlessHost::AlertTexts().empty());
 	EXPECT_EQ(CountLines(WorldFile("news4vip/dat/1150000080.dat")), 80);
 }
 
