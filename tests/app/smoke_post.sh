@@ -121,9 +121,12 @@ IM=gtk-im-context-simple
 if [ -n "$(find /usr/lib -path '*gtk-3.0*immodules*' -name 'im-uim.so' 2>/dev/null | head -n1)" ] \
 	&& [ -n "$(find /usr/share/uim -name 'anthy-utf8.scm' 2>/dev/null | head -n1)" ]; then
 	IM=uim
-	# uim looks for its user file in the account's home, not in $HOME.
+	# uim looks for its user file in the account's home, not in $HOME;
+	# its helper's socket goes to the runtime folder, so nothing is left
+	# behind.
 	echo "(define default-im-name 'anthy-utf8)" >"$HOME/.uim"
-	export LIBUIM_USER_SCM_FILE="$HOME/.uim"
+	export LIBUIM_USER_SCM_FILE="$HOME/.uim" XDG_RUNTIME_DIR="$WORK/runtime"
+	mkdir -m 700 "$XDG_RUNTIME_DIR"
 fi
 echo "input method: $IM"
 
