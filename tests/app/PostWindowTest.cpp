@@ -331,15 +331,27 @@ TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
 	EXPECT_LE(sent, now - 100);
 	EXPECT_GT(sent, now - 100 - 120);
 
-	// The texts stay; the cookie is kept, so the next post needs one try.
+	// Reopened for another thread: the texts are the old ones, the reply
+	// goes to the thread shown now, and the kept cookie makes one try do.
 	WithLock(post, [&] { EXPECT_STREQ(post->TextView()->Text(), "テスト 書き込\nok"); });
 	fSim.Control("/requests/clear");
+	OpenThread("prog", "1152000001.dat", "【テスト】ひとつだけのスレ");
 	HeadlessHost::Click(Window()->StatusBar()->WriteButton(),
 		CenterOf(Window()->StatusBar()->WriteButton()));
-	ASSERT_EQ(WaitForPostWindow(kThreadTitle), post);
+	ASSERT_EQ(WaitForPostWindow("【テスト】ひとつだけのスレ"), post);
+	WithLock(post, [&] { EXPECT_STREQ(post->TextView()->Text(), "テスト 書き込\nok"); });
 	EXPECT_EQ(PostAndAnswer(post), std::vector<std::string>{"書き込みました。"});
-	EXPECT_EQ(PostRequests().size(), 1u);
-	EXPECT_EQ(CountLines(WorldFile("news4vip/dat/1150000080.dat")), 82);
+	requests = PostRequests();
+	ASSERT_EQ(requests.size(), 1u);
+	EXPECT_NE(requests[0].find("\r\n\r\nbbs=prog&key=1152000001&time="), std::string::npos);
+	EXPECT_NE(requests[0].find("\r\nReferer: http://127.0.0.1:" + std::to_string(fSim.Port())
+		+ "/prog/index2.html\r\n"), std::string::npos);
+	EXPECT_EQ(CountLines(WorldFile("prog/dat/1152000001.dat")), 2);
+	EXPECT_EQ(CountLines(WorldFile("news4vip/dat/1150000080.dat")), 81);
+	EXPECT_TRUE(WaitFor(Window(), [&] {
+		return !text->IsLoading() && std::strstr(text->Text(), "テスト 書き込") != nullptr
+			&& std::strstr(text->Text(), "2 : ") != nullptr;
+	})) << "the reply shows in the thread now open";
 }
 
 TEST_F(PostWindowTest, EachFailureSaysWhatHappenedAndKeepsTheTexts)
