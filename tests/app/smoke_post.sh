@@ -139,12 +139,14 @@ WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zizarodo$' | head 
 [ -n "$WID" ] || fail "the main window did not open"
 xdotool windowfocus --sync "$WID"
 
-# Open the board ニュー速VIP and its fourth thread, which has one response,
-# so that the reply shows right below it.
+# Open the board ニュー速VIP and its last thread, which has one response,
+# so that the reply shows right below it: a click on the first row, End and
+# Enter.
 wait_drawn 120 200 4 80
 xdotool mousemove --window "$WID" --sync 80 87 click --repeat 2 --delay 60 1
 wait_drawn 300 60 150 52
-xdotool mousemove --window "$WID" --sync 260 109 click --repeat 2 --delay 60 1
+xdotool mousemove --window "$WID" --sync 260 61 click 1
+xdotool key End Return
 wait_drawn 300 120 150 170
 TITLE=
 for _ in $(seq 1 100); do
