@@ -5,6 +5,7 @@
 
 #include "NetUtil.h"
 
+#include "HttpProxy.h"
 #include "html2dat.h"
 
 #include <Debug.h>
@@ -284,7 +285,14 @@ status_t getData(const char* requestheader, const char* host, BMallocIO& nbuf)
 		return B_ERROR;
 
 	bigtime_t timeout = http_idle_timeout();
-	int fd = ConnectTo(name, port, timeout);
+	// Through a proxy the request names its target in full.
+	std::string proxyName, proxyPort, proxied;
+	bool viaProxy = http_proxy(&proxyName, &proxyPort);
+	if (viaProxy) {
+		proxied = ProxyRequest(requestheader, host);
+		requestheader = proxied.c_str();
+	}
+	int fd = viaProxy ? ConnectTo(proxyName, proxyPort, timeout) : ConnectTo(name, port, timeout);
 	if (fd < 0)
 		return B_ERROR;
 	status_t status = B_ERROR;

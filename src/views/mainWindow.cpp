@@ -8,6 +8,7 @@
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
 #include "FindDirectory.h"
+#include "HttpProxy.h"
 #include "InterfaceDefs.h"
 #include "MakeItem.h"
 #include "Menu.h"
@@ -391,6 +392,8 @@ void mainWindow::ApplySettings(const BMessage* changed)
 		rerender = rerender || changed != nullptr;
 	if (rerender)
 		text->Rerender();
+	if (has(GENERAL_PROXY) || has(GENERAL_PORT))
+		set_http_proxy(stored(GENERAL_PROXY).String(), stored(GENERAL_PORT).String());
 	// Applying writes the whole store back, "OffLine" included: the switch
 	// and the menu mark follow.
 	if (changed != nullptr && changed->HasData(kSETTING_OFFLINE, B_ANY_TYPE)) {
