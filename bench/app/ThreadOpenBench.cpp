@@ -1,11 +1,13 @@
 // Opening a cached 1000-response thread from the thread list, as a double
 // click on its row does, in the whole program: to the first 100 responses
 // rendered and to all of them, drawn and the window idle again. The
-// baseline lays out exactly the text and style runs the program ended up
-// with, set at once into a text view of the same size on one thread (no
-// file, no conversion, no loader, no window).
+// baseline is raw Pango laying out exactly the text and style runs the
+// program ended up with, one layout per paragraph at the view's wrap width
+// (no text view, no file, no conversion, no loader, no window).
 
 #include "AppBench.h"
+
+#include "RawPangoLayout.h"
 
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
@@ -92,12 +94,9 @@ void LayOut(benchmark::State& state, const Rendered& rendered)
 		state.SkipWithError("nothing was rendered to lay out");
 		return;
 	}
-	BTextView view(rendered.frame.OffsetToCopy(0, 0), "baseline", rendered.textRect,
-		B_FOLLOW_NONE, B_WILL_DRAW);
-	for (auto _ : state) {
-		view.SetText(rendered.text.c_str(), int32(rendered.text.size()), rendered.runs);
-		benchmark::DoNotOptimize(view.CountLines());
-	}
+	RawPangoText raw;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(raw.LayOut(rendered.text, rendered.runs, rendered.textRect.Width()));
 }
 
 void LayOutFirst100(benchmark::State& state)
@@ -114,19 +113,19 @@ const int sRegistered = [] {
 	benchmark::RegisterBenchmark("OpenFirst100", OpenFirst100)
 		->UseManualTime()
 		->Unit(benchmark::kMillisecond);
-	benchmark::RegisterBenchmark("LayOutFirst100", LayOutFirst100)
+	benchmark::RegisterBenchmark("RawPangoFirst100", LayOutFirst100)
 		->UseRealTime()
 		->Unit(benchmark::kMillisecond);
 	benchmark::RegisterBenchmark("OpenAll", OpenAll)
 		->UseManualTime()
 		->Unit(benchmark::kMillisecond)
 		->Iterations(5);
-	benchmark::RegisterBenchmark("LayOutAll", LayOutAll)->UseRealTime()->Unit(benchmark::kMillisecond);
-	AddRatio("open from the list to the first 100 rendered / their text view layout",
-		"OpenFirst100", "LayOutFirst100");
-	AddRatio("open from the list to all rendered / their text view layout", "OpenAll", "LayOutAll");
-	AddRatio("open to the first 100 while all render / the layout of those 100", "OpenAll",
-		"LayOutFirst100", "to 100th ms", "");
+	benchmark::RegisterBenchmark("RawPangoAll", LayOutAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+	AddRatio("open from the list to the first 100 rendered / raw Pango of their text",
+		"OpenFirst100", "RawPangoFirst100");
+	AddRatio("open from the list to all rendered / raw Pango of their text", "OpenAll", "RawPangoAll");
+	AddRatio("open to the first 100 while all render / raw Pango of those 100", "OpenAll",
+		"RawPangoFirst100", "to 100th ms", "");
 	return 0;
 }();
 

@@ -1,10 +1,13 @@
 #pragma once
 // Prints Google Benchmark's usual table, then each measured figure over its
 // baseline's, both measured in the same run: ratios hold when the machine's
-// speed drifts, absolute times do not.
+// speed drifts, absolute times do not. With repetitions
+// (--benchmark_repetitions=N or ->Repetitions(N)) each figure is the median
+// of the repetitions, so one slow or lucky repetition does not decide it.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,6 +20,33 @@ struct BenchRatio {
 	std::string baseline;
 };
 
+// The median of values (the mean of the middle two for an even count);
+// 0 for none.
+inline double
+MedianOf(std::vector<double> values)
+{
+	if (values.empty())
+		return 0;
+	std::sort(values.begin(), values.end());
+	size_t middle = values.size() / 2;
+	return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A run's name as the table shows it, without the "/repeats:N" that
+// ->Repetitions() adds, so the ratios name benchmarks the same way
+// whichever way repetitions were asked for.
+inline std::string
+BenchRunName(const benchmark::BenchmarkReporter::Run& run)
+{
+	std::string name = run.benchmark_name();
+	size_t repeats = name.find("/repeats:");
+	if (repeats != std::string::npos) {
+		size_t end = name.find('/', repeats + 1);
+		name.erase(repeats, end == std::string::npos ? std::string::npos : end - repeats);
+	}
+	return name;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
 	enum class Clock { kCpu, kReal };
@@ -28,8 +58,8 @@ public:
 	{
 		for (const Run& run : runs) {
 			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				fTimes[run.benchmark_name()] = fClock == Clock::kCpu
-					? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+				fTimes[BenchRunName(run)].push_back(fClock == Clock::kCpu
+					? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime());
 		}
 		ConsoleReporter::ReportRuns(runs);
 	}
@@ -38,17 +68,24 @@ public:
 	{
 		ConsoleReporter::Finalize();
 		for (const BenchRatio& ratio : fRatios) {
-			auto m = fTimes.find(ratio.measured);
-			auto b = fTimes.find(ratio.baseline);
-			if (m != fTimes.end() && b != fTimes.end() && b->second > 0)
-				printf("ratio %s: %.2f\n", ratio.what.c_str(), m->second / b->second);
+			double measured = Median(ratio.measured);
+			double baseline = Median(ratio.baseline);
+			if (measured > 0 && baseline > 0)
+				printf("ratio %s: %.2f\n", ratio.what.c_str(), measured / baseline);
 		}
+	}
+
+	// The median time of the named benchmark's repetitions (0: none ran).
+	double Median(const std::string& name) const
+	{
+		auto it = fTimes.find(name);
+		return it == fTimes.end() ? 0 : MedianOf(it->second);
 	}
 
 private:
 	std::vector<BenchRatio> fRatios;
 	Clock fClock;
-	std::map<std::string, double> fTimes;
+	std::map<std::string, std::vector<double>> fTimes;
 };
 
 // The whole main() of a benchmark program that reports ratios.

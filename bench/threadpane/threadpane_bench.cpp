@@ -1,6 +1,7 @@
 // Opening a cached 1000-response thread in the thread pane, to the first
-// 100 responses rendered and to all of them, against the text view's own
-// layout of exactly the text (and style runs) that the pane ends up with.
+// 100 responses rendered and to all of them, against raw Pango laying out
+// exactly the text (and style runs) that the pane ends up with, one layout
+// per paragraph at the view's wrap width.
 // The pane's figure holds everything a user waits for: reading and
 // converting the cache file, indexing, the loader thread, the markup,
 // one append per response under the window lock, the window's redraws.
@@ -22,6 +23,7 @@
 #include <Window.h>
 
 #include "BenchDat.h"
+#include "RawPangoLayout.h"
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -147,35 +149,32 @@ OpenAll(benchmark::State& state)
 	state.counters["bytes shown"] = double(sAll.text.size());
 }
 
-// The baseline: the same text and runs set at once into a text view of
-// the same size, every paragraph laid out (line numbers are exact).
+// The baseline: raw Pango, every paragraph of the same text and runs laid
+// out at the view's wrap width.
 void
 LayOut(benchmark::State& state, const Rendered& rendered)
 {
-	BTextView view(rendered.frame.OffsetToCopy(0, 0), "baseline", rendered.textRect,
-		B_FOLLOW_NONE, B_WILL_DRAW);
-	for (auto _ : state) {
-		view.SetText(rendered.text.c_str(), int32(rendered.text.size()), rendered.runs);
-		benchmark::DoNotOptimize(view.CountLines());
-	}
+	RawPangoText raw;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(raw.LayOut(rendered.text, rendered.runs, rendered.textRect.Width()));
 }
 
 void
-LayoutFirst100(benchmark::State& state)
+RawPangoFirst100(benchmark::State& state)
 {
 	LayOut(state, sFirst100);
 }
 
 void
-LayoutAll(benchmark::State& state)
+RawPangoAll(benchmark::State& state)
 {
 	LayOut(state, sAll);
 }
 
 BENCHMARK(OpenFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LayoutFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawPangoFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(LayoutAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawPangoAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A private settings folder with the cached thread in it.
 std::string
@@ -221,10 +220,10 @@ main(int argc, char** argv)
 		sAll = Capture();
 
 		RatioReporter reporter({
-			{"open to the first 100 rendered / text view layout of the same text",
-				"OpenFirst100/real_time", "LayoutFirst100/real_time"},
-			{"open to all 1000 rendered / text view layout of the same text",
-				"OpenAll/real_time", "LayoutAll/real_time"},
+			{"open to the first 100 rendered / raw Pango of the same text",
+				"OpenFirst100/real_time", "RawPangoFirst100/real_time"},
+			{"open to all 1000 rendered / raw Pango of the same text",
+				"OpenAll/real_time", "RawPangoAll/real_time"},
 		}, RatioReporter::Clock::kReal);
 		benchmark::RunSpecifiedBenchmarks(&reporter);
 

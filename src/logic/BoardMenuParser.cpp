@@ -1,18 +1,17 @@
 #include "BoardMenuParser.h"
 
-#include "BoardData.h"
-#include "Stack.h"
-
+#include <algorithm>
 #include <cstring>
-#include <new>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr char kHeader[] = "BR><BR><B>";
+constexpr char kHeader[] = "<BR><BR><B>";
 constexpr size_t kHeaderLength = sizeof(kHeader) - 1;
-constexpr char kLink[] = "A HREF=";
+constexpr char kLink[] = "<A HREF=";
 constexpr size_t kLinkLength = sizeof(kLink) - 1;
-// The link's URL starts after "A HREF=" and the scheme's seven bytes.
+// The link's URL starts after "<A HREF=" and the scheme's seven bytes.
 constexpr size_t kLinkSkip = kLinkLength + 7;
 
 // Copies [from, from + count) into a kMenuTextSize buffer, cutting a
@@ -25,8 +24,18 @@ CopyCut(char* to, const char* from, size_t count)
 		while (count > 0 && (static_cast<unsigned char>(from[count]) & 0xC0) == 0x80)
 			count--;
 	}
+	// Knowing count is below 256, the compiler would copy with a string
+	// move instruction, slow for names of a few dozen bytes; hide the bound
+	// so that memcpy itself runs.
+	asm("" : "+r"(count));
 	memcpy(to, from, count);
 	to[count] = '\0';
+}
+
+const char*
+Find(const char* from, size_t length, char c)
+{
+	return static_cast<const char*>(memchr(from, c, length));
 }
 
 // Length of a name at src: up to a NUL, a '<', a byte followed by '/' or
@@ -34,50 +43,99 @@ CopyCut(char* to, const char* from, size_t count)
 size_t
 NameLength(const char* src, size_t length)
 {
-	size_t i = 0;
-	for (; i < length; i++) {
-		char c = src[i];
-		if (c == '\0' || c == '<')
-			break;
-		if (i + 1 < length && src[i + 1] == '/')
-			break;
+	size_t limit = length;
+	if (const char* lt = Find(src, limit, '<'))
+		limit = size_t(lt - src);
+	if (const char* nul = Find(src, limit, '\0'))
+		limit = size_t(nul - src);
+	// A '/' at 1..limit ends the name one byte before it.
+	size_t span = std::min(limit + 1, length);
+	if (span > 1) {
+		if (const char* slash = Find(src + 1, span - 1, '/'))
+			limit = std::min(limit, size_t(slash - src) - 1);
 	}
-	return i;
+	return limit;
 }
 
-void
-ReleaseAll(Stack& stack)
+// A board link as it lies in the text: the URL (empty: no board) and the
+// link text, both uncut.
+struct LinkSpan {
+	std::string_view url;
+	std::string_view name;
+	size_t passed;		// bytes up to where the name ended
+};
+
+LinkSpan
+ReadLink(const char* src, size_t length)
 {
-	BoardData* item;
-	while (stack.Pop(&item))
-		delete item;
+	LinkSpan link;
+	// The URL runs up to '>' or a space.
+	const char* close = Find(src, length, '>');
+	size_t urlEnd = close != nullptr ? size_t(close - src) : length;
+	if (const char* space = Find(src, urlEnd, ' ')) {
+		urlEnd = size_t(space - src);
+		close = Find(space, length - urlEnd, '>');
+	}
+	if (urlEnd < kMenuTextSize && Find(src, urlEnd, '\0') == nullptr)
+		link.url = std::string_view(src, urlEnd);
+
+	if (close == nullptr) {
+		link.passed = length;
+		return link;
+	}
+	size_t start = size_t(close - src) + 1;
+	size_t count = NameLength(src + start, length - start);
+	link.name = std::string_view(src + start, count);
+	link.passed = start + count;
+	return link;
 }
 
-// Reports the pending boards in page order. They were pushed in page
-// order, so they pass through a second stack once.
+enum class Tag { kNone, kHeader, kLink };
+
+// The next header or (when links count) board link at or after from: a
+// walk over the '<' bytes, which the two tags start with.
+Tag
+NextTag(const char* from, const char* end, bool links, const char** at)
+{
+	while (const char* lt = Find(from, size_t(end - from), '<')) {
+		size_t left = size_t(end - lt);
+		if (left >= kHeaderLength && lt[1] == 'B' && memcmp(lt, kHeader, kHeaderLength) == 0) {
+			*at = lt;
+			return Tag::kHeader;
+		}
+		if (links && left >= kLinkLength && lt[1] == 'A' && memcmp(lt, kLink, kLinkLength) == 0) {
+			*at = lt;
+			return Tag::kLink;
+		}
+		from = lt + 1;
+	}
+	return Tag::kNone;
+}
+
+// Reports the pending boards in page order, each copied into the name
+// buffers as the sink takes them.
 MenuParseEnd
-Flush(Stack& pending, BoardMenuSink& sink, bool* ok)
+Flush(std::vector<LinkSpan>& pending, BoardMenuSink& sink, bool* ok)
 {
-	Stack ordered;
-	BoardData* item;
-	while (pending.Pop(&item)) {
-		if (ordered.Push(item) != B_OK)
-			delete item;
-	}
 	*ok = true;
 	MenuParseEnd end = MenuParseEnd::kEndOfText;
-	while (ordered.Pop(&item)) {
-		if (*ok) {
-			if (sink.StopRequested()) {
-				*ok = false;
-				end = MenuParseEnd::kStopped;
-			} else if (!sink.BoardFound(item->Text(), item->Uri())) {
-				*ok = false;
-				end = MenuParseEnd::kSinkRefused;
-			}
+	char name[kMenuTextSize];
+	char url[kMenuTextSize];
+	for (const LinkSpan& link : pending) {
+		if (sink.StopRequested()) {
+			*ok = false;
+			end = MenuParseEnd::kStopped;
+			break;
 		}
-		delete item;
+		CopyCut(name, link.name.data(), link.name.size());
+		CopyCut(url, link.url.data(), link.url.size());
+		if (!sink.BoardFound(name, url)) {
+			*ok = false;
+			end = MenuParseEnd::kSinkRefused;
+			break;
+		}
 	}
+	pending.clear();
 	return end;
 }
 
@@ -96,27 +154,10 @@ getGroupName(const char* src, size_t length, char* name)
 size_t
 getBoardInfo(const char* src, size_t length, char* name, char* url)
 {
-	size_t i = 0;
-	bool hasNul = false;
-	while (i < length && src[i] != '>' && src[i] != ' ') {
-		if (src[i] == '\0')
-			hasNul = true;
-		i++;
-	}
-	if (hasNul || i >= kMenuTextSize)
-		url[0] = '\0';
-	else
-		CopyCut(url, src, i);
-
-	const void* close = i < length ? memchr(src + i, '>', length - i) : nullptr;
-	if (close == nullptr) {
-		name[0] = '\0';
-		return length;
-	}
-	size_t start = size_t(static_cast<const char*>(close) - src) + 1;
-	size_t count = NameLength(src + start, length - start);
-	CopyCut(name, src + start, count);
-	return start + count;
+	LinkSpan link = ReadLink(src, length);
+	CopyCut(url, link.url.data(), link.url.size());
+	CopyCut(name, link.name.data(), link.name.size());
+	return link.passed;
 }
 
 MenuParseEnd
@@ -127,24 +168,25 @@ ParseBoardMenu(const char* text, size_t length, const char* startcat,
 	const char* end = text + length;
 	bool started = startcat == nullptr;
 	bool inCategory = false;
-	Stack pending;
+	// The boards since the last header, pointing into text; reported when
+	// the next accepted header comes.
+	std::vector<LinkSpan> pending;
 	MenuParseEnd result = MenuParseEnd::kEndOfText;
 	char name[kMenuTextSize];
-	char url[kMenuTextSize];
 
 	while (position < end) {
-		const void* tag = memchr(position, '<', size_t(end - position));
-		if (tag == nullptr)
+		// Only the two tags matter: jump from one to the next.
+		const char* tag = nullptr;
+		Tag kind = NextTag(position, end, inCategory, &tag);
+		if (kind == Tag::kNone)
 			break;
-		position = static_cast<const char*>(tag) + 1;
 		if (sink.StopRequested()) {
 			result = MenuParseEnd::kStopped;
 			break;
 		}
-		size_t left = size_t(end - position);
 
-		if (left >= kHeaderLength && memcmp(position, kHeader, kHeaderLength) == 0) {
-			position += kHeaderLength;
+		if (kind == Tag::kHeader) {
+			position = tag + kHeaderLength;
 			position += getGroupName(position, size_t(end - position), name);
 			if (!started && strcmp(name, startcat) != 0)
 				continue;
@@ -171,21 +213,13 @@ ParseBoardMenu(const char* text, size_t length, const char* startcat,
 			continue;
 		}
 
-		if (inCategory && left >= kLinkLength && memcmp(position, kLink, kLinkLength) == 0) {
-			if (left < kLinkSkip)
-				break;
-			position += kLinkSkip;
-			position += getBoardInfo(position, size_t(end - position), name, url);
-			if (url[0] == '\0')
-				continue;
-			BoardData* board = new (std::nothrow) BoardData(name, url, BOARD_NORMAL);
-			if (board == nullptr || board->Text() == nullptr || board->Uri() == nullptr
-				|| pending.Push(board) != B_OK) {
-				delete board;
-			}
-		}
+		if (size_t(end - tag) < kLinkSkip)
+			break;
+		position = tag + kLinkSkip;
+		LinkSpan board = ReadLink(position, size_t(end - position));
+		position += board.passed;
+		if (!board.url.empty())
+			pending.push_back(board);
 	}
-
-	ReleaseAll(pending);
 	return result;
 }

@@ -42,10 +42,15 @@ SubjectParser::Next(SubjectLine& line)
 		fPosition = feed != nullptr ? lineEnd + 1 : fEnd;
 		fLines++;
 
-		const char* letter = start;
-		while (letter < lineEnd && *letter != 't' && *letter != 'i')
-			letter++;
-		if (letter == lineEnd)
+		// The first 't' or 'i': the 't' of ".dat" or the 'i' of ".cgi"
+		// comes early, so the search for the other stops there.
+		size_t lineLength = size_t(lineEnd - start);
+		const char* letter = static_cast<const char*>(memchr(start, 't', lineLength));
+		const char* i = static_cast<const char*>(
+			memchr(start, 'i', letter != nullptr ? size_t(letter - start) : lineLength));
+		if (i != nullptr)
+			letter = i;
+		if (letter == nullptr)
 			continue;
 		size_t nameLength = size_t(letter - start) + 1;
 		if (nameLength > kMaxDatNameLength)
