@@ -5,6 +5,7 @@
 #include "Util.h"
 
 #include "DataIO.h"
+#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -57,21 +58,26 @@ void BM_iconv_one_shot(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(gInput.size()));
 }
 
-// Keeps the time per iteration of each benchmark to print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps the times of each benchmark (one per repetition) to print the ratio.
+class TimeReporter : public benchmark::ConsoleReporter {
 public:
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);
 		for (const Run& run : runs) {
 			if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-				fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+				fTimes[BenchRunName(run)].push_back(run.GetAdjustedRealTime());
 		}
 	}
-	const std::map<std::string, double>& Times() const { return fTimes; }
+	// The median over repetitions.
+	double Time(const std::string& name) const
+	{
+		auto it = fTimes.find(name);
+		return it == fTimes.end() ? 0 : MedianOf(it->second);
+	}
 
 private:
-	std::map<std::string, double> fTimes;
+	std::map<std::string, std::vector<double>> fTimes;
 };
 
 fs::path LargestDat(const fs::path& folder)
@@ -107,14 +113,13 @@ int main(int argc, char** argv)
 	benchmark::RegisterBenchmark("cutf8", BM_cutf8);
 	benchmark::RegisterBenchmark("iconv_one_shot", BM_iconv_one_shot);
 	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
+	TimeReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 
-	const auto& times = reporter.Times();
-	auto ours = times.find("cutf8");
-	auto raw = times.find("iconv_one_shot");
-	if (ours != times.end() && raw != times.end() && raw->second > 0)
-		printf("cutf8 / one-shot iconv time ratio: %.2f\n", ours->second / raw->second);
+	double ours = reporter.Time("cutf8");
+	double raw = reporter.Time("iconv_one_shot");
+	if (ours > 0 && raw > 0)
+		printf("cutf8 / one-shot iconv time ratio: %.2f\n", ours / raw);
 	return 0;
 }

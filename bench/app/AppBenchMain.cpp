@@ -5,6 +5,8 @@
 
 #include "AppBench.h"
 
+#include "RatioReporter.h"
+
 #include <HeadlessHost.h>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +34,8 @@ std::vector<Ratio>& Ratios()
 	return ratios;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+// The median over repetitions of each figure, as the shared reporter.
+class AppRatioReporter : public benchmark::ConsoleReporter {
 public:
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
@@ -40,9 +43,9 @@ public:
 			if (run.error_occurred || run.run_type != Run::RT_Iteration)
 				continue;
 			std::string name = run.run_name.function_name;
-			fFigures[name][""] = run.GetAdjustedRealTime();
+			fFigures[name][""].push_back(run.GetAdjustedRealTime());
 			for (const auto& [counter, value] : run.counters)
-				fFigures[name][counter] = value.value;
+				fFigures[name][counter].push_back(value.value);
 		}
 		ConsoleReporter::ReportRuns(runs);
 	}
@@ -65,10 +68,10 @@ private:
 		if (run == fFigures.end())
 			return 0;
 		auto figure = run->second.find(counter);
-		return figure != run->second.end() ? figure->second : 0;
+		return figure != run->second.end() ? MedianOf(figure->second) : 0;
 	}
 
-	std::map<std::string, std::map<std::string, double>> fFigures;
+	std::map<std::string, std::map<std::string, std::vector<double>>> fFigures;
 };
 
 } // namespace
@@ -90,7 +93,7 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	HeadlessHost::Install(false);
-	zzbench::RatioReporter reporter;
+	zzbench::AppRatioReporter reporter;
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	benchmark::Shutdown();
 	return 0;
