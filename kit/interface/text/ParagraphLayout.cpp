@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -38,6 +39,13 @@ ParagraphLayout::Sanitized(const char* text, int32 length, std::string* scratch)
 	return scratch->data();
 }
 
+ParagraphLayout::ParagraphLayout() = default;
+ParagraphLayout::~ParagraphLayout() = default;
+ParagraphLayout::ParagraphLayout(ParagraphLayout&&) noexcept = default;
+ParagraphLayout& ParagraphLayout::operator=(ParagraphLayout&&) noexcept = default;
+
+static_assert(std::is_nothrow_move_constructible_v<ParagraphLayout>);
+
 void
 ParagraphLayout::Clear()
 {
@@ -46,28 +54,26 @@ ParagraphLayout::Clear()
 	fHeight = 0;
 	fWidth = 0;
 	fTotalLineWidth = 0;
-	fPreeditAt = -1;
-	fPreeditLength = 0;
-	fDisplay.clear();
+	fPreedit.reset();
 }
 
 int32
 ParagraphLayout::ToDisplay(int32 offset) const
 {
 	// Text at the pre-edit point shows after it, and so does the caret.
-	if (fPreeditAt < 0 || offset < fPreeditAt)
+	if (fPreedit == nullptr || offset < fPreedit->at)
 		return offset;
-	return offset + fPreeditLength;
+	return offset + fPreedit->length;
 }
 
 int32
 ParagraphLayout::FromDisplay(int32 display) const
 {
-	if (fPreeditAt < 0 || display < fPreeditAt)
+	if (fPreedit == nullptr || display < fPreedit->at)
 		return display;
-	if (display < fPreeditAt + fPreeditLength)
-		return fPreeditAt;
-	return display - fPreeditLength;
+	if (display < fPreedit->at + fPreedit->length)
+		return fPreedit->at;
+	return display - fPreedit->length;
 }
 
 void
@@ -84,30 +90,32 @@ ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSp
 	if (preedit != nullptr && preedit->at >= 0 && preedit->at <= length && !preedit->text.empty()) {
 		std::string cleanPreedit;
 		const char* bytes = Sanitized(preedit->text.data(), int32(preedit->text.size()), &cleanPreedit);
-		fPreeditAt = preedit->at;
-		fPreeditLength = int32(preedit->text.size());
-		fPreeditStyle = preedit->style;
-		fDisplay.assign(clean, size_t(fPreeditAt));
-		fDisplay.append(bytes, preedit->text.size());
-		fDisplay.append(clean + fPreeditAt, size_t(length - fPreeditAt));
+		fPreedit = std::make_unique<SplicedPreedit>();
+		const int32 at = fPreedit->at = preedit->at;
+		const int32 added = fPreedit->length = int32(preedit->text.size());
+		fPreedit->style = preedit->style;
+		std::string& display = fPreedit->display;
+		display.assign(clean, size_t(at));
+		display.append(bytes, preedit->text.size());
+		display.append(clean + at, size_t(length - at));
 		// Runs before the point, the pre-edit's own, then the text after it
 		// in the style it has.
 		const TextStyle* covering = nullptr;
 		for (const StyleSpan& run : textRuns) {
-			if (run.offset < fPreeditAt)
+			if (run.offset < at)
 				spliced.push_back(run);
-			if (run.offset <= fPreeditAt)
+			if (run.offset <= at)
 				covering = run.style;
 		}
-		spliced.push_back(StyleSpan{fPreeditAt, &fPreeditStyle});
-		if (covering != nullptr && fPreeditAt < length)
-			spliced.push_back(StyleSpan{fPreeditAt + fPreeditLength, covering});
+		spliced.push_back(StyleSpan{at, &fPreedit->style});
+		if (covering != nullptr && at < length)
+			spliced.push_back(StyleSpan{at + added, covering});
 		for (const StyleSpan& run : textRuns) {
-			if (run.offset > fPreeditAt)
-				spliced.push_back(StyleSpan{run.offset + fPreeditLength, run.style});
+			if (run.offset > at)
+				spliced.push_back(StyleSpan{run.offset + added, run.style});
 		}
-		clean = fDisplay.data();
-		length = int32(fDisplay.size());
+		clean = display.data();
+		length = int32(display.size());
 		runsUsed = &spliced;
 	}
 	const std::vector<StyleSpan>& runs = *runsUsed;

@@ -11,10 +11,16 @@
 // without being part of the text. The lines and stops then count in
 // display offsets (the pre-edit included); the methods that take or answer
 // an offset count in text offsets and convert.
+//
+// A thread holds thousands of paragraphs and at most one pre-edit: what
+// the pre-edit needs (its style with a font, the spliced text) lives out of
+// line, so a paragraph is a few vectors and numbers, moved without
+// throwing or copying when the paragraph list grows.
 
 #include "InterfaceDefs.h"
 #include "TextStorage.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,13 @@ public:
 		TextStyle style;
 	};
 
+	ParagraphLayout();
+	~ParagraphLayout();
+	ParagraphLayout(ParagraphLayout&&) noexcept;
+	ParagraphLayout& operator=(ParagraphLayout&&) noexcept;
+	ParagraphLayout(const ParagraphLayout&) = delete;
+	ParagraphLayout& operator=(const ParagraphLayout&) = delete;
+
 	// Lays out length bytes of text with runs (offsets relative to text) at
 	// the given wrap width (<= 0: no wrapping; alignment needs a width).
 	// emptyFont sizes an empty paragraph. Uses the calling thread's Pango
@@ -66,12 +79,13 @@ public:
 	const CaretStop* StopsOf(const LineBox& line) const { return fStops.data() + line.firstStop; }
 
 	// The pre-edit, when there is one here.
-	bool HasPreedit() const { return fPreeditAt >= 0; }
-	int32 PreeditAt() const { return fPreeditAt; }
-	int32 PreeditLength() const { return fPreeditLength; }
-	const TextStyle& PreeditStyle() const { return fPreeditStyle; }
+	bool HasPreedit() const { return fPreedit != nullptr; }
+	int32 PreeditAt() const { return fPreedit != nullptr ? fPreedit->at : -1; }
+	int32 PreeditLength() const { return fPreedit != nullptr ? fPreedit->length : 0; }
+	// Only while there is one.
+	const TextStyle& PreeditStyle() const { return fPreedit->style; }
 	// The laid-out bytes with the pre-edit (only while there is one).
-	const std::string& DisplayText() const { return fDisplay; }
+	const std::string& DisplayText() const { return fPreedit->display; }
 	int32 ToDisplay(int32 offset) const;
 	int32 FromDisplay(int32 display) const;
 	// A line's first and end text offsets.
@@ -96,8 +110,11 @@ private:
 	float fHeight = 0;
 	float fWidth = 0;
 	float fTotalLineWidth = 0;
-	int32 fPreeditAt = -1;
-	int32 fPreeditLength = 0;
-	TextStyle fPreeditStyle;
-	std::string fDisplay;
+	struct SplicedPreedit {
+		int32 at = -1;			// text offset
+		int32 length = 0;
+		TextStyle style;
+		std::string display;	// the text with the pre-edit spliced in
+	};
+	std::unique_ptr<SplicedPreedit> fPreedit;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 TextLayout::TextLayout(const TextStorage* storage)
 	:
@@ -79,7 +81,13 @@ TextLayout::Apply(int32 first, int32 removed, int32 inserted)
 			fEstimated--;
 	}
 	fParagraphs.erase(fParagraphs.begin() + first, fParagraphs.begin() + first + removed);
-	fParagraphs.insert(fParagraphs.begin() + first, size_t(inserted), Entry());
+	if (first == CountParagraphs())
+		fParagraphs.resize(fParagraphs.size() + size_t(inserted));
+	else {
+		std::vector<Entry> fresh(static_cast<size_t>(inserted));
+		fParagraphs.insert(fParagraphs.begin() + first, std::make_move_iterator(fresh.begin()),
+			std::make_move_iterator(fresh.end()));
+	}
 	fEstimated += inserted;
 	// The last paragraph is the one text is appended to, piece by piece:
 	// it waits until someone needs it, so that it is laid out once.

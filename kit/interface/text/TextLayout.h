@@ -18,6 +18,7 @@
 
 #include "ParagraphLayout.h"
 
+#include <type_traits>
 #include <vector>
 
 class TextStorage;
@@ -90,6 +91,8 @@ private:
 		float naturalWidth = -1;
 		float lineHeight = 0;
 	};
+	// Growing the list moves entries, never copies them.
+	static_assert(std::is_nothrow_move_constructible_v<Entry>);
 
 	void LayOut(int32 paragraph);
 	void Estimate(int32 paragraph);
