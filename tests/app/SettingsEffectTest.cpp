@@ -198,3 +198,23 @@ TEST_F(SettingsEffectTest, ApplyingPutsBackTheOffLineSwitchOfTheCopyAndTheSwitch
 	EXPECT_FALSE(StoredOffLine()) << "the copy's value";
 	WithLock(Window(), [&] { EXPECT_EQ(Window()->StatusBar()->OnOffButton()->Value(), kONLINE); });
 }
+
+TEST_F(SettingsEffectTest, ANewBoardListSourceIsReadOnTheNextRefresh)
+{
+	ASSERT_TRUE(WaitFor(Window(), [&] { return HasBoards(Window()); }));
+	std::string source = "127.0.0.1:" + std::to_string(fSim.Port()) + "/moved/bbsmenu.html";
+	ChangePrefs([&](PrefWindow* prefs) {
+		auto* field = static_cast<BTextControl*>(Page(prefs, 0)->FindView("BBSSource"));
+		TypeInto(field, "");
+		WithLock(prefs, [&] { field->TextView()->SelectAll(); });
+		HeadlessHost::TypeText(source.c_str(), prefs);
+		Settle();
+	});
+	EXPECT_EQ(Stored(kSETTING_BBS_SOURCE), source);
+	EXPECT_EQ(fSim.CountRequests("/moved/"), 0) << "nothing is fetched before the refresh";
+	ChooseMenuItem(Window(), "板一覧", "再読込");
+	Settle();
+	EXPECT_TRUE(WaitFor(Window(), [&] { return fSim.CountRequests("/moved/bbsmenu.html") > 0; }));
+	// The simulator has no menu there: the outline keeps what it showed.
+	EXPECT_TRUE(WaitFor(Window(), [&] { return HasBoards(Window()); }));
+}

@@ -521,3 +521,25 @@ TEST_F(MenuTeardownSync, AQuitRequestWaitsForASynchronousGoOnTheWindowsThread)
 }
 
 } // namespace
+
+TEST(MenuFieldSize, ANotFixedFieldsButtonFitsTheLabelItShows)
+{
+	auto* menu = new BPopUpMenu("");
+	menu->AddItem(new BMenuItem("9", new BMessage(FourCC("SIZE"))));
+	menu->AddItem(new BMenuItem("とても長い項目の名前ですとても長い", new BMessage(FourCC("SIZE"))));
+	BMenuField field(BRect(0, 0, 699, 24), "mField", "サイズ:", menu);
+	field.SetDivider(110);
+	EXPECT_EQ(field.MenuFrame().right, 699) << "fixed: up to the right edge";
+	field.SetFixedSize(false);
+	menu->ItemAt(0)->SetMarked(true);
+	BRect small = field.MenuFrame();
+	EXPECT_EQ(small.left, 110);
+	EXPECT_LT(small.Width(), 80);
+	EXPECT_GE(small.Width(), field.StringWidth("9"));
+	menu->ItemAt(1)->SetMarked(true);
+	BRect wide = field.MenuFrame();
+	EXPECT_GT(wide.Width(), small.Width());
+	EXPECT_GE(wide.Width(), field.StringWidth(menu->ItemAt(1)->Label()));
+	field.ResizeTo(200, 24);
+	EXPECT_EQ(field.MenuFrame().right, 200) << "never wider than the frame";
+}
