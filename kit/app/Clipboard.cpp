@@ -7,6 +7,7 @@
 
 // Never destroyed: host threads may still use it while the process exits.
 BClipboard* be_clipboard = new BClipboard("system");
+BClipboard* be_selection = new BClipboard("primary");
 
 BClipboard::BClipboard(const char* name)
 	: fName(name ? name : ""),

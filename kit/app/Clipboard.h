@@ -43,3 +43,6 @@ private:
 };
 
 extern BClipboard* be_clipboard;
+// The selection the desktop pastes with the middle button ("PRIMARY"):
+// text views put a selection made with the pointer here.
+extern BClipboard* be_selection;

@@ -3,6 +3,8 @@
 
 #include "TextView.h"
 
+#include "Clipboard.h"
+
 #include "DisplayHost.h"
 #include "Message.h"
 #include "Window.h"
@@ -223,8 +225,12 @@ BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 void
 BTextView::MouseUp(BPoint where)
 {
-	if (fTracking)
+	if (fTracking) {
 		TrackTo(where);
+		// What the pointer selected is the desktop's selection.
+		if (fSelStart != fSelEnd)
+			Copy(be_selection);
+	}
 	fTracking = false;
 }
 

@@ -316,6 +316,13 @@ void BWindow::HandleKey(BMessage* message, uint32 what)
 	if (what == B_KEY_DOWN && (mods & B_COMMAND_KEY) && bytes[0] != '\0' && bytes[1] == '\0'
 		&& _HandleShortcut(uint8(bytes[0]), mods))
 		return;
+	// F10 opens the first menu of the bar; the arrow keys go on from there.
+	if (what == B_KEY_DOWN && bytes[0] == B_FUNCTION_KEY && bytes[1] == '\0'
+		&& message->GetInt32("key", 0) == B_F10_KEY && fKeyMenuBar != nullptr
+		&& fKeyMenuBar->CountItems() > 0) {
+		fKeyMenuBar->_OpenItem(0, true);
+		return;
+	}
 	DispatchMessage(message, fFocus != nullptr ? static_cast<BHandler*>(fFocus) : this);
 }
 

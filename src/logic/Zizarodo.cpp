@@ -92,6 +92,8 @@ a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
 		// so the main window never opens with an invalid frame.
 		MakeDefault(DefaultMode::kMissingOnly);
 	}
+	// The service of the last run (an unknown name keeps the first).
+	SetCurReader(BString(fSettings->GetString(kSETTING_LAST_SERVICE, "")).String());
 	BRect frame = SaneFrame(fSettings->GetRect(kSETTING_WINDOW_RECT));
 	fMainWindow = fShell->CreateWindow(AppShell::Window::kMain, frame);
 	if (fMainWindow != nullptr)

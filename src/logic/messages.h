@@ -44,6 +44,7 @@ enum : uint32 {
 	// Between the panes.
 	kBBSCHANGE = FourCC("kBBS"),
 	kMSG_BOARDLIST_INVOCATION = FourCC("MBIV"),
+	kMSG_BOARDLIST_SHOWN = FourCC("MBLs"),	// board pane → its window: the first list is in
 	kMSG_OPEN_BOARD = FourCC("MOBD"),
 	kMSG_THREADLIST_INVOCATION = FourCC("MTHL"),
 	kMSG_OPEN_THREAD = FourCC("MOTH"),

@@ -35,6 +35,11 @@ inline constexpr char kPREF_WINDOW_TITLE[] = "Zozo設定";
 inline constexpr char kSETTING_OFFLINE[] = "OffLine";             // bool
 inline constexpr char kSETTING_BBS_NAME[] = "BBSName";            // string
 inline constexpr char kSETTING_BBS_SOURCE[] = "BBSSource";        // string: host[:port]/path
+// Where the user was at quit, shown again at the next start; a missing key
+// starts as a first run does.
+inline constexpr char kSETTING_LAST_SERVICE[] = "LastService";    // string: a reader's name
+inline constexpr char kSETTING_LAST_BOARD[] = "LastBoard";        // string: HOST/DIR/
+inline constexpr char kSETTING_LAST_THREAD[] = "LastThread";      // string: KEY.dat or KEY.cgi
 inline constexpr const char* GENERAL_CHANNEL = kSETTING_BBS_NAME;
 inline constexpr const char* GENERAL_BBSURL = kSETTING_BBS_SOURCE;
 inline constexpr char GENERAL_LINKPROXY[] = "linkproxy";          // string, no default

@@ -1,5 +1,6 @@
 #include "BoardListView.h"
 
+#include "AlertKeys.h"
 #include "BBSHandler.h"
 #include "BoardItem.h"
 #include "BoardMenuParser.h"
@@ -81,8 +82,11 @@ BoardListView::Reader::Run(void* data)
 		delete job;
 		return B_INTERRUPTED;
 	}
-	if (job->EmptyOutline() && !job->StopRequested())
+	if (job->EmptyOutline() && !job->StopRequested()) {
 		job->fHandler->DrawBoardList(*job);
+		if (!job->StopRequested())
+			job->fWindow->PostMessage(kMSG_BOARDLIST_SHOWN);
+	}
 	release_sem(job->fStopSem);
 	delete job;
 	return B_OK;
@@ -309,7 +313,9 @@ BoardListView::MenuFetched(BMessage* message)
 	// reader's menu (and so its cache file) stay as they were.
 	if (status != nullptr && *status == B_BAD_DATA) {
 		PostStatusText(Window(), kNotAMenuText);
-		(new BAlert("", kNotAMenuText, "OK"))->Go();
+		auto* alert = new BAlert("", kNotAMenuText, "OK");
+		SetEscapeButton(alert);
+		alert->Go();
 	}
 	if (fCureader == nullptr || page == nullptr || status == nullptr || *status != B_OK) {
 		if (status == nullptr || *status != B_BAD_DATA)

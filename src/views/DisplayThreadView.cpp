@@ -1,5 +1,6 @@
 #include "DisplayThreadView.h"
 
+#include "AlertKeys.h"
 #include "K2chTextView.h"
 #include "StatusText.h"
 #include "TSettings.h"
@@ -34,6 +35,7 @@ void
 ShowAlert(const char* text, const char* button1 = nullptr)
 {
 	BAlert* alert = new BAlert("", text, "OK", button1);
+	SetEscapeButton(alert);
 	alert->Go();
 }
 

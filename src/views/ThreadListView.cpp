@@ -1,5 +1,6 @@
 #include "ThreadListView.h"
 
+#include "AlertKeys.h"
 #include "HtmlParser.h"
 #include "SubjectParser.h"
 #include "TSettings.h"
@@ -56,7 +57,9 @@ constexpr char kNotStoredShowingCopyText[]
 void
 Notice(const char* text, const char* button)
 {
-	(new BAlert("", text, button))->Go();
+	auto* alert = new BAlert("", text, button);
+	SetEscapeButton(alert);
+	alert->Go();
 }
 
 float

@@ -1,5 +1,6 @@
 #include "ThreadWriteWindow.h"
 
+#include "AlertKeys.h"
 #include "Alert.h"
 #include "Application.h"
 #include "Button.h"
@@ -167,6 +168,7 @@ void ThreadWriteWindow::Post()
 void ThreadWriteWindow::ShowAlert(const char* text)
 {
 	auto* alert = new BAlert("", text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	SetEscapeButton(alert);
 	alert->Go();
 }
 

@@ -1,5 +1,6 @@
 #include "ZizarodoShell.h"
 
+#include "AlertKeys.h"
 #include "Alert.h"
 #include "FindWindow.h"
 #include "Font.h"
@@ -41,6 +42,7 @@ int32 ZizarodoShell::Ask(const char* title, const char* text, const char* button
 {
 	auto* alert = new BAlert(title, text, button0, button1, button2, B_WIDTH_AS_USUAL,
 		B_INFO_ALERT);
+	SetEscapeButton(alert);
 	return alert->Go();
 }
 

@@ -3,7 +3,9 @@
 #include "AppDefs.h"
 #include "Application.h"
 #include "BoardListView.h"
+#include "BBSHandler.h"
 #include "BoardOutLineListView.h"
+#include "DatCache.h"
 #include "DisplayFonts.h"
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
@@ -13,14 +15,17 @@
 #include "MakeItem.h"
 #include "Menu.h"
 #include "MenuBar.h"
+#include "File.h"
 #include "MenuItem.h"
 #include "Messenger.h"
 #include "Path.h"
+#include "PathSafety.h"
 #include "SplitPane.h"
 #include "StatusBarView.h"
 #include "TSettings.h"
 #include "ThreadListView.h"
 #include "Zizarodo.h"
+#include "datattr.h"
 #include "messages.h"
 #include "setting.h"
 
@@ -301,6 +306,12 @@ void mainWindow::MessageReceived(BMessage* message)
 		case kMENU_FILE_NEWWINDOW:
 			TellApplication(kNOT_INPLEMENTED);
 			break;
+		case kMSG_BOARDLIST_SHOWN:
+			if (!fPlaceRestored) {
+				fPlaceRestored = true;
+				RestorePlace();
+			}
+			break;
 		case kMENU_FILE_OFFLINE:
 		case kMSG_STATUS_MESSAGE:
 		case kMSG_ONOFF_CHANGED:
@@ -434,12 +445,61 @@ void mainWindow::doOpenBookmark()
 
 // #pragma mark - quitting
 
+void mainWindow::SavePlace()
+{
+	if (BBSHandler* reader = fBoardListView->CurrentReader())
+		theSettings->SetString(kSETTING_LAST_SERVICE, reader->GetName());
+	// The thread shown names its own board (it may come from a bookmark).
+	const BMessage* thread = fDisplayThreadView->CurrentMessage();
+	const char* board = thread != nullptr ? thread->GetString(kFIELD_HOST, "") : "";
+	const char* dat = thread != nullptr ? thread->GetString(kFIELD_DAT, "") : "";
+	if (board[0] == '\0' || dat[0] == '\0') {
+		board = fThreadListView->BoardUri();
+		dat = "";
+	}
+	if (board[0] != '\0')
+		theSettings->SetString(kSETTING_LAST_BOARD, board);
+	// An empty thread name is no thread.
+	theSettings->SetString(kSETTING_LAST_THREAD, dat);
+}
+
+void mainWindow::RestorePlace()
+{
+	if (theSettings == nullptr)
+		return;
+	BString board(theSettings->GetString(kSETTING_LAST_BOARD, ""));
+	BString dat(theSettings->GetString(kSETTING_LAST_THREAD, ""));
+	if (board.IsEmpty() || !IsSafeBoardUri(board.String()))
+		return;
+	BMessage open(kMSG_OPEN_BOARD);
+	open.AddString(kFIELD_URI, board);
+	Forward(fThreadListView, &open);
+	if (dat.IsEmpty() || !IsSafeDatName(dat.String()))
+		return;
+	// The thread as it was cached; its title is the cache file's.
+	BString title;
+	BFile file;
+	if (DatCache(board.String(), dat.String(), "").LoadLocalDat(&file) != B_OK
+		|| file.ReadAttrString(DAT_ATTR_TITLE, &title) != B_OK) {
+		return;
+	}
+	BMessage thread(kMSG_OPEN_THREAD);
+	thread.AddString(kFIELD_TITLE, title);
+	thread.AddString(kFIELD_DAT, dat);
+	thread.AddString(kFIELD_HOST, board);
+	BString url(board);
+	url << dat;
+	thread.AddString(kFIELD_URL, url);
+	Forward(fDisplayThreadView, &thread);
+}
+
 bool mainWindow::QuitRequested()
 {
 	if (theSettings != nullptr) {
 		theSettings->SetRect(kSETTING_WINDOW_RECT, Frame());
 		theSettings->SetPoint(kSETTING_H_SPLITTER_POINT, fHSplitPane->GetBarPosition());
 		theSettings->SetPoint(kSETTING_V_SPLITTER_POINT, fVSplitPane->GetBarPosition());
+		SavePlace();
 	}
 	be_app->PostMessage(B_QUIT_REQUESTED);
 	return true;

@@ -61,6 +61,10 @@ private:
 	// is dropped instead of being routed again.
 	void Forward(BHandler* handler, BMessage* message);
 	void ToFocus(BMessage* message);
+	// Stores the service, board and thread shown for the next start, and
+	// shows them again (once the first board list is in).
+	void SavePlace();
+	void RestorePlace();
 	// Escape in a pane that is fetching: cancels that fetch (true).
 	bool CancelFocusedFetch(BMessage* message);
 	void OpenBookmark(BMessage* message);
@@ -82,4 +86,5 @@ private:
 	StatusBarView* fStatusBar = nullptr;
 	entry_ref fBookmarkRef;
 	bool fForwarding = false;
+	bool fPlaceRestored = false;
 };

@@ -277,6 +277,20 @@ void GtkDisplay::Beep()
 
 void GtkDisplay::InstallClipboardHooks()
 {
+	BClipboard::Hooks selection;
+	selection.committed = [](const BMessage& data) {
+		const void* bytes = nullptr;
+		ssize_t size = 0;
+		if (data.FindData("text/plain", B_MIME_TYPE, &bytes, &size) != B_OK)
+			return;
+		std::string text(static_cast<const char*>(bytes), size_t(size));
+		RunOnGtk([text] {
+			GtkClipboard* primary = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
+			gtk_clipboard_set_text(primary, text.data(), gint(text.size()));
+		});
+	};
+	be_selection->SetHooks(std::move(selection));
+
 	BClipboard::Hooks hooks;
 	hooks.committed = [](const BMessage& data) {
 		const void* bytes = nullptr;

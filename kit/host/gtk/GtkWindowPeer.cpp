@@ -441,7 +441,10 @@ gboolean GtkWindowPeer::OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
 		return TRUE;
 	if (uint8 byte = ControlByte(event->keyval)) {
 		char bytes[2] = {char(byte), 0};
-		self->PostKey(bytes, mods, int32(event->hardware_keycode));
+		int32 key = int32(event->hardware_keycode);
+		if (byte == B_FUNCTION_KEY)
+			key = B_F1_KEY + int32(event->keyval - GDK_KEY_F1);
+		self->PostKey(bytes, mods, key);
 		return TRUE;
 	}
 	gunichar c = gdk_keyval_to_unicode(event->keyval);

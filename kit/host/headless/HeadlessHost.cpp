@@ -322,6 +322,22 @@ void HeadlessHost::KeyDown(const char* bytes, uint32 mods, BWindow* window)
 	Post(target, input);
 }
 
+void HeadlessHost::FunctionKey(int32 key, uint32 mods, BWindow* window)
+{
+	std::shared_ptr<HostPeer> target = KeyTarget(window);
+	if (!target)
+		return;
+	const char bytes[2] = {char(B_FUNCTION_KEY), 0};
+	BMessage input(BWindow::kHostInput);
+	input.AddInt32("_what", B_KEY_DOWN);
+	input.AddString("bytes", bytes);
+	input.AddInt8("byte", int8(bytes[0]));
+	input.AddInt32("raw_char", uint8(bytes[0]));
+	input.AddInt32("key", key);
+	input.AddInt32("modifiers", int32(mods));
+	Post(target, input);
+}
+
 void HeadlessHost::TypeText(const char* utf8, BWindow* window)
 {
 	if (utf8 == nullptr)

@@ -62,6 +62,8 @@ public:
 	// active window, else window). bytes is UTF-8; modifiers as in
 	// InterfaceDefs.h (B_COMMAND_KEY for Ctrl).
 	static void KeyDown(const char* bytes, uint32 modifiers = 0, BWindow* window = nullptr);
+	// A function key (B_F1_KEY ... B_F12_KEY) as the GTK host posts it.
+	static void FunctionKey(int32 key, uint32 modifiers = 0, BWindow* window = nullptr);
 	// One B_KEY_DOWN per character, as an input method commits text.
 	static void TypeText(const char* utf8, BWindow* window = nullptr);
 	static void Preedit(const char* utf8, BWindow* window = nullptr);
