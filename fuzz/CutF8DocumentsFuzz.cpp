@@ -104,14 +104,14 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (!IsUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size()))
 		__builtin_trap();
 
-	const char* ranges[][2] = {
-		{BBS2chReader::StartCategory(), BBS2chReader::EndCategory()},
-		{BBSPinkchReader::StartCategory(), BBSPinkchReader::EndCategory()},
-		{BBSMachibbsReader::StartCategory(), BBSMachibbsReader::EndCategory()},
+	const ServiceRange* ranges[] = {
+		&BBS2chReader::Range(),
+		&BBSPinkchReader::Range(),
+		&BBSMachibbsReader::Range(),
 	};
-	for (const auto& range : ranges) {
+	for (const ServiceRange* range : ranges) {
 		CountingSink sink;
-		ParseBoardMenu(text.data(), text.size(), range[0], range[1], sink);
+		range->Parse(text.data(), text.size(), sink);
 	}
 	HasAnyBoard(text.data(), text.size());
 

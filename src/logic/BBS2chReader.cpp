@@ -1,5 +1,7 @@
 #include "BBS2chReader.h"
 
+#include "BBSPinkchReader.h"
+
 BBS2chReader::BBS2chReader()
 	:
 	BBSHandler(kBBS2chReaderName)
@@ -15,6 +17,13 @@ BBS2chReader::BoardRequested(BMallocIO& buf)
 MenuParseEnd
 BBS2chReader::DrawBoardListReuested(BoardMenuSink& sink, BMallocIO& buf)
 {
-	return defaultDrawer(sink, static_cast<const char*>(buf.Buffer()), buf.BufferLength(),
-		StartCategory(), EndCategory());
+	return Range().Parse(static_cast<const char*>(buf.Buffer()), buf.BufferLength(), sink);
+}
+
+const ServiceRange&
+BBS2chReader::Range()
+{
+	// The 2ch service ends where the PINK service starts.
+	static const ServiceRange range({}, BBSPinkchReader::Range().Starts());
+	return range;
 }

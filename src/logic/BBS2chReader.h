@@ -1,8 +1,10 @@
 #pragma once
 // The ２ちゃんねる reader: fetches the shared board menu page and keeps the
-// categories from the first one of the page up to, not including, "大人の時間".
+// categories from the first one of the page up to, not including, the PINK
+// category ("大人の時間" in older menus, "おとなの時間" or "BBSPINK" in others).
 
 #include "BBSHandler.h"
+#include "ServiceRange.h"
 
 inline constexpr char kBBS2chReaderName[] = "２ちゃんねる";
 
@@ -10,8 +12,8 @@ class BBS2chReader : public BBSHandler {
 public:
 	BBS2chReader();
 
-	static const char* StartCategory() { return nullptr; }
-	static const char* EndCategory() { return "大人の時間"; }
+	// From the first category up to the PINK category.
+	static const ServiceRange& Range();
 
 protected:
 	status_t BoardRequested(BMallocIO& buf) override;

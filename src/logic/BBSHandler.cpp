@@ -14,7 +14,6 @@
 #include <File.h>
 
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -59,14 +58,14 @@ bool
 HasAnyBoard(const char* text, size_t length)
 {
 	// Every service reads its slice out of the same page.
-	const std::pair<const char*, const char*> ranges[] = {
-		{BBS2chReader::StartCategory(), BBS2chReader::EndCategory()},
-		{BBSPinkchReader::StartCategory(), BBSPinkchReader::EndCategory()},
-		{BBSMachibbsReader::StartCategory(), BBSMachibbsReader::EndCategory()},
+	const ServiceRange* ranges[] = {
+		&BBS2chReader::Range(),
+		&BBSPinkchReader::Range(),
+		&BBSMachibbsReader::Range(),
 	};
-	for (const auto& [start, end] : ranges) {
+	for (const ServiceRange* range : ranges) {
 		FirstBoard sink;
-		ParseBoardMenu(text, length, start, end, sink);
+		range->Parse(text, length, sink);
 		if (sink.fFound)
 			return true;
 	}

@@ -15,6 +15,19 @@ BBSMachibbsReader::BoardRequested(BMallocIO& buf)
 MenuParseEnd
 BBSMachibbsReader::DrawBoardListReuested(BoardMenuSink& sink, BMallocIO& buf)
 {
-	return defaultDrawer(sink, static_cast<const char*>(buf.Buffer()), buf.BufferLength(),
-		StartCategory(), EndCategory());
+	return Range().Parse(static_cast<const char*>(buf.Buffer()), buf.BufferLength(), sink);
+}
+
+namespace {
+
+constexpr const char* kStarts[] = {"まちＢＢＳ"};
+constexpr const char* kEnds[] = {"他のサイト"};
+
+}	// namespace
+
+const ServiceRange&
+BBSMachibbsReader::Range()
+{
+	static constexpr ServiceRange range(kStarts, kEnds);
+	return range;
 }

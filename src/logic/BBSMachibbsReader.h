@@ -3,6 +3,7 @@
 // categories from "まちＢＢＳ" up to, not including, "他のサイト".
 
 #include "BBSHandler.h"
+#include "ServiceRange.h"
 
 inline constexpr char kBBSMachibbsReaderName[] = "まちBBS";
 
@@ -10,8 +11,7 @@ class BBSMachibbsReader : public BBSHandler {
 public:
 	BBSMachibbsReader();
 
-	static const char* StartCategory() { return "まちＢＢＳ"; }
-	static const char* EndCategory() { return "他のサイト"; }
+	static const ServiceRange& Range();
 
 protected:
 	status_t BoardRequested(BMallocIO& buf) override;

@@ -1,8 +1,10 @@
 #pragma once
 // The PINKちゃんねる reader: fetches the shared board menu page and keeps the
-// categories from "大人の時間" up to, not including, "チャット".
+// categories from the PINK category ("大人の時間", "おとなの時間" or "BBSPINK")
+// up to, not including, the first of "まちＢＢＳ", "チャット" or "他のサイト".
 
 #include "BBSHandler.h"
+#include "ServiceRange.h"
 
 inline constexpr char kBBSPinkchReaderName[] = "PINKちゃんねる";
 
@@ -10,8 +12,7 @@ class BBSPinkchReader : public BBSHandler {
 public:
 	BBSPinkchReader();
 
-	static const char* StartCategory() { return "大人の時間"; }
-	static const char* EndCategory() { return "チャット"; }
+	static const ServiceRange& Range();
 
 protected:
 	status_t BoardRequested(BMallocIO& buf) override;

@@ -165,14 +165,11 @@ int CommandMenu(int argc, char** argv)
 {
 	if (argc < 1 || argc > 2)
 		return Usage();
-	const char* startcat = BBS2chReader::StartCategory();
-	const char* endcat = BBS2chReader::EndCategory();
+	const ServiceRange* range = &BBS2chReader::Range();
 	if (argc == 2 && std::strcmp(argv[1], "pink") == 0) {
-		startcat = BBSPinkchReader::StartCategory();
-		endcat = BBSPinkchReader::EndCategory();
+		range = &BBSPinkchReader::Range();
 	} else if (argc == 2 && std::strcmp(argv[1], "machi") == 0) {
-		startcat = BBSMachibbsReader::StartCategory();
-		endcat = BBSMachibbsReader::EndCategory();
+		range = &BBSMachibbsReader::Range();
 	} else if (argc == 2 && std::strcmp(argv[1], "2ch") != 0) {
 		return Usage();
 	}
@@ -188,7 +185,7 @@ int CommandMenu(int argc, char** argv)
 	if (answer == HTTP_OK) {
 		std::string text = Utf8(body);
 		PrintingSink sink;
-		ParseBoardMenu(text.data(), text.size(), startcat, endcat, sink);
+		range->Parse(text.data(), text.size(), sink);
 	}
 	return answer == HTTP_OK ? result : 1;
 }

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -94,12 +97,6 @@ TEST(BBSHandlerNamesTest, ReadersAndTheirRanges)
 	EXPECT_STREQ(twoch.GetName(), "２ちゃんねる");
 	EXPECT_STREQ(pink.GetName(), "PINKちゃんねる");
 	EXPECT_STREQ(machi.GetName(), "まちBBS");
-	EXPECT_EQ(BBS2chReader::StartCategory(), nullptr);
-	EXPECT_STREQ(BBS2chReader::EndCategory(), "大人の時間");
-	EXPECT_STREQ(BBSPinkchReader::StartCategory(), "大人の時間");
-	EXPECT_STREQ(BBSPinkchReader::EndCategory(), "チャット");
-	EXPECT_STREQ(BBSMachibbsReader::StartCategory(), "まちＢＢＳ");
-	EXPECT_STREQ(BBSMachibbsReader::EndCategory(), "他のサイト");
 
 	// Without a cache file nothing loads; an empty handler saves nothing.
 	EXPECT_EQ(twoch.LoadFromLocal(), B_ERROR);
@@ -190,6 +187,129 @@ TEST_F(BBSHandlerTest, EachReaderKeepsItsServices)
 		EXPECT_EQ(event.find("pink"), std::string::npos) << event;
 	EXPECT_EQ(Draw(pink), (std::vector<std::string>{"C:大人の時間",
 		"B:pink初心者|" + host + "/pinkqa/", "B:ぴんく難民|" + host + "/pinknanmin/"}));
+}
+
+// What one service shows of a menu: categories, boards, first and last board.
+struct ServiceSlice {
+	size_t categories = 0;
+	size_t boards = 0;
+	std::string first;
+	std::string last;
+
+	bool operator==(const ServiceSlice&) const = default;
+};
+
+std::ostream&
+operator<<(std::ostream& out, const ServiceSlice& slice)
+{
+	return out << slice.categories << " categories, " << slice.boards << " boards, "
+		<< slice.first << " .. " << slice.last;
+}
+
+class SliceSink : public BoardMenuSink {
+public:
+	bool CategoryStarted(const char*) override
+	{
+		fSlice.categories++;
+		return true;
+	}
+	bool BoardFound(const char* name, const char* uri) override
+	{
+		std::string board = std::string(name) + "|" + uri;
+		if (fSlice.boards++ == 0)
+			fSlice.first = board;
+		fSlice.last = board;
+		return true;
+	}
+	ServiceSlice fSlice;
+};
+
+struct MenuServices {
+	std::string label;
+	std::string text;	// UTF-8
+	ServiceSlice twoch;
+	ServiceSlice pink;
+	ServiceSlice machi;
+};
+
+void
+ExpectServices(const MenuServices& menu)
+{
+	const std::pair<const ServiceRange*, const ServiceSlice*> services[] = {
+		{&BBS2chReader::Range(), &menu.twoch},
+		{&BBSPinkchReader::Range(), &menu.pink},
+		{&BBSMachibbsReader::Range(), &menu.machi},
+	};
+	for (const auto& [range, expected] : services) {
+		SliceSink sink;
+		range->Parse(menu.text.data(), menu.text.size(), sink);
+		EXPECT_EQ(sink.fSlice, *expected) << menu.label;
+	}
+}
+
+// Later menus name the PINK category "おとなの時間" or "BBSPINK", and put
+// "チャット" before it: the 2ch service keeps "チャット" then.
+TEST(ServiceRangeTest, PinkCategoryUnderEveryName)
+{
+	const std::string later =
+		"<BR><BR><B>ニュース</B><BR><A HREF=http://a.example/news/>速報</A><br>\n"
+		"<BR><BR><B>チャット</B><BR><A HREF=http://irc.example/>IRC</A><br>\n"
+		"<BR><BR><B>BBSPINK</B><BR>18歳以上！<BR>\n"
+		"<A HREF=http://p.example/pink/>ピンク</A><br><A HREF=http://p.example/qa/>質問</A><br>\n"
+		"<BR><BR><B>まちＢＢＳ</B><BR><A HREF=http://m.example/tokyo/>東京</A><br>\n"
+		"<BR><BR><B>他のサイト</B><BR><A HREF=http://other.example/>よそ</A><br>\n";
+	std::string otona = later;
+	otona.replace(otona.find("BBSPINK"), strlen("BBSPINK"), "おとなの時間");
+	const MenuServices menus[] = {
+		{"BBSPINK", later, {2, 2, "速報|a.example/news/", "IRC|irc.example/"},
+			{1, 2, "ピンク|p.example/pink/", "質問|p.example/qa/"},
+			{1, 1, "東京|m.example/tokyo/", "東京|m.example/tokyo/"}},
+		{"おとなの時間", otona, {2, 2, "速報|a.example/news/", "IRC|irc.example/"},
+			{1, 2, "ピンク|p.example/pink/", "質問|p.example/qa/"},
+			{1, 1, "東京|m.example/tokyo/", "東京|m.example/tokyo/"}},
+	};
+	for (const auto& menu : menus)
+		ExpectServices(menu);
+}
+
+TEST(ServiceRangeTest, RealMenus)
+{
+	std::string shiwano;
+	std::string sc;
+	if (!ReadFixture("bbsmenu/shiwano-2ch_bbsmenu.html", &shiwano)
+		|| !ReadFixture("bbsmenu/simple2ch-vcr_2ch.sc_bbsmenu.html", &sc)) {
+		GTEST_SKIP() << "no real documents at " << ZZ_FIXTURES;
+	}
+	const ServiceSlice machi{1, 16, "TOPページ|www.machi.to/", "沖縄|okinawa.machi.to/okinawa/"};
+	// The 2ch.sc menu has no "他のサイト": Machi runs on into "ツール類",
+	// the last category, whose boards follow no header and are dropped.
+	ServiceSlice machiSc = machi;
+	machiSc.categories = 2;
+	const MenuServices menus[] = {
+		{"2ch.net menu", ShiftJisToUtf8(shiwano),
+			{43, 822, "地震headline|headline.2ch.net/bbynamazu/", "発言統計|xagebsse.hypermart.net/"},
+			{1, 69, "TOPページ|www.bbspink.com/", "English|kilauea.bbspink.com/bbbb/"},
+			machi},
+		{"2ch.sc menu", ShiftJisToUtf8(sc),
+			{43, 831, "運営事務所|sweet.2ch.sc/patisserie/", "削除依頼|macaron.2ch.sc/saku/"},
+			{1, 2, "xpic|xpic.sc/", "ラウンジ&#9829|xpic.sc/b"},
+			machiSc},
+	};
+	for (const auto& menu : menus)
+		ExpectServices(menu);
+}
+
+TEST_F(BBSHandlerTest, DemoMenuServices)
+{
+	const std::string host = sSim->Host();
+	const bool real = fs::exists(sSim->World() + "/real/dat");
+	MenuServices demo{"demo menu", ShiftJisToUtf8(sSim->Get("/bbsmenu.html")),
+		{2, 4, "ニュー速VIP|" + host + "/news4vip/", "空き地|" + host + "/emptyb/"},
+		{1, 2, "pink初心者|" + host + "/pinkqa/", "ぴんく難民|" + host + "/pinknanmin/"},
+		{1, 3, "東京|" + host + "/tokyo/", "近畿|" + host + "/kinki/"}};
+	if (real)
+		demo.twoch = {3, 5, demo.twoch.first, "実データ|" + host + "/real/"};
+	ExpectServices(demo);
 }
 
 TEST_F(BBSHandlerTest, FailedFetchKeepsTheMenu)
