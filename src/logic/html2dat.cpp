@@ -1,10 +1,16 @@
-// Machi BBS page to dat lines, in one pass through a fixed window.
+// Machi BBS page to dat lines, in one pass through a window that grows to
+// hold the longest entry.
 
 #include "html2dat.h"
+
+#include "NetUtil.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -87,17 +93,53 @@ void AppendBody(std::string& line, std::string_view body)
 	}
 }
 
+
+// The line feed that ends the entry at the window's start, or -1 when the
+// page ends without one. Line feeds inside the entry become spaces. An
+// entry longer than the window grows it (the answer cap bounds the page,
+// so it bounds the window too) rather than losing the rest of the thread.
+template <typename Fill>
+int32
+FindEntryEnd(std::vector<char>& window, int32& size, bool& atEnd, Fill& fill)
+{
+	int32 j = 4;
+	for (;;) {
+		for (; j < size; j++) {
+			if (window[size_t(j)] != '\n')
+				continue;
+			// Whether "<d" or "<t" follows is only known with two more bytes.
+			if (j + 2 >= size && !atEnd)
+				break;
+			if (j + 2 < size && window[size_t(j) + 1] == '<'
+				&& (window[size_t(j) + 2] == 'd' || window[size_t(j) + 2] == 't'))
+				return j;
+			window[size_t(j)] = ' ';
+		}
+		if (atEnd)
+			return -1;
+		if (size_t(size) == window.size()) {
+			if (window.size() >= kMaxAnswerSize)
+				return -1;
+			window.resize(std::min(window.size() * 2, kMaxAnswerSize));
+		}
+		size = fill(size);
+	}
+}
+
 } // namespace
 
 html2dat::html2dat(BPositionIO* in, bool overwrite)
 {
 	if (in == nullptr)
 		return;
-	char window[kWindowSize];
+	std::vector<char> window(kWindowSize);
 	int32 carry = 0;
 	bool atEnd = false;
 	auto fill = [&](int32 from) {
-		ssize_t got = atEnd ? 0 : in->Read(window + from, size_t(kWindowSize - from));
+		// A full window reads nothing, which is not the page's end.
+		if (size_t(from) >= window.size())
+			return from;
+		ssize_t got = atEnd ? 0 : in->Read(window.data() + from, window.size() - size_t(from));
 		if (got <= 0) {
 			atEnd = true;
 			got = 0;
@@ -114,7 +156,7 @@ html2dat::html2dat(BPositionIO* in, bool overwrite)
 		int32 start = 0;
 		for (;;) {
 			int32 i = start;
-			while (size - i > 4 && std::memcmp(window + i, "<dt>", 4) != 0)
+			while (size - i > 4 && std::memcmp(window.data() + i, "<dt>", 4) != 0)
 				i++;
 			if (size - i <= 4) {
 				// Keep a tail that may be the beginning of a "<dt>" cut by
@@ -123,30 +165,20 @@ html2dat::html2dat(BPositionIO* in, bool overwrite)
 					stopped = true;
 				} else {
 					carry = size - start < 4 ? size - start : 4;
-					std::memmove(window, window + size - carry, size_t(carry));
+					std::memmove(window.data(), window.data() + size - carry, size_t(carry));
 				}
 				break;
 			}
 
-			std::memmove(window, window + i, size_t(size - i));
+			std::memmove(window.data(), window.data() + i, size_t(size - i));
 			size = fill(size - i);
 
-			int32 end = -1;
-			for (int32 j = 4; j < size; j++) {
-				if (window[j] != '\n')
-					continue;
-				if (j + 2 < size && window[j + 1] == '<'
-					&& (window[j + 2] == 'd' || window[j + 2] == 't')) {
-					end = j;
-					break;
-				}
-				window[j] = ' ';
-			}
+			int32 end = FindEntryEnd(window, size, atEnd, fill);
 			if (end < 0) {
 				stopped = true;
 				break;
 			}
-			machi_dat(window, end + 1);
+			machi_dat(window.data(), end + 1);
 			start = end + 1;
 		}
 	}

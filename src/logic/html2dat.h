@@ -7,8 +7,8 @@
 //
 // An entry starts with "<dt>" and ends at the first line feed followed by
 // "<d" or "<t"; every other line feed in it becomes a space, so one entry
-// gives one line. An entry must fit in an 8192-byte window counted from
-// its "<dt>".
+// gives one line. The page is read through an 8192-byte window that grows
+// to hold an entry longer than that (up to the answer cap).
 // At the first entry without such an end the conversion stops and keeps
 // the lines converted so far: page HTML never takes the place of dat lines.
 //
@@ -31,5 +31,6 @@ public:
 	// Writes the result over out and cuts out to its length.
 	void Clone(BPositionIO* out);
 
+	// The window's starting size.
 	static constexpr int32 kWindowSize = 8192;
 };

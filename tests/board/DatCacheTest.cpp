@@ -257,6 +257,31 @@ TEST_F(DatCacheTest, MachiThreadIsAlwaysRequestedWhole)
 	EXPECT_EQ(Snapshot(path), before);
 }
 
+// A response longer than the converter's first window (20 KB here) reaches
+// the cache whole, and so does everything after it.
+TEST_F(DatCacheTest, MachiPageWithALongResponseConvertsWhole)
+{
+	std::string body;
+	for (int i = 0; i < 1600; i++)
+		body += "長いレス" + std::to_string(i % 10) + "<br>";
+	const std::string request = "{\"board\":\"kana\",\"key\":\"1171000080\",\"responses\":["
+		"{\"name\":\"長文\",\"mail\":\"sage\",\"date\":\"2007/02/10(土) 10:00:00 ID:long\","
+		"\"body\":\"" + body + "\"},"
+		"{\"name\":\"次\",\"mail\":\"\",\"date\":\"2007/02/10(土) 10:00:01 ID:next\","
+		"\"body\":\"その後\"}]}";
+	sSim->Control("/append", request);
+	const std::string served = ReadWholeFile(ServerDat("kana", "1171000080"));
+	ASSERT_GT(served.size(), 20u * 1024);
+
+	ASSERT_EQ(Fetch("kana", "1171000080.cgi").outcome, DatOutcome::kDownloaded);
+	const std::string cached = ReadWholeFile(CachePath("kana", "1171000080.cgi"));
+	EXPECT_EQ(std::count(cached.begin(), cached.end(), '\n'), 82);
+	// The page carries no title: the last two lines come back as stored.
+	size_t tail = served.rfind('\n', served.rfind('\n', served.size() - 2) - 1) + 1;
+	ASSERT_GT(served.size() - tail, 20u * 1024);
+	EXPECT_EQ(cached.substr(cached.size() - (served.size() - tail)), served.substr(tail));
+}
+
 // Every answer that is not a usable 200, 206 or 304 leaves the cached copy
 // and its attributes exactly as they were.
 TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)

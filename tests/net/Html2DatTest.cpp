@@ -52,14 +52,6 @@ std::string Convert(const std::string& page)
 	return Contents(result);
 }
 
-int CountLines(const std::string& text)
-{
-	int lines = 0;
-	for (char c : text)
-		lines += c == '\n';
-	return lines;
-}
-
 TEST(Html2Dat, ConvertsEntriesIntoDatLines)
 {
 	const std::string kDate = "2006/06/11(" "\x93\xfa" ") 12:00:00 ID:abc";
@@ -112,21 +104,25 @@ TEST(Html2Dat, UnendedEntryKeepsTheLinesBeforeItAndNoPageHtml)
 	EXPECT_EQ(Convert(page), "a<><>d<>one<>\nb<><>d<>two<>\n");
 }
 
-TEST(Html2Dat, AnEntryMustFitTheWindow)
+TEST(Html2Dat, EntriesLongerThanTheWindowConvertWhole)
 {
-	// The entry with its "<dt>" and final line feed, 8190 bytes, fits; the
-	// next line feed after it must be seen too.
-	for (size_t length : {8180u, 8185u, 8189u, 8190u, 8191u, 9000u}) {
+	// Around the first window's edge, a 20 KB response, and one long enough
+	// to grow the window more than once; a multi-line body whose line feeds
+	// fall on the edges too.
+	for (size_t length : {8180u, 8189u, 8190u, 8191u, 8192u, 9000u, 20u * 1024, 70000u}) {
 		SCOPED_TRACE(length);
 		std::string first = Entry(1, "n", "d", "");
-		first += std::string(length - 1 - first.size(), 'x');
-		std::string dat = Convert(Page({first, Entry(2, "m", "d", "after")}));
-		if (length <= 8190) {
-			EXPECT_EQ(CountLines(dat), 2);
-			EXPECT_EQ(dat.substr(dat.find('\n') + 1), "m<><>d<>after<>\n");
-		} else {
-			EXPECT_EQ(dat, "");
-		}
+		const size_t bodyLength = length - 1 - first.size();
+		std::string body;
+		for (size_t i = 0; i < bodyLength; i++)
+			body += i % 97 == 96 ? '\n' : char('a' + i % 26);
+		std::string spaced = body;
+		for (char& c : spaced)
+			c = c == '\n' ? ' ' : c;
+		std::string dat = Convert(Page({first + body, Entry(2, "m", "d", "after"),
+			Entry(3, "o", "d", std::string(length, 'y'))}));
+		EXPECT_EQ(dat, "n<><>d<>" + spaced + "<>\nm<><>d<>after<>\no<><>d<>"
+			+ std::string(length, 'y') + "<>\n");
 	}
 }
 
