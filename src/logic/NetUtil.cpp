@@ -5,6 +5,7 @@
 
 #include "NetUtil.h"
 
+#include "ConnectionSettings.h"
 #include "HttpProxy.h"
 #include "html2dat.h"
 
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr const char* kUserAgent = "Monazilla/1.00 Zozo/20060529";
 constexpr size_t kReceiveChunk = 1024;
 constexpr size_t kInflateChunk = 4096;
 constexpr size_t kGzipHeaderSize = 10;
@@ -245,7 +245,7 @@ BString ComposeGet(const char* path, const char* host, const char* exheader)
 {
 	BString request("GET /");
 	request << path << " HTTP/1.0\r\nHost: " << HostLine(host)
-		<< "\r\nUser-Agent: " << kUserAgent << "\r\nConnection: close\r\n"
+		<< "\r\nUser-Agent: " << HttpUserAgent() << "\r\nConnection: close\r\n"
 		<< exheader << "\r\n";
 	return request;
 }

@@ -3,6 +3,9 @@
 
 #include "WriteProtocol.h"
 
+#include "ConnectionSettings.h"
+#include "SessionCookies.h"
+
 #include "NetUtil.h"
 
 #include <cstring>
@@ -46,7 +49,6 @@ const char kCommErrorText[] = "通信エラーです。";
 
 namespace {
 
-constexpr const char* kUserAgent = "Monazilla/1.00 Zozo/20060529";
 // The escaped Shift_JIS form of the button label 書き込む.
 constexpr const char* kSubmitValue = "%8f%91%82%ab%8d%9e%82%de";
 // Room to see that a part is too long before refusing it.
@@ -64,17 +66,6 @@ bool IsPostField(const char* text)
 			return false;
 	}
 	return true;
-}
-
-// The name=value part of a Set-Cookie value: up to its first ";", and
-// never past a control byte (it goes back into our next request).
-std::string_view CookiePart(std::string_view value)
-{
-	size_t end = 0;
-	while (end < value.size() && value[end] != ';' && (unsigned char)value[end] >= 0x20
-		&& value[end] != 0x7f)
-		end++;
-	return value.substr(0, end);
 }
 
 void AddCookie(std::string& joined, std::string_view part)
@@ -189,7 +180,7 @@ status_t WriteProtocol::makeHeader(BString& header) const
 	time_t now = fClock ? fClock() : std::time(nullptr);
 
 	BString body;
-	body << "bbs=" << bbsname << "&key=" << keyname << "&time=" << int64(now - 100)
+	body << "bbs=" << bbsname << "&key=" << keyname << "&time=" << int64(now - PostTimeOffset())
 		<< "&submit=" << kSubmitValue << "&FROM=" << sendname << "&mail=" << sendmailto
 		<< "&MESSAGE=" << sendcontent;
 
@@ -198,7 +189,7 @@ status_t WriteProtocol::makeHeader(BString& header) const
 		<< "Content-length:" << body.Length() << "\r\n"
 		<< "Referer: http://" << hostname << "/" << bbsname << "/index2.html\r\n"
 		<< "Content-Type: application/x-www-form-urlencoded\r\n"
-		<< "User-Agent: " << kUserAgent << "\r\n"
+		<< "User-Agent: " << HttpUserAgent() << "\r\n"
 		<< "Cookie: " << fCookie << "; NAME=" << sendname << "; MAIL=" << sendmailto
 		<< "; hana=mogera\r\n"
 		<< "Connection: close\r\n"
@@ -226,7 +217,7 @@ status_t WriteProtocol::checkResponseHeader(const char* header, size_t length, B
 				return B_ERROR;
 		} else if (line.starts_with("Set-Cookie:")) {
 			if (line.size() > 12)
-				AddCookie(joined, CookiePart(line.substr(12)));
+				AddCookie(joined, SetCookiePair(line.substr(12)));
 		}
 		pos = lineEnd + 2;
 	}
@@ -256,9 +247,12 @@ bool WriteProtocol::sendData()
 	write_status status = WRITE_ERR;
 	BString collected;
 	BMallocIO answer;
+	SessionCookies& jar = TheSessionCookies();
 	for (int attempt = 0; attempt < 2; attempt++) {
 		PostAttempt told;
 		told.number = attempt + 1;
+		// Every cookie this host handed out during the run goes back to it.
+		fCookie = jar.Line(host);
 		bool usable = makeHeader(told.request) == B_OK
 			&& getData(told.request.String(), host, answer) == B_OK
 			&& answer.BufferLength() > 0;
@@ -268,6 +262,10 @@ bool WriteProtocol::sendData()
 			told.httpStatus = StatusCodeOf(buf, length);
 			told.answerLength = length;
 			usable = checkResponseHeader(buf, length, collected) == B_OK;
+			if (usable) {
+				jar.StoreFromHead(host, buf, length);
+				fCookie = jar.Line(host);
+			}
 		}
 		if (!usable)
 			status = COMM_ERR;
@@ -280,7 +278,6 @@ bool WriteProtocol::sendData()
 			fNotifier->AttemptDone(told);
 		if (status != WRITE_NO_COOKIE)
 			break;
-		fCookie = collected;
 	}
 
 	if (status == COMM_ERR && fNotifier != nullptr)

@@ -45,6 +45,8 @@ inline constexpr const char* GENERAL_BBSURL = kSETTING_BBS_SOURCE;
 inline constexpr char GENERAL_LINKPROXY[] = "linkproxy";          // string, no default
 inline constexpr char GENERAL_PROXY[] = "proxy";                  // string, no default
 inline constexpr char GENERAL_PORT[] = "port";                    // string, no default
+inline constexpr char kSETTING_USER_AGENT[] = "UserAgent";        // string: every request's
+inline constexpr char kSETTING_POST_TIME_OFFSET[] = "PostTimeOffset";  // string: seconds
 
 // Display. Sizes, counts and radio states are stored as strings.
 inline constexpr char DISPLAY_BOARD_FONT_NAME[] = "board_font_name";
@@ -72,3 +74,6 @@ inline constexpr char kDEFAULT_DISP_ALL[] = "0";
 inline constexpr char kDEFAULT_DISP_FIRST[] = "0";
 inline constexpr char kDEFAULT_DISP_LAST[] = "1";
 inline constexpr char kDEFAULT_THREAD_RANGE[] = "100";
+inline constexpr char kDEFAULT_USER_AGENT[] = "Monazilla/1.00 Zozo/20060529";
+// A post's time field is the current time less this many seconds.
+inline constexpr char kDEFAULT_POST_TIME_OFFSET[] = "100";

@@ -137,6 +137,10 @@ ConnectionPrefs::ConnectionPrefs(BRect frame)
 		90, this);
 	MakeTextField(IEtoBRect(30, 140, 130, 20), GENERAL_PORT, "ポート：", kCONTROL_CHANGED, 90,
 		this);
+	MakeTextField(IEtoBRect(30, 165, 260, 20), kSETTING_USER_AGENT, "User-Agent：",
+		kCONTROL_CHANGED, 90, this);
+	MakeTextField(IEtoBRect(30, 190, 130, 20), kSETTING_POST_TIME_OFFSET, "時刻補正：",
+		kCONTROL_CHANGED, 90, this);
 }
 
 void ConnectionPrefs::Fill()
@@ -145,8 +149,9 @@ void ConnectionPrefs::Fill()
 	if (window == nullptr)
 		return;
 	window->SetMarkeMenuField(dynamic_cast<BMenuField*>(ChildAt(0)), kSETTING_BBS_NAME);
-	const char* keys[] = {GENERAL_LINKPROXY, kSETTING_BBS_SOURCE, GENERAL_PROXY, GENERAL_PORT};
-	for (int32 i = 0; i < 4; i++)
+	const char* keys[] = {GENERAL_LINKPROXY, kSETTING_BBS_SOURCE, GENERAL_PROXY, GENERAL_PORT,
+		kSETTING_USER_AGENT, kSETTING_POST_TIME_OFFSET};
+	for (int32 i = 0; i < 6; i++)
 		window->SetTextField(dynamic_cast<BTextControl*>(ChildAt(i + 1)), keys[i]);
 }
 

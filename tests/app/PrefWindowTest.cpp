@@ -108,6 +108,8 @@ TEST_F(PrefTest, TheWindowAndItsPagesHoldEveryControlInOrder)
 			{"text", "BBSSource", "板一覧のURL：", R(30, 80, 260, 20), 90},
 			{"text", "proxy", "プロキシ：", R(30, 110, 260, 20), 90},
 			{"text", "port", "ポート：", R(30, 140, 130, 20), 90},
+			{"text", "UserAgent", "User-Agent：", R(30, 165, 260, 20), 90},
+			{"text", "PostTimeOffset", "時刻補正：", R(30, 190, 130, 20), 90},
 		}));
 		EXPECT_EQ(ControlsOf(tabs->ViewForTab(1)), (std::vector<Control>{
 			{"menu", "mField", "板一覧フォント:", R(10, 10, 700, 25), 110},
@@ -209,6 +211,29 @@ TEST_F(PrefTest, ApplyingOneChangePostsExactlyThatField)
 	Press(window, 1);
 	EXPECT_EQ(fRecorder->Received().size(), 1u) << "適用 is disabled until the next change";
 	WithLock(window, [&] { EXPECT_FALSE(window->IsHidden()); });
+}
+
+TEST_F(PrefTest, IdentityFieldsShowAndStoreTheirSettings)
+{
+	PrefWindow* window = Open();
+	ASSERT_NE(window, nullptr);
+	auto* agent = static_cast<BTextControl*>(Page(window, 0)->FindView("UserAgent"));
+	auto* offset = static_cast<BTextControl*>(Page(window, 0)->FindView("PostTimeOffset"));
+	ASSERT_NE(agent, nullptr);
+	ASSERT_NE(offset, nullptr);
+	WithLock(window, [&] {
+		EXPECT_STREQ(agent->Text(), "Monazilla/1.00 Zozo/20060529");
+		EXPECT_STREQ(offset->Text(), "100");
+		agent->SetText("");
+		offset->SetText("");
+	});
+	TypeInto(agent, "Monazilla/1.00 Today/1.0");
+	TypeInto(offset, "30");
+	HeadlessHost::KeyDown("\n", 0, window);
+	Settle();
+	Press(window, 1);
+	EXPECT_EQ(Stored("UserAgent"), "Monazilla/1.00 Today/1.0");
+	EXPECT_EQ(Stored("PostTimeOffset"), "30");
 }
 
 TEST_F(PrefTest, DisplayChoicesAreStoredAsTheirLabels)

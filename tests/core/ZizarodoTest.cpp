@@ -198,7 +198,8 @@ TEST_F(ZizarodoTest, FirstStartMakesFoldersDefaultsWindowAndReaders)
 	BMessage* all = store->Settings();
 	ASSERT_NE(all, nullptr);
 	EXPECT_EQ(all->FindBool(kSETTING_OFFLINE, &offline), B_OK);
-	EXPECT_EQ(all->CountNames(B_ANY_TYPE), 16);
+	// The sixteen keys of old and the two that name us on the wire.
+	EXPECT_EQ(all->CountNames(B_ANY_TYPE), 18);
 	store->Unlock();
 	EXPECT_TRUE(offline);
 	const struct {
@@ -213,6 +214,8 @@ TEST_F(ZizarodoTest, FirstStartMakesFoldersDefaultsWindowAndReaders)
 		{DISPLAY_RESLIST_FONT_SIZE, "11"},
 		{DISPLAY_RES_FONT_NAME, "Haru"},
 		{DISPLAY_RES_FONT_SIZE, "12"},
+		{kSETTING_USER_AGENT, "Monazilla/1.00 Zozo/20060529"},
+		{kSETTING_POST_TIME_OFFSET, "100"},
 		{DISPLAY_ALL_THREAD, "0"},
 		{DISPLAY_FIRST_THREAD, "0"},
 		{DISPLAY_LAST_THREAD, "1"},

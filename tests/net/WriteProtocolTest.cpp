@@ -4,10 +4,18 @@
 #include "NetTestSupport.h"
 #include "WriteProtocol.h"
 
+#include <NetUtil.h>
+#include <SessionCookies.h>
+#include <TSettings.h>
+#include <setting.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,6 +36,32 @@ std::string Alert(const char* text)
 {
 	return std::string("alert:") + text;
 }
+
+// A settings store of its own for the test's lifetime, in a temporary file.
+class ScopedSettings {
+public:
+	ScopedSettings()
+		:
+		fPath(std::filesystem::temp_directory_path()
+			/ ("zz-identity-" + std::to_string(getpid()))),
+		fStore(std::make_unique<TSettings>(fPath.c_str()))
+	{
+	}
+	~ScopedSettings()
+	{
+		fStore.reset();
+		std::filesystem::remove(fPath);
+	}
+	void Set(const char* key, const char* value)
+	{
+		if (value != nullptr)
+			fStore->SetString(key, value);
+	}
+
+private:
+	std::filesystem::path fPath;
+	std::unique_ptr<TSettings> fStore;
+};
 
 std::string Request(WriteProtocol& protocol)
 {
@@ -56,6 +90,41 @@ TEST(MakeHeader, BuildsTheExactRequest)
 		"Connection: close\r\n"
 		"\r\n" + body + "\r\n");
 	EXPECT_TRUE(recorder.events.empty());
+}
+
+// What names us on the wire comes from the settings file: unusable values
+// (a line break would end the header line) fall back to the defaults.
+TEST(MakeHeader, UserAgentAndTimeOffsetFromTheSettings)
+{
+	struct Case {
+		const char* agent;
+		const char* offset;
+		const char* sentAgent;
+		long sentOffset;
+	} cases[] = {
+		{nullptr, nullptr, "Monazilla/1.00 Zozo/20060529", 100},
+		{"Monazilla/1.00 Test/2.0", "30", "Monazilla/1.00 Test/2.0", 30},
+		{"Bad\r\nX-Evil: 1", "abc", "Monazilla/1.00 Zozo/20060529", 100},
+		{"", "-5", "Monazilla/1.00 Zozo/20060529", 100},
+		{"Tab\tagent", "86401", "Monazilla/1.00 Zozo/20060529", 100},
+		{"Later/1.0 (x)", "0", "Later/1.0 (x)", 0},
+		{"Long", "86400", "Long", 86400},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.agent ? c.agent : "(none)") + " " + (c.offset ? c.offset : ""));
+		ScopedSettings settings;
+		settings.Set(kSETTING_USER_AGENT, c.agent);
+		settings.Set(kSETTING_POST_TIME_OFFSET, c.offset);
+		WriteProtocol protocol(nullptr);
+		protocol.SetClock(FixedClock);
+		protocol.SetThread("www.example.com/board/", "1150000000.dat");
+		protocol.SetTexts("", "", "x");
+		std::string request = Request(protocol);
+		EXPECT_NE(request.find("\r\nUser-Agent: " + std::string(c.sentAgent) + "\r\nCookie: "),
+			std::string::npos);
+		EXPECT_NE(request.find("&time=" + std::to_string(FixedClock() - c.sentOffset) + "&"),
+			std::string::npos);
+	}
 }
 
 TEST(MakeHeader, CarriesTheFieldsEscaped)
@@ -234,6 +303,7 @@ protected:
 		sSim->ClearFaults();
 		sSim->ClearRequests();
 		sSim->Control("/cookies/clear");
+		TheSessionCookies().Clear();
 	}
 
 	void Prepare(WriteProtocol& protocol, const char* dat = "1150000001.dat")
@@ -278,6 +348,65 @@ TEST_F(PostFlow, CookieConfirmationIsAnsweredByOneSecondAttempt)
 	EXPECT_TRUE(protocol.sendData());
 	EXPECT_EQ(recorder.events, (std::vector<std::string>{"accepted", Alert("書き込みました。")}));
 	EXPECT_EQ(sSim->Requests().size(), 1u);
+}
+
+// Every cookie a host hands out is kept for the run, later values replacing
+// earlier ones of the same name, and goes back with each later post there.
+TEST_F(PostFlow, AllCookiesOfAHostGoBackOnLaterPosts)
+{
+	sSim->Control("/fault", R"({"kind": "raw", "count": 1, "data": )"
+		R"("HTTP/1.0 200 OK\r\nSet-Cookie: PON=first; path=/\r\n)"
+		R"(Set-Cookie: yuki=akari; expires=Fri, 01-Jan-2038 00:00:00 GMT; path=/\r\n\r\n)"
+		R"(<html><!-- 2ch_X:true --><head><title>ok</title></head></html>"})");
+	{
+		WriteProtocol protocol(nullptr);
+		Prepare(protocol);
+		EXPECT_TRUE(protocol.sendData());
+	}
+	// A new post window, the same host: both cookies go back. The server
+	// did not issue PON=first and asks again; its new PON replaces the old.
+	sSim->ClearRequests();
+	WriteProtocol protocol(nullptr);
+	Prepare(protocol);
+	EXPECT_TRUE(protocol.sendData());
+	std::vector<std::string> requests = sSim->Requests();
+	ASSERT_EQ(requests.size(), 2u);
+	EXPECT_NE(requests[0].find("\r\nCookie: PON=first; yuki=akari; NAME=; MAIL="),
+		std::string::npos);
+	const std::string issued = TheSessionCookies().Line(sSim->Host().c_str()).String();
+	EXPECT_EQ(issued.rfind("PON=boardsim", 0), 0u) << issued;
+	EXPECT_EQ(issued.substr(issued.find(';')), "; yuki=akari");
+	EXPECT_NE(requests[1].find("\r\nCookie: " + issued + "; NAME=; MAIL="), std::string::npos);
+	EXPECT_EQ(protocol.Cookie().String(), issued);
+
+	// Another host gets none of them.
+	sSim->ClearRequests();
+	WriteProtocol other(nullptr);
+	other.SetThread(("localhost:" + std::to_string(sSim->Port()) + "/news4vip/").c_str(),
+		"1150000001.dat");
+	other.SetTexts("", "", "よそ");
+	EXPECT_TRUE(other.sendData());
+	requests = sSim->Requests();
+	ASSERT_FALSE(requests.empty());
+	EXPECT_NE(requests[0].find("\r\nCookie: ; NAME="), std::string::npos);
+}
+
+// The User-Agent setting names every request: board documents and posts.
+TEST_F(PostFlow, UserAgentSettingReachesEveryRequest)
+{
+	ScopedSettings settings;
+	settings.Set(kSETTING_USER_AGENT, "Monazilla/1.00 Today/1.0");
+	http_info info;
+	BMallocIO body;
+	EXPECT_EQ(get(sSim->Host().c_str(), "bbsmenu.html", body, info), HTTP_OK);
+	WriteProtocol protocol(nullptr);
+	Prepare(protocol);
+	protocol.sendData();
+	std::vector<std::string> requests = sSim->Requests();
+	ASSERT_GE(requests.size(), 2u);
+	for (const std::string& request : requests)
+		EXPECT_NE(request.find("\r\nUser-Agent: Monazilla/1.00 Today/1.0\r\n"), std::string::npos)
+			<< request.substr(0, request.find("\r\n"));
 }
 
 TEST_F(PostFlow, SecondConfirmationEndsThePost)
