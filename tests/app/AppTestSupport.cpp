@@ -18,6 +18,7 @@
 #include "ZizarodoShell.h"
 #include "mainWindow.h"
 #include "setting.h"
+#include "StrayAlerts.h"
 
 #include <gtest/gtest.h>
 
@@ -274,12 +275,13 @@ void RunningApp::WaitUntilEnded()
 
 bool Settle()
 {
-	return HeadlessHost::WaitIdle(20000000);
+	return zzalerts::SettleWithin(20000000);
 }
 
 void WithLock(BWindow* window, const std::function<void()>& fn)
 {
-	ASSERT_TRUE(window->Lock());
+	if (!zzalerts::LockWithin(window, 20000000))
+		return;
 	fn();
 	window->Unlock();
 }
@@ -291,11 +293,13 @@ bool WaitFor(BWindow* window, const std::function<bool()>& condition, bigtime_t 
 		// Workers fill the panes between dispatches; the condition is read
 		// with the window locked so it sees a whole step.
 		HeadlessHost::WaitIdle(200000);
+		bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
+			deadline - std::chrono::steady_clock::now()).count();
 		bool met = false;
-		if (window->Lock()) {
-			met = condition();
-			window->Unlock();
-		}
+		if (!zzalerts::LockWithin(window, left > 1000 ? left : 1000))
+			return false;
+		met = condition();
+		window->Unlock();
 		if (met)
 			return true;
 		if (std::chrono::steady_clock::now() > deadline)

@@ -257,7 +257,7 @@ void
 PanesTest::CloseWindow(BWindow* window)
 {
 	std::erase(fWindows, window);
-	if (window->Lock())
+	if (zzalerts::LockWithin(window, 20000000))
 		window->Quit();
 	Settle();
 }
@@ -276,13 +276,14 @@ PanesTest::TearDown()
 bool
 Settle()
 {
-	return HeadlessHost::WaitIdle(20000000);
+	return zzalerts::SettleWithin(20000000);
 }
 
 void
 WithLock(BWindow* window, const std::function<void()>& fn)
 {
-	ASSERT_TRUE(window->Lock());
+	if (!zzalerts::LockWithin(window, 20000000))
+		return;
 	fn();
 	window->Unlock();
 }

@@ -5,6 +5,7 @@
 // views that stand in for the panes a message is addressed to.
 
 #include "BoardListView.h"
+#include "StrayAlerts.h"
 #include "Zizarodo.h"
 
 #include <HeadlessHost.h>
@@ -113,6 +114,9 @@ protected:
 	TempHome fHome;
 	a2chViewer* fApp = nullptr;
 	std::vector<BWindow*> fWindows;
+	// Some tests call the panes on their own thread, where an alert would
+	// stop them for good.
+	zzalerts::Watchdog fAlertWatch;
 };
 
 bool Settle();

@@ -6,6 +6,8 @@
 #include "messages.h"
 #include "setting.h"
 
+#include "StrayAlerts.h"
+
 #include <Application.h>
 #include <HeadlessHost.h>
 #include <Node.h>
@@ -149,6 +151,7 @@ ThreadPaneTest::SetUp()
 void
 ThreadPaneTest::TearDown()
 {
+	Settle();
 	if (fWindow != nullptr && fWindow->Lock())
 		fWindow->Quit();
 	HeadlessHost::WaitIdle();
@@ -181,9 +184,9 @@ ThreadPaneTest::Open(const BMessage& open)
 	bool loading = false;
 	WithLock([&] { loading = fWindow->Text()->IsLoading(); });
 	if (loading) {
-		ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1));
+		ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1, 20000000));
 	}
-	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	ASSERT_TRUE(Settle());
 }
 
 void
@@ -202,7 +205,13 @@ void
 ThreadPaneTest::PostAndSettle(BMessage message)
 {
 	ASSERT_EQ(fWindow->PostMessage(&message, fWindow->Pane()), B_OK);
-	ASSERT_TRUE(HeadlessHost::WaitIdle());
+	ASSERT_TRUE(Settle());
+}
+
+bool
+ThreadPaneTest::Settle()
+{
+	return zzalerts::SettleWithin(10000000);
 }
 
 void

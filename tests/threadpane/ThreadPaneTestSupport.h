@@ -69,6 +69,10 @@ protected:
 	void Command(uint32 what);
 	// Posts a message and waits until the window is idle again.
 	void PostAndSettle(BMessage message);
+	// Waits until every looper is idle (10 s at most). An alert left open
+	// for want of an answer is a failure: it is named and closed, since
+	// it would hold the window thread for good.
+	bool Settle();
 
 	void SetOffline(bool offline);
 	std::string CachePath(const std::string& board, const std::string& dat) const;
