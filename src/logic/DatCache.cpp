@@ -268,6 +268,8 @@ DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
 	switch (status) {
 		case HTTP_NO_ANSWER:
 			return {-1, status, DatOutcome::kNoAnswer};
+		case HTTP_TOO_LARGE:
+			return KeepCopy(haveCopy, status, DatOutcome::kTooLarge);
 		case HTTP_NOT_MODIFIED:
 			if (!haveCopy)
 				return KeepCopy(haveCopy, status, DatOutcome::kServerError);

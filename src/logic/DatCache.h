@@ -34,6 +34,7 @@ enum class DatOutcome {
 	kNotModified,	// 304: the copy is current
 	kServerError,	// another status (302, 404, 416, 5xx...); the copy is kept
 	kNoAnswer,		// no connection, no body, or a body cut short
+	kTooLarge,		// the answer is above the client's answer cap; the copy is kept
 	kRefused,		// the board URI or dat name could lead outside the cache
 	kWriteFailed,	// the new content could not be stored; the copy is kept
 };

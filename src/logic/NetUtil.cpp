@@ -1,13 +1,17 @@
 // The board servers' HTTP client. Requests go out byte for byte as the
 // servers have always seen them; answers are treated as hostile: the head
 // parser stays inside the received bytes, sizes are bounded, and a silent
-// server ends the call after the idle time-out.
+// server ends the call after the idle time-out, a slow one at the
+// request's deadline.
 
 #include "NetUtil.h"
 
 #include "ConnectionSettings.h"
+#include "HttpConnection.h"
 #include "HttpProxy.h"
+#include "TSettings.h"
 #include "html2dat.h"
+#include "setting.h"
 
 #include <Debug.h>
 #include <OS.h>
@@ -18,16 +22,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -35,9 +36,12 @@ namespace {
 constexpr size_t kReceiveChunk = 1024;
 constexpr size_t kInflateChunk = 4096;
 constexpr size_t kGzipHeaderSize = 10;
-constexpr size_t kMaxContentLengthDigits = 7;
+constexpr uint64_t kMaxAnnounced = uint64_t(INT_MAX);
+constexpr int32 kMaxDeadlineSeconds = 24 * 60 * 60;
 
 std::atomic<bigtime_t> sIdleTimeout{30 * 1000000LL};
+std::atomic<bigtime_t> sDeadline{0}; // 0: the setting decides
+thread_local std::string sLastError;
 
 void EmptyStream(BMallocIO& stream)
 {
@@ -78,165 +82,132 @@ bool AllDigits(std::string_view text)
 	return true;
 }
 
-// Splits "name", "name:port" or "[v6]:port". false for anything else.
-bool SplitHost(const char* host, std::string& name, std::string& port, bool* explicitPort)
+void SetLastError(const char* text)
 {
-	if (!IsRequestToken(host))
-		return false;
-	std::string_view text(host);
-	std::string_view portText;
-	if (text.front() == '[') {
-		size_t close = text.find(']');
-		if (close == std::string_view::npos)
-			return false;
-		name = std::string(text.substr(1, close - 1));
-		std::string_view rest = text.substr(close + 1);
-		if (!rest.empty()) {
-			if (rest.front() != ':')
-				return false;
-			portText = rest.substr(1);
-		}
-	} else {
-		size_t colon = text.find(':');
-		if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
-			name = std::string(text.substr(0, colon));
-			portText = text.substr(colon + 1);
-			if (portText.empty())
-				return false;
-		} else {
-			name = std::string(text); // no port, or a bare IPv6 address
-		}
-	}
-	if (name.empty())
-		return false;
-	*explicitPort = !portText.empty();
-	if (portText.empty()) {
-		port = "80";
-		return true;
-	}
-	if (!AllDigits(portText) || portText.size() > 5)
-		return false;
-	int value = std::atoi(std::string(portText).c_str());
-	if (value < 1 || value > 65535)
-		return false;
-	port = std::string(portText);
-	return true;
+	sLastError = text;
+	if (*text != '\0')
+		debug_printf("http: %s\n", text);
 }
 
-int TimeoutMilliseconds(bigtime_t timeout)
-{
-	bigtime_t ms = (timeout + 999) / 1000;
-	return ms > INT_MAX ? INT_MAX : int(ms < 1 ? 1 : ms);
-}
+// How the transport ended.
+enum class Transfer {
+	kWhole,		// the server closed the connection (or a receive broke)
+	kFailed,	// no connection, a wait that ran out, the request not sent
+	kTooLarge,	// more than kMaxAnswerSize, announced or sent
+};
 
-// 1 when ready, 0 after the time-out, -1 on an error.
-int WaitFor(int fd, short events, bigtime_t timeout)
+// Content-Length as announced, saturated far above any cap.
+uint64_t AnnouncedLength(std::string_view digits)
 {
-	bigtime_t deadline = system_time() + timeout;
-	for (;;) {
-		pollfd entry = {fd, events, 0};
-		int result = poll(&entry, 1, TimeoutMilliseconds(deadline - system_time()));
-		if (result > 0)
-			return 1;
-		if (result == 0)
-			return 0;
-		if (errno != EINTR)
-			return -1;
-		if (system_time() >= deadline)
-			return 0;
+	uint64_t value = 0;
+	for (char c : digits) {
+		if (c < '0' || c > '9')
+			break;
+		value = value * 10 + uint64_t(c - '0');
+		if (value > kMaxAnnounced)
+			return kMaxAnnounced;
 	}
+	return value;
 }
 
-int ConnectTo(const std::string& name, const std::string& port, bigtime_t timeout)
+// Once the head is in: a document announced above the cap is refused
+// before its body is waited for.
+bool AnnouncesTooMuch(const char* text, size_t length)
 {
-	addrinfo hints = {};
-	hints.ai_family = AF_UNSPEC;
-	hints.ai_socktype = SOCK_STREAM;
-	hints.ai_protocol = IPPROTO_TCP;
-	addrinfo* found = nullptr;
-	if (getaddrinfo(name.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr)
-		return -1;
-
-	int connected = -1;
-	for (addrinfo* address = found; address != nullptr && connected < 0;
-			address = address->ai_next) {
-		int fd = socket(address->ai_family,
-			address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
-		if (fd < 0)
-			continue;
-		int result;
-		do {
-			result = connect(fd, address->ai_addr, address->ai_addrlen);
-		} while (result < 0 && errno == EINTR);
-		if (result < 0 && errno == EINPROGRESS && WaitFor(fd, POLLOUT, timeout) == 1) {
-			int error = 0;
-			socklen_t length = sizeof(error);
-			if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
-				result = 0;
-		}
-		if (result == 0)
-			connected = fd;
-		else
-			close(fd);
-	}
-	freeaddrinfo(found);
-	return connected;
+	http_info head;
+	int headLength = checkResponseHeader(text, length, head);
+	return headLength > 0 && (head.status == HTTP_OK || head.status == HTTP_PARTIAL_CONTENT)
+		&& uint64_t(head.body_length) + uint64_t(headLength) > kMaxAnswerSize;
 }
 
-bool SendAll(int fd, const char* data, size_t size, bigtime_t timeout)
-{
-	while (size > 0) {
-		ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
-		if (sent > 0) {
-			data += sent;
-			size -= size_t(sent);
-		} else if (sent < 0 && errno == EINTR) {
-			continue;
-		} else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			if (WaitFor(fd, POLLOUT, timeout) != 1)
-				return false;
-		} else {
-			return false;
-		}
-	}
-	return true;
-}
-
-// B_OK at the server's close (or a failed receive: what arrived is kept),
-// B_ERROR after the idle time-out or past the size limit.
-status_t ReceiveAll(int fd, BMallocIO& nbuf, bigtime_t timeout)
+Transfer ReceiveAll(HttpConnection& connection, BMallocIO& nbuf, const HttpLimits& limits)
 {
 	char chunk[kReceiveChunk];
 	size_t total = 0;
+	bool headSeen = false;
 	for (;;) {
-		ssize_t received = recv(fd, chunk, sizeof(chunk), 0);
-		if (received > 0) {
-			if (total + size_t(received) > kMaxAnswerSize)
-				return B_ERROR;
-			if (nbuf.Write(chunk, size_t(received)) != received)
-				return B_ERROR;
-			total += size_t(received);
-			continue;
-		}
+		ssize_t received = connection.Receive(chunk, sizeof(chunk), limits);
 		if (received == 0)
-			return B_OK;
-		if (errno == EINTR)
-			continue;
-		if (errno != EAGAIN && errno != EWOULDBLOCK)
-			return B_OK;
-		if (WaitFor(fd, POLLIN, timeout) != 1)
-			return B_ERROR;
+			return Transfer::kWhole;
+		if (received < 0) {
+			// A broken connection keeps what arrived: the head and the
+			// length tell whether it is whole.
+			if (connection.Error() == HttpIoError::kFailed)
+				return Transfer::kWhole;
+			SetLastError(connection.ErrorText().String());
+			return Transfer::kFailed;
+		}
+		if (total + size_t(received) > kMaxAnswerSize) {
+			SetLastError("the answer is larger than the answer cap");
+			return Transfer::kTooLarge;
+		}
+		if (nbuf.Write(chunk, size_t(received)) != received) {
+			SetLastError("no memory for the answer");
+			return Transfer::kFailed;
+		}
+		// A server that keeps sending never lets a wait run out: the
+		// deadline is checked after every piece too.
+		if (system_time() >= limits.deadline) {
+			SetLastError("the request took longer than its deadline");
+			return Transfer::kFailed;
+		}
+		size_t from = total > 3 ? total - 3 : 0;
+		total += size_t(received);
+		const char* text = (const char*)nbuf.Buffer();
+		if (!headSeen && std::string_view(text + from, total - from).find("\r\n\r\n")
+				!= std::string_view::npos) {
+			headSeen = true;
+			if (AnnouncesTooMuch(text, total)) {
+				SetLastError("the answer announces more than the answer cap");
+				return Transfer::kTooLarge;
+			}
+		}
 	}
+}
+
+Transfer Exchange(const char* requestheader, const char* host, BMallocIO& nbuf)
+{
+	EmptyStream(nbuf);
+	HttpEndpoint endpoint;
+	if (requestheader == nullptr || !ParseHttpHost(host, &endpoint)) {
+		SetLastError("the host is not a valid address");
+		return Transfer::kFailed;
+	}
+	HttpLimits limits;
+	limits.idle = http_idle_timeout();
+	limits.deadline = system_time() + http_request_deadline();
+	// Through a proxy the request names its target in full.
+	std::string proxyName, proxyPort, proxied;
+	if (http_proxy(&proxyName, &proxyPort)) {
+		proxied = ProxyRequest(requestheader, host);
+		requestheader = proxied.c_str();
+		endpoint.name = proxyName;
+		endpoint.port = proxyPort;
+		endpoint.explicitPort = true;
+	}
+	BString why;
+	std::unique_ptr<HttpConnection> connection = http_connector()(endpoint, limits, &why);
+	if (connection == nullptr) {
+		SetLastError(why.String());
+		return Transfer::kFailed;
+	}
+	Transfer result = Transfer::kFailed;
+	if (connection->SendAll(requestheader, std::strlen(requestheader), limits))
+		result = ReceiveAll(*connection, nbuf, limits);
+	else
+		SetLastError(connection->ErrorText().String());
+	if (result != Transfer::kWhole)
+		EmptyStream(nbuf);
+	return result;
 }
 
 // "Host: name:80" for a plain host, "Host: name:port" when one is given.
 BString HostLine(const char* host)
 {
-	std::string name, port;
-	bool explicitPort = false;
-	SplitHost(host, name, port, &explicitPort);
+	HttpEndpoint endpoint;
+	ParseHttpHost(host, &endpoint);
 	BString line(host);
-	if (!explicitPort)
+	if (!endpoint.explicitPort)
 		line << ":80";
 	return line;
 }
@@ -250,19 +221,27 @@ BString ComposeGet(const char* path, const char* host, const char* exheader)
 	return request;
 }
 
-// Fetches and parses the head; answers the head's length or -1. info.status
-// is cleared first so that a head without a status line never passes for
-// the status of an earlier exchange.
+// Fetches and parses the head; answers the head's length, HTTP_NO_ANSWER
+// or HTTP_TOO_LARGE. info.status is cleared first so that a head without a
+// status line never passes for the status of an earlier exchange.
 int FetchAnswer(const BString& request, const char* host, BMallocIO& answer, http_info& info)
 {
-	if (getData(request.String(), host, answer) != B_OK)
-		return -1;
+	Transfer transfer = Exchange(request.String(), host, answer);
+	if (transfer == Transfer::kTooLarge)
+		return HTTP_TOO_LARGE;
+	if (transfer != Transfer::kWhole)
+		return HTTP_NO_ANSWER;
 	info.status = 0;
 	int head = checkResponseHeader((const char*)answer.Buffer(), answer.BufferLength(), info);
-	if (head < 0 || info.status < 100)
-		return -1;
+	if (head < 0 || info.status < 100) {
+		SetLastError(answer.BufferLength() == 0 ? "the server closed without answering"
+			: "the answer has no usable head");
+		return HTTP_NO_ANSWER;
+	}
 	return head;
 }
+
+enum class Inflated { kWhole, kCorrupt, kTooLarge };
 
 } // namespace
 
@@ -276,32 +255,33 @@ bigtime_t http_idle_timeout()
 	return sIdleTimeout.load();
 }
 
+void set_http_request_deadline(bigtime_t deadline)
+{
+	sDeadline.store(deadline > 0 ? (deadline > 1000 ? deadline : 1000) : 0);
+}
+
+bigtime_t http_request_deadline()
+{
+	bigtime_t forced = sDeadline.load();
+	if (forced > 0)
+		return forced;
+	int32 seconds = kDEFAULT_REQUEST_DEADLINE;
+	if (theSettings != nullptr)
+		seconds = theSettings->GetInt32(kSETTING_REQUEST_DEADLINE, kDEFAULT_REQUEST_DEADLINE);
+	if (seconds < 1 || seconds > kMaxDeadlineSeconds)
+		seconds = kDEFAULT_REQUEST_DEADLINE;
+	return bigtime_t(seconds) * 1000000LL;
+}
+
+const char* http_last_error()
+{
+	return sLastError.c_str();
+}
+
 status_t getData(const char* requestheader, const char* host, BMallocIO& nbuf)
 {
-	EmptyStream(nbuf);
-	std::string name, port;
-	bool explicitPort = false;
-	if (requestheader == nullptr || !SplitHost(host, name, port, &explicitPort))
-		return B_ERROR;
-
-	bigtime_t timeout = http_idle_timeout();
-	// Through a proxy the request names its target in full.
-	std::string proxyName, proxyPort, proxied;
-	bool viaProxy = http_proxy(&proxyName, &proxyPort);
-	if (viaProxy) {
-		proxied = ProxyRequest(requestheader, host);
-		requestheader = proxied.c_str();
-	}
-	int fd = viaProxy ? ConnectTo(proxyName, proxyPort, timeout) : ConnectTo(name, port, timeout);
-	if (fd < 0)
-		return B_ERROR;
-	status_t status = B_ERROR;
-	if (SendAll(fd, requestheader, std::strlen(requestheader), timeout))
-		status = ReceiveAll(fd, nbuf, timeout);
-	close(fd);
-	if (status != B_OK)
-		EmptyStream(nbuf);
-	return status;
+	SetLastError("");
+	return Exchange(requestheader, host, nbuf) == Transfer::kWhole ? B_OK : B_ERROR;
 }
 
 void initexheader(char* exheader, http_info& info)
@@ -367,36 +347,33 @@ int checkResponseHeader(const char* text, size_t length, http_info& info)
 			if (valueAt(18).starts_with("gzip"))
 				info.gzipped = true;
 		} else if (line.starts_with("Content-Length:")) {
-			int value = 0;
-			std::string_view digits = valueAt(16);
-			for (size_t i = 0; i < digits.size() && i < kMaxContentLengthDigits; i++) {
-				if (digits[i] < '0' || digits[i] > '9')
-					break;
-				value = value * 10 + (digits[i] - '0');
-			}
-			info.body_length = value;
+			info.body_length = int(AnnouncedLength(valueAt(16)));
 		}
 		pos = end;
 	}
 }
 
-int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit)
+namespace {
+
+Inflated Inflate(const char* from, size_t size, BMallocIO& to, size_t limit, int* inflated)
 {
+	*inflated = -1;
 	if (from == nullptr || size < kGzipHeaderSize || size - kGzipHeaderSize > UINT_MAX)
-		return -1;
+		return Inflated::kCorrupt;
 	off_t startSize = 0;
 	to.GetSize(&startSize);
 	off_t startPosition = to.Position();
 
 	z_stream stream = {};
 	if (inflateInit2(&stream, -15) != Z_OK)
-		return -1;
+		return Inflated::kCorrupt;
 	stream.next_in = (Bytef*)(from + kGzipHeaderSize);
 	stream.avail_in = uInt(size - kGzipHeaderSize);
 
 	char buffer[kInflateChunk];
 	size_t total = 0;
 	int result;
+	Inflated failure = Inflated::kCorrupt;
 	for (;;) {
 		stream.next_out = (Bytef*)buffer;
 		stream.avail_out = sizeof(buffer);
@@ -406,6 +383,7 @@ int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit)
 		size_t produced = sizeof(buffer) - stream.avail_out;
 		if (total + produced > limit) {
 			result = Z_MEM_ERROR;
+			failure = Inflated::kTooLarge;
 			break;
 		}
 		if (produced > 0 && to.Write(buffer, produced) != ssize_t(produced)) {
@@ -415,7 +393,8 @@ int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit)
 		total += produced;
 		if (result == Z_STREAM_END) {
 			inflateEnd(&stream);
-			return int(total);
+			*inflated = int(total);
+			return Inflated::kWhole;
 		}
 	}
 
@@ -424,46 +403,49 @@ int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit)
 	inflateEnd(&stream);
 	to.SetSize(startSize);
 	to.Seek(startPosition, SEEK_SET);
-	return -1;
+	return failure;
 }
 
-int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& info)
+// The body of a 200 or 206 answer into outbuf: what get answers.
+int TakeBody(const BMallocIO& answer, int head, BMallocIO& outbuf, http_info& info)
 {
-	EmptyStream(outbuf);
-	if (!IsRequestToken(host) || !IsRequestToken(filename))
-		return HTTP_NO_ANSWER;
-
-	char exheader[kExHeaderSize];
-	initexheader(exheader, info);
-	BString request = ComposeGet(filename, host, exheader);
-
-	BMallocIO answer;
-	int head = FetchAnswer(request, host, answer, info);
-	if (head < 0)
-		return HTTP_NO_ANSWER;
-	if (info.status != HTTP_OK && info.status != HTTP_PARTIAL_CONTENT)
-		return info.status;
-
 	const char* body = (const char*)answer.Buffer() + head;
 	size_t received = answer.BufferLength() - size_t(head);
-	size_t written = 0;
 	if (info.gzipped) {
-		info.body_length = uncompress(body, received, outbuf);
-		if (info.body_length > 0)
-			written = size_t(info.body_length);
+		switch (Inflate(body, received, outbuf, kMaxAnswerSize, &info.body_length)) {
+			case Inflated::kWhole:
+				break;
+			case Inflated::kTooLarge:
+				SetLastError("the body inflates past the answer cap");
+				EmptyStream(outbuf);
+				return HTTP_TOO_LARGE;
+			case Inflated::kCorrupt:
+				SetLastError("the gzip body is corrupt or cut short");
+				EmptyStream(outbuf);
+				return HTTP_NO_ANSWER;
+		}
 	} else {
-		if (info.status == HTTP_PARTIAL_CONTENT && received > 0 && body[0] != '\n')
+		if (info.status == HTTP_PARTIAL_CONTENT && received > 0 && body[0] != '\n') {
+			SetLastError("the continuation does not begin with the cached copy's last byte");
 			return HTTP_NOT_A_PREFIX;
+		}
 		// A body cut short of its announced length is no document: taking
 		// it would store a truncated copy as if it were whole.
 		size_t announced = info.body_length > 0 ? size_t(info.body_length) : 0;
-		if (announced > received)
+		if (announced > kMaxAnswerSize) {
+			SetLastError("the answer announces more than the answer cap");
+			return HTTP_TOO_LARGE;
+		}
+		if (announced > received) {
+			SetLastError("the body is shorter than its Content-Length");
 			return HTTP_NO_ANSWER;
-		if (announced > 0 && outbuf.Write(body, announced) == ssize_t(announced))
-			written = announced;
+		}
+		if (announced > 0 && outbuf.Write(body, announced) != ssize_t(announced))
+			EmptyStream(outbuf);
 	}
 
-	if (written == 0) {
+	if (outbuf.BufferLength() == 0) {
+		SetLastError("the answer has no body (or no Content-Length)");
 		EmptyStream(outbuf);
 		return HTTP_NO_ANSWER;
 	}
@@ -472,12 +454,46 @@ int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& in
 	return info.status;
 }
 
+} // namespace
+
+int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit)
+{
+	int inflated;
+	Inflate(from, size, to, limit, &inflated);
+	return inflated;
+}
+
+int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& info)
+{
+	EmptyStream(outbuf);
+	SetLastError("");
+	if (!IsRequestToken(host) || !IsRequestToken(filename)) {
+		SetLastError("the host or path could reshape the request");
+		return HTTP_NO_ANSWER;
+	}
+
+	char exheader[kExHeaderSize];
+	initexheader(exheader, info);
+	BString request = ComposeGet(filename, host, exheader);
+
+	BMallocIO answer;
+	int head = FetchAnswer(request, host, answer, info);
+	if (head < 0)
+		return head;
+	if (info.status != HTTP_OK && info.status != HTTP_PARTIAL_CONTENT)
+		return info.status;
+	return TakeBody(answer, head, outbuf, info);
+}
+
 int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf,
 	http_info& info)
 {
 	EmptyStream(outbuf);
-	if (!IsRequestToken(host) || !IsRequestToken(filename))
+	SetLastError("");
+	if (!IsRequestToken(host) || !IsRequestToken(filename)) {
+		SetLastError("the host or path could reshape the request");
 		return HTTP_NO_ANSWER;
+	}
 
 	char exheader[kExHeaderSize];
 	initexheader(exheader, info);
@@ -494,20 +510,27 @@ int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf,
 			info.header_length, info.status, int(info.gzipped), info.modified.String());
 	}
 	if (head < 0)
-		return HTTP_NO_ANSWER;
+		return head;
 	if (info.status != HTTP_OK)
 		return info.status;
 
 	// Content-Length only tells whether the page arrived whole.
 	size_t received = answer.BufferLength() - size_t(head);
+	if (info.body_length > 0 && size_t(info.body_length) > kMaxAnswerSize) {
+		SetLastError("the answer announces more than the answer cap");
+		return HTTP_TOO_LARGE;
+	}
 	if (received == 0 || (info.body_length > 0 && size_t(info.body_length) > received)
 		|| outbuf.Write((const char*)answer.Buffer() + head, received) != ssize_t(received)) {
+		SetLastError("the page is empty or shorter than its Content-Length");
 		EmptyStream(outbuf);
 		return HTTP_NO_ANSWER;
 	}
 	html2dat converted(&outbuf, true);
-	if (outbuf.BufferLength() == 0)
+	if (outbuf.BufferLength() == 0) {
+		SetLastError("the page holds no response");
 		return HTTP_NO_ANSWER;
+	}
 	return info.res_start < 2 ? HTTP_OK : HTTP_PARTIAL_CONTENT;
 }
 

@@ -4,8 +4,8 @@
 //
 // Every function is stateless and may be called from several threads at
 // once; each call uses its own socket and buffers. A call blocks its thread
-// until the server closes the connection or stays silent for longer than
-// the idle time-out.
+// until the server closes the connection, stays silent for longer than
+// the idle time-out, or the request's deadline passes.
 //
 // A host is a name, or "name:port" to reach a server on another port (the
 // board simulator, a local mirror). Only a host with a port changes the
@@ -24,6 +24,7 @@ enum {
 	HTTP_RANGE_NOT_SATISFIABLE = 416,
 	// What get answers besides real statuses.
 	HTTP_NO_ANSWER = -1,	 // no connection, no usable head, or no body
+	HTTP_TOO_LARGE = -2,	 // the answer is (or announces, or inflates to) more than kMaxAnswerSize
 	HTTP_NOT_A_PREFIX = -206 // the cached copy no longer ends where the server's continues
 };
 
@@ -49,23 +50,25 @@ constexpr size_t kMaxAnswerSize = 64 << 20; // a whole answer, and an inflated b
 // (emptied first). B_OK once the request went out and the server closed
 // the connection (or a receive failed); B_ERROR when the name does not
 // resolve, no connection can be made, the server stays silent past the
-// idle time-out or sends more than kMaxAnswerSize. After an error nbuf is
-// empty.
+// idle time-out, the deadline passes, or the answer is larger than
+// kMaxAnswerSize (or its head announces a 200 or 206 body that would be).
+// After an error nbuf is empty.
 status_t getData(const char* requestheader, const char* host, BMallocIO& nbuf);
 
 // Fetches "/" filename from host with the refinements asked in info and
 // writes the body into outbuf (emptied first, left at its start). Answers
 // 200 or 206 with a body, 304 or any other status with outbuf empty,
 // HTTP_NOT_A_PREFIX (-206) for a 206 whose body does not begin with a line
-// feed, or HTTP_NO_ANSWER (-1): no connection, no usable head, no body,
-// or a body cut short of its Content-Length.
+// feed, HTTP_TOO_LARGE (-2) for an answer above kMaxAnswerSize, or
+// HTTP_NO_ANSWER (-1): no connection, no usable head, no body, a body cut
+// short of its Content-Length, or the deadline passed.
 int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& info);
 
 // Fetches a Machi BBS thread page ("/" filename "&START=" res_start) and
 // leaves its responses in outbuf as dat lines. Answers 200 (res_start
-// below 2) or 206, another status, or -1 (also for a page cut short of its
-// Content-Length or holding no response, so a cached copy is never
-// replaced by less).
+// below 2) or 206, another status, HTTP_TOO_LARGE, or -1 (also for a page
+// cut short of its Content-Length or holding no response, so a cached copy
+// is never replaced by less).
 int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf,
 	http_info& info);
 
@@ -103,3 +106,15 @@ void Urlescape(const char* in, BString& out);
 // (30 s unless set). Tests shorten it.
 void set_http_idle_timeout(bigtime_t timeout);
 bigtime_t http_idle_timeout();
+
+// The whole-request deadline: the time from the start of a request (name
+// resolution aside) by which its answer must be complete, however steadily
+// bytes keep arriving. The "RequestDeadline" setting (seconds, 120 unless
+// set) unless a time is set here (tests; 0 gives the setting back).
+void set_http_request_deadline(bigtime_t deadline);
+bigtime_t http_request_deadline();
+
+// Why the last get, matchbbsthreadget or getData of the calling thread
+// failed, in English for traces ("" after a success). The same text goes
+// to the debug output when it is switched on.
+const char* http_last_error();

@@ -103,6 +103,8 @@ SubjectLoader::ApplyFetch(BFile* file, const SubjectRequest& request, const Subj
 	}
 	if (status == HTTP_NO_ANSWER)
 		return {-1, status, SubjectOutcome::kNoAnswer};
+	if (status == HTTP_TOO_LARGE)
+		return {-1, status, SubjectOutcome::kTooLarge};
 	if (status != HTTP_OK)
 		return {-1, status, SubjectOutcome::kServerError};
 	// A plain body shorter than announced means the connection broke.

@@ -22,6 +22,7 @@ enum class SubjectOutcome {
 	kNotModified,	// 304: the local copy is open
 	kRewritten,		// 200: subject.txt and "Last Modified" were replaced
 	kNoAnswer,		// no connection, no body, or a body cut short
+	kTooLarge,		// the answer is above the client's answer cap; the copy is untouched
 	kServerError,	// any other status; the local copy is untouched
 	kRefused,		// the board URI could lead outside the cache folder
 	kWriteFailed,	// the new copy could not be stored; the old one stays

@@ -47,6 +47,7 @@ inline constexpr char GENERAL_PROXY[] = "proxy";                  // string, no 
 inline constexpr char GENERAL_PORT[] = "port";                    // string, no default
 inline constexpr char kSETTING_USER_AGENT[] = "UserAgent";        // string: every request's
 inline constexpr char kSETTING_POST_TIME_OFFSET[] = "PostTimeOffset";  // string: seconds
+inline constexpr char kSETTING_REQUEST_DEADLINE[] = "RequestDeadline";  // int32: seconds per fetch
 
 // Display. Sizes, counts and radio states are stored as strings.
 inline constexpr char DISPLAY_BOARD_FONT_NAME[] = "board_font_name";
@@ -77,3 +78,4 @@ inline constexpr char kDEFAULT_THREAD_RANGE[] = "100";
 inline constexpr char kDEFAULT_USER_AGENT[] = "Monazilla/1.00 Zozo/20060529";
 // A post's time field is the current time less this many seconds.
 inline constexpr char kDEFAULT_POST_TIME_OFFSET[] = "100";
+inline constexpr int32 kDEFAULT_REQUEST_DEADLINE = 120;

@@ -1,12 +1,15 @@
 // zzfetch: the program's own fetch path on the command line, for looking at
 // what a board server answers and what the client makes of it.
 //
-//   zzfetch [--trace] get HOST PATH [--range N] [--since DATE] [--gzip]
-//   zzfetch [--trace] machi HOST PATH START
-//   zzfetch [--trace] menu SOURCE [2ch|pink|machi]
-//   zzfetch [--trace] subject BOARDURI [--since DATE]
-//   zzfetch [--trace] dat BOARDURI DATNAME [--range N] [--since DATE]
-//   zzfetch [--trace] post BOARDURI DATNAME [--name N] [--mail M] --message TEXT
+//   zzfetch [OPTIONS] get HOST PATH [--range N] [--since DATE] [--gzip]
+//   zzfetch [OPTIONS] machi HOST PATH START
+//   zzfetch [OPTIONS] menu SOURCE [2ch|pink|machi]
+//   zzfetch [OPTIONS] subject BOARDURI [--since DATE]
+//   zzfetch [OPTIONS] dat BOARDURI DATNAME [--range N] [--since DATE]
+//   zzfetch [OPTIONS] post BOARDURI DATNAME [--name N] [--mail M] --message TEXT
+//
+// OPTIONS: --trace (the client's debug output on stderr), --timeout S (the
+// idle time-out, 30 s), --deadline S (the whole-request deadline, 120 s).
 //
 // menu, subject and dat fetch as the client does and print what its
 // parsers make of the answer (categories and boards; index rows; the
@@ -21,7 +24,8 @@
 // HOST is a name or name:port; PATH is the path without its leading "/"
 // (one is dropped if given). --range N fetches as if N bytes were cached
 // (from byte N-1 on). Each command prints the answer's status and the
-// exchange's fields, an empty line, then the body bytes, all on stdout.
+// exchange's fields, an empty line, then the body bytes, all on stdout;
+// why a request failed goes to stderr.
 // Exit status: 0 for 200, 206 and 304; 1 for any other answer; 2 for a
 // usage error.
 //
@@ -81,6 +85,8 @@ void PrintBody(const BMallocIO& body)
 // The answer and the exchange's fields, then the body.
 int Report(int answer, const http_info& info, const BMallocIO& body)
 {
+	if (*http_last_error() != '\0')
+		std::fprintf(stderr, "zzfetch: %s\n", http_last_error());
 	std::printf("status: %d\n", answer);
 	std::printf("header_length: %d\n", info.header_length);
 	std::printf("body_length: %d\n", info.body_length);
@@ -359,7 +365,8 @@ int Usage()
 {
 	std::fprintf(stderr, "usage:\n");
 	for (const Command& command : kCommands)
-		std::fprintf(stderr, "  zzfetch [--trace] %s\n", command.usage);
+		std::fprintf(stderr, "  zzfetch [OPTIONS] %s\n", command.usage);
+	std::fprintf(stderr, "options: --trace, --timeout SECONDS, --deadline SECONDS\n");
 	return 2;
 }
 
@@ -368,9 +375,21 @@ int Usage()
 int main(int argc, char** argv)
 {
 	int first = 1;
-	if (first < argc && std::strcmp(argv[first], "--trace") == 0) {
-		set_debug_output(true);
-		first++;
+	for (; first < argc && argv[first][0] == '-'; first++) {
+		int seconds = 0;
+		if (std::strcmp(argv[first], "--trace") == 0) {
+			set_debug_output(true);
+		} else if (std::strcmp(argv[first], "--timeout") == 0 && first + 1 < argc
+			&& ParseNumber(argv[first + 1], seconds) && seconds > 0) {
+			set_http_idle_timeout(bigtime_t(seconds) * 1000000);
+			first++;
+		} else if (std::strcmp(argv[first], "--deadline") == 0 && first + 1 < argc
+			&& ParseNumber(argv[first + 1], seconds) && seconds > 0) {
+			set_http_request_deadline(bigtime_t(seconds) * 1000000);
+			first++;
+		} else {
+			return Usage();
+		}
 	}
 	if (first >= argc)
 		return Usage();

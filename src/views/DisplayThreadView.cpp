@@ -30,6 +30,9 @@ constexpr char kOfflineText[] = "オフラインでエラーが発生しまし�
 constexpr char kGoOnlineButton[] = "オンラインにする";
 // Posted by the fetch's worker when its answer is in.
 constexpr uint32 kDatFetched = FourCC("_DTf");
+constexpr char kTooLargeText[] = "スレッドが大きすぎるため取得できませんでした（上限 64MB）";
+constexpr char kTooLargeRefreshText[]
+	= "スレッドが大きすぎるため更新できませんでした（上限 64MB）。保存済みの内容を表示します";
 
 void
 ShowAlert(const char* text, const char* button1 = nullptr)
@@ -299,11 +302,14 @@ DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 		const char* text = "スレッドを保存できませんでした。保存済みの内容を表示します";
 		PostStatusText(Window(), text);
 		ShowAlert(text);
+	} else if (result.outcome == DatOutcome::kTooLarge) {
+		PostStatusText(Window(), kTooLargeRefreshText);
+		ShowAlert(kTooLargeRefreshText);
 	}
 	// The outcome follows the renderer's own texts once it is done.
 	BString outcome;
 	if (pending.fetched && result.outcome != DatOutcome::kServerError
-		&& result.outcome != DatOutcome::kWriteFailed) {
+		&& result.outcome != DatOutcome::kWriteFailed && result.outcome != DatOutcome::kTooLarge) {
 		outcome = "更新なし";
 	}
 	fText->SetEndStatus("");
@@ -336,6 +342,9 @@ DisplayThreadView::ReportFailure(const DatFetchResult& result)
 			break;
 		case DatOutcome::kWriteFailed:
 			ShowAlert("スレッドを保存できませんでした");
+			break;
+		case DatOutcome::kTooLarge:
+			ShowAlert(kTooLargeText);
 			break;
 		default:
 			ShowAlert(kNoConnectionText);

@@ -425,8 +425,11 @@ ThreadListView::ListFetched(BFile* file, const SubjectFetch& fetched, const char
 		return;
 	}
 	if (fetched.status == -1) {
-		PostStatusText(Window(), "サーバーに接続できません");
-		Notice("サーバーに接続できません", "OK");
+		const char* text = fetched.outcome == SubjectOutcome::kTooLarge
+			? "スレッド一覧が大きすぎるため取得できませんでした（上限 64MB）"
+			: "サーバーに接続できません";
+		PostStatusText(Window(), text);
+		Notice(text, "OK");
 		delete file;
 		return;
 	}

@@ -303,6 +303,9 @@ TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 		{"length larger than the body", "{\"kind\":\"wrong_content_length\",\"delta\":500,\"count\":1}",
 			-1, DatOutcome::kNoAnswer},
 		{"cut gzip body", "{\"kind\":\"truncate_gzip\",\"count\":1}", -1, DatOutcome::kNoAnswer},
+		{"announced above the answer cap",
+			"{\"kind\":\"wrong_content_length\",\"value\":70000000,\"count\":1}",
+			HTTP_NOT_MODIFIED, DatOutcome::kTooLarge},
 	};
 	const std::string path = CachePath("news4vip", "1150001000.dat");
 	ASSERT_EQ(Fetch("news4vip", "1150001000.dat").code, 0);

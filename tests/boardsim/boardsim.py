@@ -48,7 +48,7 @@ MAX_WAIT = 30.0
 
 TERMINAL = ("refuse", "reset", "stall", "status", "raw")
 MODIFIERS = ("delay", "ignore_range", "ignore_ims", "no_content_length", "wrong_content_length",
-             "no_last_modified", "truncate_gzip", "close_mid_body", "post_answer")
+             "no_last_modified", "truncate_gzip", "close_mid_body", "post_answer", "drip")
 POST_ANSWERS = ("true", "false", "error", "cookie", "nomarker")
 
 
@@ -83,6 +83,9 @@ class Faults:
         elif kind in ("stall", "delay"):
             default = MAX_WAIT if kind == "stall" else 1.0
             fault["seconds"] = min(max(float(params.get("seconds", default)), 0.0), MAX_WAIT)
+        elif kind == "drip":
+            fault["interval"] = min(max(float(params.get("interval", 1.0)), 0.0), MAX_WAIT)
+            fault["bytes"] = max(int(params.get("bytes", 1)), 1)
         elif kind == "raw":
             if "data_b64" in params:
                 fault["data"] = base64.b64decode(params["data_b64"])
@@ -513,8 +516,23 @@ class BoardServer:
                                         "body_bytes": len(body)})
         if self.verbose:
             sys.stderr.write("%s %s -> %d\n" % (request["method"], request["target"], answer.status))
-        conn.sendall(head + body)
+        if "drip" in kinds:
+            self.drip(conn, head + body, kinds["drip"])
+        else:
+            conn.sendall(head + body)
         self.close(conn, record, reset=reset)
+
+    def drip(self, conn, data, fault):
+        """A few bytes at a time with a pause before each piece; the rest at
+        once when faults are cleared."""
+        start = self.faults.generation
+        step = fault["bytes"]
+        for at in range(0, len(data), step):
+            if self.faults.generation != start or self.stopping.is_set():
+                conn.sendall(data[at:])
+                return
+            self.faults.wait(fault["interval"], self.stopping)
+            conn.sendall(data[at:at + step])
 
     def status_answer(self, fault):
         code = fault["code"]

@@ -375,6 +375,28 @@ class BoardsimTest(unittest.TestCase):
             self.assertEqual(stalled.recv(100), b"")
             self.assertLess(time.monotonic() - started, 2)
 
+    def test_drip_sends_the_answer_piece_by_piece(self):
+        data = self.dat("news4vip", 1150000001)
+        whole = self.get("news4vip/dat/1150000001.dat")
+        self.sim.ctl("/fault", kind="drip", interval=0.01, bytes=100, count=1)
+        started = time.monotonic()
+        self.assertEqual(self.get("news4vip/dat/1150000001.dat")[:3:2], (200, data))
+        pieces = (len(whole[1]) + len(data) + 99) // 100
+        self.assertGreaterEqual(time.monotonic() - started, 0.01 * (pieces - 1))
+        # Cleared faults let a long drip finish at once.
+        self.sim.ctl("/fault", kind="drip", interval=30, path="/prog/")
+        with socket.create_connection(("127.0.0.1", self.sim.port), timeout=5) as slow:
+            slow.sendall(client_get(self.sim, "prog/subject.txt"))
+            time.sleep(0.1)
+            self.sim.ctl("/faults/clear")
+            answer = b""
+            while True:
+                chunk = slow.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+            self.assertTrue(answer.startswith(b"HTTP/1.0 200 "))
+
     def test_other_faults(self):
         data = self.dat("news4vip", 1150000080)
         self.sim.ctl("/fault", kind="ignore_range", count=1)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -283,6 +285,54 @@ TEST_F(HttpGet, StalledServerTimesOut)
 	set_http_idle_timeout(3 * 1000000LL);
 	Fault(R"({"kind": "delay", "seconds": 0.5, "count": 1})");
 	EXPECT_EQ(Get(kDat, info, out), HTTP_OK);
+}
+
+TEST_F(HttpGet, DrippingServerIsCutOffAtTheDeadline)
+{
+	// One byte every 50 ms: the idle time-out never runs out, the whole
+	// dat would take ten minutes.
+	set_http_idle_timeout(3 * 1000000LL);
+	set_http_request_deadline(1000000);
+	Fault(R"({"kind": "drip", "interval": 0.05, "count": 1})");
+	http_info info;
+	BMallocIO out;
+	bigtime_t start = system_time();
+	EXPECT_EQ(Get(kDat, info, out), HTTP_NO_ANSWER);
+	bigtime_t took = system_time() - start;
+	set_http_request_deadline(0);
+	sSim->ClearFaults();
+	EXPECT_GE(took, 1000000);
+	EXPECT_LT(took, 10 * 1000000LL);
+	EXPECT_EQ(out.BufferLength(), 0u);
+	EXPECT_NE(std::string(http_last_error()).find("deadline"), std::string::npos);
+}
+
+TEST_F(HttpGet, DocumentsOfTenMillionBytesAndMoreArriveWhole)
+{
+	// Not in a board folder, so the boards' indexes stay as they are.
+	const std::string path = "big/12000642.dat";
+	std::string dat;
+	for (int i = 0; dat.size() < 12000642; i++)
+		dat += "名無し<>sage<>2006/06/11 12:00:00<> 本文 " + std::to_string(i) + " <>\n";
+	dat.resize(12000641);
+	dat += '\n';
+	std::filesystem::create_directories(sSim->World() + "/big");
+	{
+		std::ofstream file(sSim->World() + "/" + path, std::ios::binary);
+		file << dat;
+	}
+	http_info info;
+	BMallocIO out;
+	EXPECT_EQ(Get(path, info, out), HTTP_OK);
+	EXPECT_EQ(info.body_length, 12000642);
+	EXPECT_TRUE(Contents(out) == dat) << out.BufferLength() << " bytes";
+
+	// One that announces more than the cap is refused on its head.
+	Fault(R"({"kind": "wrong_content_length", "value": 70000000, "count": 1})");
+	http_info large;
+	EXPECT_EQ(Get(path, large, out), HTTP_TOO_LARGE);
+	EXPECT_EQ(out.BufferLength(), 0u);
+	std::filesystem::remove_all(sSim->World() + "/big");
 }
 
 TEST_F(HttpGet, ConnectionThatNeverCompletesTimesOut)

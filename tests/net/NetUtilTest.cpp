@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,7 +63,11 @@ TEST(CheckResponseHeader, ParsesTheHeadWithinTheReceivedBytes)
 		// Case and the one space after the colon matter.
 		{"HTTP/1.0 200 OK\r\nContent-encoding: gzip\r\ncontent-length: 5\r\n"
 			"Last-Modified:" + kDate + "\r\n\r\n", -2, 200, 0, false, kDate.substr(1)},
-		{"HTTP/1.0 206 Partial\r\nContent-Length: 123456789\r\n\r\n", -2, 206, 1234567, false, ""},
+		// The whole number, however many digits; past INT_MAX it saturates.
+		{"HTTP/1.0 206 Partial\r\nContent-Length: 123456789\r\n\r\n", -2, 206, 123456789, false, ""},
+		{"HTTP/1.0 200 OK\r\nContent-Length: 12000642\r\n\r\n", -2, 200, 12000642, false, ""},
+		{"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", -2, 200,
+			INT_MAX, false, ""},
 		{"HTTP/1.0 200 OK\r\nLast-Modified: " + std::string(100, 'x') + "\r\n\r\n",
 			-2, 200, 0, false, std::string(63, 'x')},
 		{"HTTP/1.0 2x0 OK\r\nLast-Modified:\r\n\r\n", -2, 0, 0, false, ""},

@@ -249,6 +249,19 @@ TEST_F(ThreadPaneTest, UnreachableServerSaysSoAndLeavesTheListEmpty)
 	EXPECT_TRUE(Rows().empty());
 }
 
+TEST_F(ThreadPaneTest, IndexAboveTheAnswerCapIsRefusedAndSaysSo)
+{
+	StartApp();
+	OpenPane();
+	BoardSim& sim = BoardSim::Get();
+	sim.Control("fault?kind=wrong_content_length&value=70000000&path=/news4vip/subject.txt&count=1");
+	HeadlessHost::AnswerNextAlert(0);
+	Open(sim.Board("news4vip"));
+	EXPECT_EQ(HeadlessHost::AlertTexts(),
+		std::vector<std::string>{"スレッド一覧が大きすぎるため取得できませんでした（上限 64MB）"});
+	EXPECT_TRUE(Rows().empty());
+}
+
 TEST_F(ThreadPaneTest, InvokingARowOpensTheThread)
 {
 	StartApp();

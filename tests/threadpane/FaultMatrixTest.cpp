@@ -46,6 +46,9 @@ const Fault kFaults[] = {
 	{"500", R"({"kind": "status", "code": 500})",
 		"スレッドを更新できませんでした（サーバーの応答 500）。保存済みの内容を表示します",
 		"スレッドを取得できませんでした（サーバーの応答 500）"},
+	{"above the answer cap", R"({"kind": "wrong_content_length", "value": 70000000})",
+		"スレッドが大きすぎるため更新できませんでした（上限 64MB）。保存済みの内容を表示します",
+		"スレッドが大きすぎるため取得できませんでした（上限 64MB）"},
 };
 
 // The fault's parameters with a count of one request.
