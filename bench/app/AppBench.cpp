@@ -324,10 +324,7 @@ bool Program::ShowBoard()
 
 void Program::SetDispmode(disp_mode mode)
 {
-	if (fWindow->Lock()) {
-		fWindow->ThreadPane()->TextView()->SetDispmode(mode);
-		fWindow->Unlock();
-	}
+	fWhole = mode == DISP_ALL_THREAD;
 }
 
 bool Program::OpenThread()
@@ -336,6 +333,13 @@ bool Program::OpenThread()
 	BMessenger(fWindow->ThreadListPane()).SendMessage(kMSG_THREADLIST_INVOCATION);
 	if (!fWindow->WaitForEnds(ends + 1))
 		return false;
+	if (fWhole) {
+		// A thread always opens partial; the whole thread is one command
+		// away, as the user shows it.
+		BMessenger(fWindow->ThreadPane()->TextView()).SendMessage(kMENU_THREAD_SHOW_All);
+		if (!fWindow->WaitForEnds(ends + 2))
+			return false;
+	}
 	return HeadlessHost::WaitIdle(60000000);
 }
 

@@ -97,14 +97,17 @@ public:
 	bool OutlineFilled(int32 count);
 	// Opens the cached board and selects the cached thread's row.
 	bool ShowBoard();
-	// The thread text's display mode for the next opening.
+	// How the next openings show the thread: partial (the first page) or
+	// whole (opened, then shown whole).
 	void SetDispmode(disp_mode mode);
 	// Invokes the selected row, as a double click does, and waits until
-	// the thread is rendered and the window idle again.
+	// the thread is rendered (shown whole, when so set) and the window idle
+	// again.
 	bool OpenThread();
 
 private:
 	ProbedWindow* fWindow = nullptr;
+	bool fWhole = false;
 	// Still safe to use once the window has gone.
 	BMessenger fMessenger;
 	std::thread fThread;

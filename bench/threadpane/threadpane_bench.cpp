@@ -67,13 +67,25 @@ public:
 		BWindow::MessageReceived(message);
 	}
 
-	// Opens the thread and waits until it is rendered and drawn.
-	void OpenAndWait()
+	// Opens the thread and waits until it is rendered and drawn; with
+	// whole, then shows it whole (a thread always opens partial) and waits
+	// again.
+	void OpenAndWait(bool whole = false)
 	{
 		size_t ends;
 		{
 			std::lock_guard<std::mutex> guard(fMutex);
 			ends = fEnds;
+		}
+		if (whole) {
+			OpenAndWait();
+			ends++;
+			PostMessage(kMENU_THREAD_SHOW_All, fPane->TextView());
+			std::unique_lock<std::mutex> guard(fMutex);
+			fEnded.wait(guard, [&] { return fEnds > ends; });
+			guard.unlock();
+			HeadlessHost::WaitIdle();
+			return;
 		}
 		BMessage open(kMSG_OPEN_THREAD);
 		open.AddInt32(kFIELD_NO, 1);
@@ -144,7 +156,7 @@ OpenAll(benchmark::State& state)
 {
 	for (auto _ : state) {
 		SetMode(DISP_ALL_THREAD);
-		sWindow->OpenAndWait();
+		sWindow->OpenAndWait(true);
 	}
 	state.counters["bytes shown"] = double(sAll.text.size());
 }
@@ -216,7 +228,7 @@ main(int argc, char** argv)
 		sWindow->OpenAndWait();
 		sFirst100 = Capture();
 		SetMode(DISP_ALL_THREAD);
-		sWindow->OpenAndWait();
+		sWindow->OpenAndWait(true);
 		sAll = Capture();
 
 		RatioReporter reporter({

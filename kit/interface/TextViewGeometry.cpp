@@ -53,7 +53,12 @@ BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
 {
 	float top = fLayout->ParagraphTop(first);
 	float oldEnd = fLayout->ParagraphTop(first + removed);
-	fLayout->Apply(first, removed, inserted);
+	// Text that lands more than a screen below what is shown (a long
+	// thread being appended) is only estimated; it is laid out when it
+	// comes near the view, when a query needs it, or in the background.
+	BRect shown = Bounds();
+	bool farBelow = DocumentTop() + top > shown.bottom + shown.Height() + 1;
+	fLayout->Apply(first, removed, inserted, !farBelow);
 	if (!fPreedit.empty())
 		fLayout->SetPreedit(fSelEnd, fPreedit, fStorage->StyleInEffect(fSelEnd));
 	float newEnd = fLayout->ParagraphTop(first + inserted);

@@ -509,12 +509,15 @@ void BView::DrawString(const char* string, int32 length, BPoint baseline)
 	if (length < 0)
 		length = int32(std::strlen(string));
 	const BFont& font = CurrentState().font;
-	CurrentState().pen = BPoint(baseline.x + font.StringWidth(string, length), baseline.y);
+	if (fRecorder)
+		CurrentState().pen = BPoint(baseline.x + font.StringWidth(string, length), baseline.y);
 	ZZ_RECORD(op.kind = BPicture::Op::kDrawString; op.text.assign(string, size_t(length));
 		op.a = baseline);
 	DrawScope scope(this);
-	if (scope.cr == nullptr || length == 0)
+	if (scope.cr == nullptr || length == 0) {
+		CurrentState().pen = BPoint(baseline.x + font.StringWidth(string, length), baseline.y);
 		return;
+	}
 	cairo_t* cr = scope.cr;
 	cairo_save(cr);
 	ApplySource(cr, CurrentState(), B_SOLID_HIGH);
@@ -525,6 +528,11 @@ void BView::DrawString(const char* string, int32 length, BPoint baseline)
 	cairo_move_to(cr, baseline.x, top);
 	pango_cairo_show_layout(cr, layout);
 	cairo_restore(cr);
+	// The pen moves by the width of what was just shaped: no second layout
+	// of the string to measure it.
+	PangoRectangle logical;
+	pango_layout_get_extents(layout, nullptr, &logical);
+	CurrentState().pen = BPoint(baseline.x + float(logical.width) / PANGO_SCALE, baseline.y);
 }
 
 void BView::DrawUnderline(BPoint from, float width)

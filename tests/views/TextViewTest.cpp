@@ -9,8 +9,10 @@
 #include "InterfacePrivate.h"
 #include "TextView.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -240,6 +242,57 @@ TEST_F(TextViewTest, TextAtTheTopStaysPutWhileFarParagraphsSettle)
 	WithLock(fWindow, [&] {
 		EXPECT_EQ(paragraphAtTop(), before);
 		EXPECT_EQ(fView->CountLines(), fresh.CountLines());
+	});
+}
+
+// A long text appended piece by piece, as the thread pane does: what lands
+// far below the view is estimated at first; once the background layout has
+// run, positions, lines and hit tests are those of a view that laid out
+// everything, and the text at the top of a scrolled view has not moved.
+TEST_F(TextViewTest, AppendsFarBelowTheViewSettleToExactPositions)
+{
+	ShowAndSettle(fWindow);
+	std::string text;
+	std::vector<int32> starts;
+	auto append = [&](int from, int to) {
+		WithLock(fWindow, [&] {
+			for (int k = from; k < to; k++) {
+				starts.push_back(int32(text.size()));
+				std::string head = std::to_string(k + 1) + " : 名無し : 2024/01/01\n";
+				std::string body = Japanese(10 + k * 7 % 90, k) + "\n\n";
+				fView->Insert(head.c_str());
+				fView->Insert(body.c_str());
+				text += head + body;
+			}
+		});
+	};
+	append(0, 300);
+	auto paragraphAtTop = [&] {
+		int32 offset = fView->OffsetAt(fView->Bounds().LeftTop() + BPoint(5, 2));
+		return int32(std::count(text.begin(), text.begin() + offset, '\n'));
+	};
+	int32 top = -1;
+	WithLock(fWindow, [&] { fView->ScrollTo(BPoint(0, 3000)); });
+	ASSERT_TRUE(Settle());
+	WithLock(fWindow, [&] { top = paragraphAtTop(); });
+	append(300, 700);
+	ASSERT_TRUE(Settle());
+
+	BTextView fresh(BRect(0, 0, 300, 250), "fresh", BRect(3, 3, 290, 247), B_FOLLOW_NONE, 0);
+	fresh.SetText(text.c_str());
+	int32 lines = fresh.CountLines();
+	WithLock(fWindow, [&] {
+		EXPECT_EQ(paragraphAtTop(), top);
+		EXPECT_EQ(fView->CountLines(), lines);
+		for (size_t k = 0; k < starts.size(); k += 23) {
+			int32 offset = starts[k] + 3;
+			EXPECT_EQ(fView->PointAt(offset), fresh.PointAt(offset)) << "response " << k + 1;
+			EXPECT_EQ(fView->LineAt(offset), fresh.LineAt(offset)) << "response " << k + 1;
+			float height = 0;
+			BPoint point = fView->PointAt(offset, &height) + BPoint(0.5f, height / 2);
+			EXPECT_EQ(fView->OffsetAt(point), offset) << "response " << k + 1;
+		}
+		EXPECT_FLOAT_EQ(fView->TextHeight(0, lines - 1), fresh.TextHeight(0, lines - 1));
 	});
 }
 

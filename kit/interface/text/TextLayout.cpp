@@ -72,7 +72,7 @@ TextLayout::Reset()
 }
 
 void
-TextLayout::Apply(int32 first, int32 removed, int32 inserted)
+TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 {
 	first = std::clamp(first, int32(0), CountParagraphs());
 	removed = std::clamp(removed, int32(0), CountParagraphs() - first);
@@ -93,7 +93,7 @@ TextLayout::Apply(int32 first, int32 removed, int32 inserted)
 	// it waits until someone needs it, so that it is laid out once.
 	int32 open = first + inserted == CountParagraphs() ? CountParagraphs() - 1 : -1;
 	for (int32 k = first; k < first + inserted; k++) {
-		if (inserted <= kEagerParagraphs && k != open)
+		if (layOut && inserted <= kEagerParagraphs && k != open)
 			LayOut(k);
 		else
 			Estimate(k);

@@ -40,8 +40,9 @@ public:
 	bool HasPreedit() const { return fPreedit.at >= 0; }
 	// Follows an edit of the storage: the paragraphs it made are laid out
 	// (up to kEagerParagraphs of them), except the last of the text, which
-	// appends keep changing; it is laid out when it is asked for.
-	void Apply(int32 first, int32 removed, int32 inserted);
+	// appends keep changing; it is laid out when it is asked for. With
+	// layOut false (the edit is out of sight) they all get estimates.
+	void Apply(int32 first, int32 removed, int32 inserted, bool layOut = true);
 	// Forgets everything and follows the whole storage again.
 	void Reset();
 
