@@ -28,7 +28,8 @@ CopyCut(char* to, const char* from, size_t count)
 	// move instruction, slow for names of a few dozen bytes; hide the bound
 	// so that memcpy itself runs.
 	asm("" : "+r"(count));
-	memcpy(to, from, count);
+	if (count > 0)	// an empty span may have no bytes behind it at all
+		memcpy(to, from, count);
 	to[count] = '\0';
 }
 
