@@ -50,7 +50,8 @@ int TimeoutMilliseconds(bigtime_t timeout)
 	return ms > INT_MAX ? INT_MAX : int(ms < 1 ? 1 : ms);
 }
 
-// Waits until fd is ready for events, the idle time-out or the deadline.
+} // namespace
+
 HttpIoError WaitForSocket(int fd, short events, const HttpLimits& limits)
 {
 	bigtime_t now = system_time();
@@ -68,6 +69,8 @@ HttpIoError WaitForSocket(int fd, short events, const HttpLimits& limits)
 		now = system_time();
 	}
 }
+
+namespace {
 
 class TcpConnection : public HttpConnection {
 public:
@@ -152,6 +155,15 @@ bool ParseHttpHost(const char* host, HttpEndpoint* endpoint)
 	if (!IsToken(host))
 		return false;
 	std::string_view text(host);
+	endpoint->tls = false;
+	if (text.starts_with("https://")) {
+		endpoint->tls = true;
+		text.remove_prefix(8);
+	} else if (text.starts_with("http://")) {
+		text.remove_prefix(7);
+	}
+	if (text.empty())
+		return false;
 	std::string_view portText;
 	std::string name;
 	if (text.front() == '[') {
@@ -183,7 +195,7 @@ bool ParseHttpHost(const char* host, HttpEndpoint* endpoint)
 	endpoint->name = name;
 	endpoint->explicitPort = !portText.empty();
 	if (portText.empty()) {
-		endpoint->port = "80";
+		endpoint->port = endpoint->tls ? "443" : "80";
 		return true;
 	}
 	if (!AllDigits(portText) || portText.size() > 5)
@@ -234,13 +246,18 @@ std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
 			else if (waited == HttpIoError::kDeadline)
 				*error = "the request took longer than its deadline";
 		}
-		if (result == 0)
+		if (result == 0 && endpoint.tls) {
+			connection = StartTls(fd, endpoint, limits, error);
+			if (connection == nullptr)
+				break; // a certificate refused is not retried elsewhere
+		} else if (result == 0) {
 			connection = std::make_unique<TcpConnection>(fd);
-		else
+		} else {
 			close(fd);
+		}
 	}
 	freeaddrinfo(found);
 	if (connection != nullptr)
-		*error = "";
+		error->SetTo("");
 	return connection;
 }

@@ -22,6 +22,7 @@ struct HttpEndpoint {
 	std::string name;
 	std::string port;			// digits
 	bool explicitPort = false;	// the address named the port
+	bool tls = false;			// "https://": TLS, port 443 unless given
 };
 
 // The bounds of one exchange.
@@ -76,6 +77,17 @@ HttpConnector http_connector();
 std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
 	const HttpLimits& limits, BString* error);
 
-// Splits "name", "name:port" or "[v6]:port" (port 80 unless given).
+// Splits "name", "name:port" or "[v6]:port" (port 80 unless given), each
+// optionally after "http://" or "https://" (TLS, port 443 unless given).
 // false for anything else, and for text that could reshape a request.
 bool ParseHttpHost(const char* host, HttpEndpoint* endpoint);
+
+// The TLS layer over a connected socket: TLS 1.2 or newer, SNI, the
+// certificate chain and the host name verified against the system trust
+// store (SSL_CERT_FILE and SSL_CERT_DIR honoured). Null with the reason in
+// error when the handshake or the verification fails.
+std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
+	const HttpLimits& limits, BString* error);
+
+// Waits until fd is ready for events, the idle time-out or the deadline.
+HttpIoError WaitForSocket(int fd, short events, const HttpLimits& limits);

@@ -178,6 +178,10 @@ Transfer Exchange(const char* requestheader, const char* host, BMallocIO& nbuf)
 	limits.deadline = system_time() + http_request_deadline();
 	// Through a proxy the request names its target in full.
 	std::string proxyName, proxyPort, proxied;
+	if (endpoint.tls && http_proxy(&proxyName, &proxyPort)) {
+		SetLastError("HTTPS through the proxy is not supported");
+		return Transfer::kFailed;
+	}
 	if (http_proxy(&proxyName, &proxyPort)) {
 		proxied = ProxyRequest(requestheader, host);
 		requestheader = proxied.c_str();
@@ -202,12 +206,20 @@ Transfer Exchange(const char* requestheader, const char* host, BMallocIO& nbuf)
 }
 
 // "Host: name:80" for a plain host, "Host: name:port" when one is given.
+// Over TLS the port is named only when it is not 443.
 BString HostLine(const char* host)
 {
 	HttpEndpoint endpoint;
 	ParseHttpHost(host, &endpoint);
-	BString line(host);
-	if (!endpoint.explicitPort)
+	std::string_view text(host);
+	if (text.starts_with("https://"))
+		text.remove_prefix(8);
+	else if (text.starts_with("http://"))
+		text.remove_prefix(7);
+	if (endpoint.tls && endpoint.explicitPort && endpoint.port == "443")
+		text.remove_suffix(4);
+	BString line(text.data(), int32(text.size()));
+	if (!endpoint.explicitPort && !endpoint.tls)
 		line << ":80";
 	return line;
 }

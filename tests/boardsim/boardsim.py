@@ -25,6 +25,7 @@ import select
 import shutil
 import signal
 import socket
+import ssl
 import struct
 import sys
 import tempfile
@@ -322,7 +323,8 @@ def decode_form(body):
 # ----- the board server --------------------------------------------------
 
 class BoardServer:
-    def __init__(self, world, port=0, verbose=False):
+    def __init__(self, world, port=0, verbose=False, tls=None):
+        self.tls = tls  # an ssl.SSLContext: this port speaks HTTPS
         self.world = world
         self.port = port
         self.verbose = verbose
@@ -401,6 +403,12 @@ class BoardServer:
         record = None
         try:
             conn.settimeout(10)
+            if self.tls is not None:
+                try:
+                    conn = self.tls.wrap_socket(conn, server_side=True)
+                except (ssl.SSLError, OSError):
+                    conn.close()  # a client that refused our certificate
+                    return
             raw = b""
             parsed = None
             while parsed is None and len(raw) < MAX_HEAD:
@@ -458,6 +466,12 @@ class BoardServer:
         return data
 
     def close(self, conn, record, reset=False):
+        if self.tls is not None and not reset:
+            try:
+                conn.settimeout(2)
+                conn = conn.unwrap()
+            except (ssl.SSLError, OSError, ValueError):
+                pass
         if reset:
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             conn.close()
@@ -832,6 +846,8 @@ def main(argv=None):
     parser.add_argument("--watch-stdin", action="store_true", help="exit when stdin reaches its end")
     parser.add_argument("--max-lifetime", type=float, default=0, help="exit after this many seconds (0 = never)")
     parser.add_argument("--verbose", action="store_true", help="log requests on stderr")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"),
+                        help="also serve the same world over HTTPS on a second port (TLSPORT line)")
     args = parser.parse_args(argv)
 
     temp = None
@@ -857,6 +873,15 @@ def main(argv=None):
     world.hosts = {"HOST": host, "PINKHOST": args.pink_host or host,
                    "MACHIHOST": args.machi_host or host, "PORT": str(server.port)}
 
+    secure = None
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        # Shares the world, the faults and the request record.
+        secure = BoardServer(world, 0, args.verbose, tls=context)
+        secure.faults, secure.log, secure.stopping = server.faults, server.log, server.stopping
+        secure.start()
+
     ports = [0]
     control = ThreadingHTTPServer(("127.0.0.1", args.control_port), control_handler(Control(server, ports)))
     control.daemon_threads = True
@@ -880,6 +905,8 @@ def main(argv=None):
     if args.max_lifetime > 0:
         threading.Timer(args.max_lifetime, stop).start()
 
+    if secure is not None:
+        sys.stdout.write("TLSPORT %d\n" % secure.port)
     sys.stdout.write("PORT %d\nCONTROL %d\nWORLD %s\nREADY\n" % (server.port, ports[0], world.root))
     sys.stdout.flush()
     try:
@@ -889,6 +916,8 @@ def main(argv=None):
         control.shutdown()
         control.server_close()
         server.stop()
+        if secure is not None:
+            secure.stop()
         if temp:
             shutil.rmtree(temp, ignore_errors=True)
     os._exit(0)  # connection threads may still sit in a stall; do not wait for them

@@ -165,6 +165,16 @@ FullBacklog::~FullBacklog()
 
 BoardSim::BoardSim()
 {
+	Start({});
+}
+
+BoardSim::BoardSim(const std::string& cert, const std::string& key)
+{
+	Start({"--tls", cert, key});
+}
+
+void BoardSim::Start(const std::vector<std::string>& extra)
+{
 	int input[2], output[2];
 	if (pipe2(input, O_CLOEXEC) != 0)
 		return;
@@ -177,9 +187,13 @@ BoardSim::BoardSim()
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, input[0], 0);
 	posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-	const char* argv[] = {"python3", ZZ_BOARDSIM, "--demo", "--port", "0",
-		"--watch-stdin", "--max-lifetime", "900", nullptr};
-	int result = posix_spawnp(&fPid, "python3", &actions, nullptr, (char* const*)argv, environ);
+	std::vector<const char*> argv = {"python3", ZZ_BOARDSIM, "--demo", "--port", "0",
+		"--watch-stdin", "--max-lifetime", "900"};
+	for (const std::string& arg : extra)
+		argv.push_back(arg.c_str());
+	argv.push_back(nullptr);
+	int result = posix_spawnp(&fPid, "python3", &actions, nullptr, (char* const*)argv.data(),
+		environ);
 	posix_spawn_file_actions_destroy(&actions);
 	close(input[0]);
 	close(output[1]);
@@ -198,6 +212,8 @@ BoardSim::BoardSim()
 	while (ReadLine(output[0], &line, deadline)) {
 		if (line.rfind("PORT ", 0) == 0)
 			port = std::atoi(line.c_str() + 5);
+		else if (line.rfind("TLSPORT ", 0) == 0)
+			fTlsPort = std::atoi(line.c_str() + 8);
 		else if (line.rfind("CONTROL ", 0) == 0)
 			fControlPort = std::atoi(line.c_str() + 8);
 		else if (line.rfind("WORLD ", 0) == 0)

@@ -18,12 +18,15 @@ bool ReadWholeFile(const std::string& path, std::string* out);
 class BoardSim {
 public:
 	BoardSim();	// starts it; Started() tells whether it came up
+	// With --tls CERT KEY: also an HTTPS port (TlsPort()).
+	BoardSim(const std::string& cert, const std::string& key);
 	~BoardSim(); // stops it and waits for it
 	BoardSim(const BoardSim&) = delete;
 	BoardSim& operator=(const BoardSim&) = delete;
 
 	bool Started() const { return fPort > 0; }
 	int Port() const { return fPort; }
+	int TlsPort() const { return fTlsPort; }
 	// "127.0.0.1:PORT": the host part of the demo world's board URIs.
 	std::string Host() const;
 	const std::string& World() const { return fWorld; }
@@ -39,7 +42,10 @@ public:
 	std::vector<std::string> Requests();
 
 private:
+	void Start(const std::vector<std::string>& extra);
+
 	pid_t fPid = -1;
+	int fTlsPort = 0;
 	int fStdin = -1;
 	int fPort = 0;
 	int fControlPort = 0;

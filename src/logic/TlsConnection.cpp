@@ -1,0 +1,199 @@
+// TLS connections of the HTTP client (OpenSSL). The request and answer
+// bytes are those of plain HTTP; only the transport differs. A certificate
+// that does not verify fails the request: there is no way to accept it.
+
+#include "HttpConnection.h"
+
+#include <Debug.h>
+#include <OS.h>
+
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// One context for the process: it holds the trust store, read once from
+// the system defaults (which honour SSL_CERT_FILE and SSL_CERT_DIR).
+SSL_CTX* ClientContext()
+{
+	static std::once_flag sOnce;
+	static SSL_CTX* sContext = nullptr;
+	std::call_once(sOnce, [] {
+		SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+		if (context == nullptr)
+			return;
+		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+		SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+		if (SSL_CTX_set_default_verify_paths(context) != 1) {
+			SSL_CTX_free(context);
+			return;
+		}
+		sContext = context;
+	});
+	return sContext;
+}
+
+bool IsAddressLiteral(const std::string& name)
+{
+	unsigned char buffer[sizeof(in6_addr)];
+	return inet_pton(AF_INET, name.c_str(), buffer) == 1
+		|| inet_pton(AF_INET6, name.c_str(), buffer) == 1;
+}
+
+std::string OpenSslReason()
+{
+	unsigned long code = ERR_get_error();
+	ERR_clear_error();
+	if (code == 0)
+		return "";
+	char text[256];
+	ERR_error_string_n(code, text, sizeof(text));
+	return text;
+}
+
+class TlsConnection : public HttpConnection {
+public:
+	TlsConnection(int fd, SSL* ssl) : fFd(fd), fSsl(ssl) {}
+	~TlsConnection() override
+	{
+		SSL_free(fSsl);
+		close(fFd);
+	}
+
+	// Runs step until it succeeds, waiting as OpenSSL asks. false after an
+	// error or a wait that ran out (the reason set).
+	template<typename Step>
+	bool Drive(Step step, const HttpLimits& limits, int* result)
+	{
+		for (;;) {
+			*result = step();
+			if (*result > 0)
+				return true;
+			int error = SSL_get_error(fSsl, *result);
+			short events;
+			if (error == SSL_ERROR_WANT_READ)
+				events = POLLIN;
+			else if (error == SSL_ERROR_WANT_WRITE)
+				events = POLLOUT;
+			else {
+				fLastSslError = error;
+				return false;
+			}
+			switch (WaitForSocket(fFd, events, limits)) {
+				case HttpIoError::kNone:
+					continue;
+				case HttpIoError::kTimedOut:
+					SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
+					return false;
+				case HttpIoError::kDeadline:
+					SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
+					return false;
+				case HttpIoError::kFailed:
+					SetError(HttpIoError::kFailed, "waiting for the connection failed");
+					return false;
+			}
+		}
+	}
+
+	bool Handshake(const HttpLimits& limits, BString* error)
+	{
+		int result;
+		if (Drive([this] { return SSL_connect(fSsl); }, limits, &result))
+			return true;
+		long verify = SSL_get_verify_result(fSsl);
+		if (verify != X509_V_OK) {
+			error->SetToFormat("the certificate does not verify: %s",
+				X509_verify_cert_error_string(verify));
+		} else if (Error() != HttpIoError::kNone) {
+			*error = ErrorText();
+		} else {
+			std::string reason = OpenSslReason();
+			error->SetToFormat("the TLS handshake failed%s%s", reason.empty() ? "" : ": ",
+				reason.c_str());
+		}
+		return false;
+	}
+
+	bool SendAll(const char* data, size_t size, const HttpLimits& limits) override
+	{
+		while (size > 0) {
+			int result;
+			int piece = size > 1 << 20 ? 1 << 20 : int(size);
+			if (!Drive([&] { return SSL_write(fSsl, data, piece); }, limits, &result)) {
+				if (Error() == HttpIoError::kNone)
+					SetError(HttpIoError::kFailed, "the connection broke while sending");
+				return false;
+			}
+			data += result;
+			size -= size_t(result);
+		}
+		return true;
+	}
+
+	ssize_t Receive(char* buffer, size_t size, const HttpLimits& limits) override
+	{
+		int piece = size > 1 << 20 ? 1 << 20 : int(size);
+		int result;
+		if (Drive([&] { return SSL_read(fSsl, buffer, piece); }, limits, &result))
+			return result;
+		if (Error() != HttpIoError::kNone)
+			return -1;
+		// The server's close, with or without its close_notify: the head
+		// and the length tell whether the answer is whole.
+		if (fLastSslError == SSL_ERROR_ZERO_RETURN || fLastSslError == SSL_ERROR_SYSCALL
+			|| fLastSslError == SSL_ERROR_SSL) {
+			ERR_clear_error();
+			if (fLastSslError == SSL_ERROR_ZERO_RETURN)
+				return 0;
+		}
+		SetError(HttpIoError::kFailed, "the TLS connection broke while receiving");
+		return -1;
+	}
+
+private:
+	int fFd;
+	SSL* fSsl;
+	int fLastSslError = 0;
+};
+
+} // namespace
+
+std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
+	const HttpLimits& limits, BString* error)
+{
+	SSL_CTX* context = ClientContext();
+	SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
+	if (ssl == nullptr) {
+		*error = "TLS is not available (no trust store)";
+		close(fd);
+		return nullptr;
+	}
+	SSL_set_fd(ssl, fd);
+	X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+	if (IsAddressLiteral(endpoint.name)) {
+		X509_VERIFY_PARAM_set1_ip_asc(param, endpoint.name.c_str());
+	} else {
+		SSL_set_tlsext_host_name(ssl, endpoint.name.c_str());
+		X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+		X509_VERIFY_PARAM_set1_host(param, endpoint.name.c_str(), 0);
+	}
+	auto connection = std::make_unique<TlsConnection>(fd, ssl);
+	if (!connection->Handshake(limits, error))
+		return nullptr;
+	if (debug_output_enabled()) {
+		X509* peer = SSL_get1_peer_certificate(ssl);
+		char subject[256] = "";
+		if (peer != nullptr)
+			X509_NAME_oneline(X509_get_subject_name(peer), subject, sizeof(subject));
+		X509_free(peer);
+		debug_printf("tls: %s %s, certificate subject %s\n", SSL_get_version(ssl),
+			SSL_get_cipher_name(ssl), subject);
+	}
+	return connection;
+}
