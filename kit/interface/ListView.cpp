@@ -82,6 +82,18 @@ BListView::_UpdateAllItems()
 }
 
 void
+BListView::_AppendItem(BListItem* item)
+{
+	const int32 index = CountItems();
+	fItems.push_back(item);
+	fTopsValid = std::min(fTopsValid, size_t(index));
+	_InvalidateFrom(index);
+	UpdateScrollBar();
+	if (item->IsSelected())
+		SelectionDidChange();
+}
+
+void
 BListView::_UpdateItem(BListItem* item)
 {
 	BFont font;
@@ -121,8 +133,27 @@ BListView::RemoveItems(int32 index, int32 count)
 {
 	if (index < 0 || count < 0 || index + count > CountItems())
 		return false;
-	for (int32 k = 0; k < count; k++)
-		RemoveItem(index);
+	if (count == 0)
+		return true;
+	_InvalidateFrom(index);
+	bool lostSelection = false;
+	for (int32 k = index; k < index + count; k++) {
+		BListItem* item = fItems[size_t(k)];
+		if (item->IsSelected()) {
+			item->Deselect();
+			lostSelection = true;
+		}
+	}
+	// One erase for the range, not one per item.
+	fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
+	fTopsValid = std::min(fTopsValid, size_t(index));
+	if (fAnchor >= index + count)
+		fAnchor -= count;
+	else if (fAnchor >= index)
+		fAnchor = -1;
+	UpdateScrollBar();
+	if (lostSelection)
+		SelectionDidChange();
 	return true;
 }
 

@@ -113,6 +113,8 @@ protected:
 	virtual bool _NavigationKey(uint32 key, uint32 modifiers);
 	// Replaces the shown items, keeping the selection of those that stay.
 	void _SetItems(const std::vector<BListItem*>& items);
+	// Shows one more item at the end; the caller knows it is not shown yet.
+	void _AppendItem(BListItem* item);
 	void _UpdateItem(BListItem* item);
 	void _InvalidateFrom(int32 index);
 	// Measures every item again, the hidden ones of an outline too.

@@ -38,7 +38,25 @@ BOutlineListView::AddItem(BListItem* item)
 bool
 BOutlineListView::AddItem(BListItem* item, int32 fullListIndex)
 {
-	if (fullListIndex < 0 || fullListIndex > FullListCountItems() || !fModel->Add(item, fullListIndex))
+	if (fullListIndex < 0 || fullListIndex > FullListCountItems())
+		return false;
+	if (fullListIndex == FullListCountItems()) {
+		// Filling from the top: no resync of the whole list per item.
+		BListItem* previous = FullListItemAt(fullListIndex - 1);
+		const bool hadLatch = previous != nullptr && previous->HasSubitems();
+		bool visible = false;
+		if (!fModel->Append(item, &visible))
+			return false;
+		_UpdateItem(item);
+		// Its latch appears; if shown, it is the last row shown.
+		if (previous != nullptr && previous->HasSubitems() != hadLatch
+			&& LastItem() == previous)
+			InvalidateItem(CountItems() - 1);
+		if (visible)
+			_AppendItem(item);
+		return true;
+	}
+	if (!fModel->Add(item, fullListIndex))
 		return false;
 	_UpdateItem(item);
 	Sync();
@@ -84,8 +102,11 @@ BOutlineListView::RemoveItems(int32 fullListIndex, int32 count)
 {
 	if (fullListIndex < 0 || count < 0 || fullListIndex + count > FullListCountItems())
 		return false;
-	for (int32 k = 0; k < count; k++)
-		RemoveItem(fullListIndex);
+	if (count == 0)
+		return true;
+	// One rebuild and one resync for the whole range.
+	fModel->RemoveRange(fullListIndex, count);
+	Sync();
 	return true;
 }
 

@@ -7,6 +7,8 @@
 //
 // RemoveItem removes exactly one item; its subitems stay and move under
 // whatever item now precedes them. Items are never deleted by the list.
+// Appending (AddItem at the end) costs the same whatever the list holds;
+// RemoveItems and MakeEmpty resync the shown list once, not per item.
 // A superitem shows a latch left of its label: a click on it, or Right
 // and Left on the keyboard, expands and collapses.
 

@@ -23,6 +23,7 @@
 #include <Window.h>
 
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -95,21 +96,14 @@ BoardListView::Reader::Run(void* data)
 bool
 BoardListView::Reader::EmptyOutline()
 {
-	for (;;) {
-		if (StopRequested() || !fWindow->Lock())
-			return false;
-		if (fOutline->FullListIsEmpty())
-			break;
-		BListItem* item = fOutline->RemoveItem(int32(0));
-		// An invocation between two removals must not reach a deleted item.
-		if (item == fOutline->OpenedBoard())
-			fOutline->ForgetSelection();
-		fWindow->Unlock();
-		delete item;
-	}
-	fOutline->MakeEmpty();
-	fOutline->ForgetSelection();
+	if (StopRequested() || !fWindow->Lock())
+		return false;
+	// One pass under one lock, so no invocation can reach an item that is
+	// going; the items are deleted once the window is free again.
+	std::vector<BListItem*> items = fOutline->TakeAllItems();
 	fWindow->Unlock();
+	for (BListItem* item : items)
+		delete item;
 	return true;
 }
 
@@ -123,8 +117,10 @@ BoardListView::Reader::CategoryStarted(const char* name)
 		delete item;
 		return false;
 	}
-	fOutline->AddItem(item);
-	fSuperItem = item;
+	if (fOutline->AddCategory(item))
+		fSuperItem = item;
+	else
+		delete item;
 	fWindow->Unlock();
 	return true;
 }
@@ -142,10 +138,7 @@ BoardListView::Reader::BoardFound(const char* name, const char* uri)
 		return false;
 	}
 	// Boards arrive in page order: each goes after its category's last one.
-	int32 at = fOutline->FullListIndexOf(fSuperItem) + 1
-		+ fOutline->CountItemsUnder(fSuperItem, false);
-	item->SetOutlineLevel(fSuperItem->OutlineLevel() + 1);
-	if (!fOutline->AddItem(item, at))
+	if (!fOutline->AddBoard(item, fSuperItem))
 		delete item;
 	fWindow->Unlock();
 	return true;

@@ -44,9 +44,68 @@ BoardOutLineListView::~BoardOutLineListView()
 	if (fSeletion != nullptr)
 		fSeletion->SetType(BOARD_NORMAL);
 	fSeletion = nullptr;
-	while (!FullListIsEmpty())
-		delete RemoveItem(FullListCountItems() - 1);
+	for (BListItem* item : TakeAllItems())
+		delete item;
+}
+
+bool
+BoardOutLineListView::AddCategory(BoardItem* category)
+{
+	if (category == nullptr || !AddItem(category))
+		return false;
+	fLastCategory = category;
+	return true;
+}
+
+bool
+BoardOutLineListView::AddBoard(BoardItem* board, BoardItem* category)
+{
+	if (board == nullptr || category == nullptr)
+		return false;
+	board->SetOutlineLevel(category->OutlineLevel() + 1);
+	// The category filled last ends the list: the board is appended.
+	if (category == fLastCategory)
+		return AddItem(board);
+	int32 super = FullListIndexOf(category);
+	if (super < 0)
+		return false;
+	return AddItem(board, super + 1 + CountItemsUnder(category, false));
+}
+
+BListItem*
+BoardOutLineListView::RemoveItem(int32 fullListIndex)
+{
+	if (FullListItemAt(fullListIndex) == fLastCategory)
+		fLastCategory = nullptr;
+	return BOutlineListView::RemoveItem(fullListIndex);
+}
+
+bool
+BoardOutLineListView::RemoveItems(int32 fullListIndex, int32 count)
+{
+	int32 last = FullListIndexOf(fLastCategory);
+	if (last >= fullListIndex && last < fullListIndex + count)
+		fLastCategory = nullptr;
+	return BOutlineListView::RemoveItems(fullListIndex, count);
+}
+
+void
+BoardOutLineListView::MakeEmpty()
+{
+	fLastCategory = nullptr;
+	BOutlineListView::MakeEmpty();
+}
+
+std::vector<BListItem*>
+BoardOutLineListView::TakeAllItems()
+{
+	std::vector<BListItem*> items;
+	items.reserve(size_t(FullListCountItems()));
+	for (int32 i = 0; i < FullListCountItems(); i++)
+		items.push_back(FullListItemAt(i));
 	MakeEmpty();
+	fSeletion = nullptr;
+	return items;
 }
 
 void

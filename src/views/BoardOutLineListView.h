@@ -13,6 +13,8 @@
 
 #include <OutlineListView.h>
 
+#include <vector>
+
 class BFile;
 class BoardItem;
 class BString;
@@ -41,6 +43,20 @@ public:
 	// given.
 	bool CurrentQuery(BMessage* query);
 
+	// Filling, in menu order, with the window locked: a category goes at
+	// the end, a board after the last one of its category (which is the
+	// last category added). Either costs the same however long the list
+	// is. False when the item cannot go in (the caller keeps it).
+	bool AddCategory(BoardItem* category);
+	bool AddBoard(BoardItem* board, BoardItem* category);
+	BListItem* RemoveItem(int32 fullListIndex) override;
+	bool RemoveItem(BListItem* item) override { return BOutlineListView::RemoveItem(item); }
+	bool RemoveItems(int32 fullListIndex, int32 count) override;
+	void MakeEmpty() override;
+	// Empties the list in one pass and forgets the opened board; the caller
+	// deletes the items it answers (after unlocking, if it likes).
+	std::vector<BListItem*> TakeAllItems();
+
 	// The board opened last, or nullptr.
 	BoardItem* OpenedBoard() const { return fSeletion; }
 	// Called with the window locked whenever the list is emptied.
@@ -55,4 +71,5 @@ private:
 	void FindAndBeep(BMessage* message);
 
 	BoardItem* fSeletion = nullptr;
+	BoardItem* fLastCategory = nullptr;	// the one AddCategory added last
 };

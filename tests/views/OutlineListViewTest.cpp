@@ -255,3 +255,147 @@ TEST_F(OutlineListViewTest, SelectedRowIsFilledWithTheDarkenedLowColour)
 }
 
 }	// namespace
+
+// #pragma mark - bulk operations against the one-by-one ones
+
+namespace {
+
+// Everything the two index spaces show of an outline: each item of the full
+// list with its level and flags, then the rows shown with their frames and
+// selection.
+std::vector<std::string>
+Snapshot(const BOutlineListView& outline)
+{
+	std::vector<std::string> lines;
+	for (int32 i = 0; i < outline.FullListCountItems(); i++) {
+		BListItem* item = outline.FullListItemAt(i);
+		lines.push_back(std::string("full ") + static_cast<BStringItem*>(item)->Text()
+			+ " level " + std::to_string(item->OutlineLevel())
+			+ (item->IsItemVisible() ? " shown" : " hidden")
+			+ (item->HasSubitems() ? " latch" : "") + (item->IsSelected() ? " selected" : ""));
+	}
+	for (int32 i = 0; i < outline.CountItems(); i++) {
+		BRect frame = outline.ItemFrame(i);
+		lines.push_back(std::string("row ") + static_cast<BStringItem*>(outline.ItemAt(i))->Text()
+			+ " " + std::to_string(frame.top) + "-" + std::to_string(frame.bottom));
+	}
+	lines.push_back("selection " + std::to_string(outline.CurrentSelection()));
+	return lines;
+}
+
+// A menu-like outline: categories (every third one collapsed) with boards,
+// some boards with a collapsed or open level below them.
+struct OutlineCopy {
+	std::vector<std::unique_ptr<BStringItem>> items;
+	BOutlineListView outline{BRect(0, 0, 199, 299), "outline"};
+
+	OutlineCopy()
+	{
+		for (int c = 0; c < 12; c++) {
+			make("カテゴリ" + std::to_string(c), 0, c % 3 != 1);
+			for (int b = 0; b < c % 5; b++) {
+				make("板" + std::to_string(c) + "-" + std::to_string(b), 1, b != 1);
+				if (b % 2 == 1)
+					make("下" + std::to_string(c) + "-" + std::to_string(b), 2, true);
+			}
+		}
+	}
+	~OutlineCopy() { outline.MakeEmpty(); }
+
+	void make(const std::string& label, uint32 level, bool expanded)
+	{
+		items.push_back(std::make_unique<BStringItem>(label.c_str(), level, expanded));
+	}
+};
+
+} // namespace
+
+TEST(OutlineBulkTest, AppendingAndRangeRemovalGiveTheListsOfTheOneByOneOperations)
+{
+	OutlineCopy bulk, single;
+	// Filled from the top (the constant-time append) against filled from
+	// the bottom, each insert at the front rebuilding the whole outline.
+	for (auto& item : bulk.items)
+		ASSERT_TRUE(bulk.outline.AddItem(item.get()));
+	for (size_t k = single.items.size(); k-- > 0;)
+		ASSERT_TRUE(single.outline.AddItem(single.items[k].get(), 0));
+	EXPECT_FALSE(bulk.outline.AddItem(bulk.items[3].get())) << "an item is in the list once";
+	ASSERT_EQ(Snapshot(bulk.outline), Snapshot(single.outline));
+	ASSERT_GT(bulk.outline.CountItems(), 0);
+	EXPECT_LT(bulk.outline.CountItems(), bulk.outline.FullListCountItems()) << "some are hidden";
+
+	// Folding afterwards sees the same outline in both.
+	for (OutlineCopy* copy : {&bulk, &single}) {
+		copy->outline.Expand(copy->outline.FullListItemAt(4));
+		copy->outline.Collapse(copy->outline.FullListItemAt(0));
+	}
+	ASSERT_EQ(Snapshot(bulk.outline), Snapshot(single.outline));
+
+	// Ranges at the front, in the middle (from inside a subtree, with the
+	// selected row) and at the end.
+	const struct {
+		int32 from, count;
+	} ranges[] = {{0, 3}, {5, 7}, {0, 0}, {2, 1}};
+	for (const auto& [from, count] : ranges) {
+		SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(count));
+		for (OutlineCopy* copy : {&bulk, &single})
+			copy->outline.Select(copy->outline.CountItems() > 2 ? 2 : 0);
+		ASSERT_TRUE(bulk.outline.RemoveItems(from, count));
+		for (int32 k = 0; k < count; k++)
+			ASSERT_NE(single.outline.RemoveItem(from), nullptr);
+		EXPECT_EQ(Snapshot(bulk.outline), Snapshot(single.outline));
+	}
+	const int32 rest = bulk.outline.FullListCountItems();
+	EXPECT_FALSE(bulk.outline.RemoveItems(rest - 1, 2)) << "a range past the end removes nothing";
+	ASSERT_TRUE(bulk.outline.RemoveItems(rest - 4, 4));
+	for (int32 k = 0; k < 4; k++)
+		single.outline.RemoveItem(rest - 4);
+	EXPECT_EQ(Snapshot(bulk.outline), Snapshot(single.outline));
+	// Removed items keep no latch from the list they left.
+	for (auto& item : bulk.items) {
+		if (bulk.outline.FullListIndexOf(item.get()) < 0) {
+			EXPECT_FALSE(item->HasSubitems()) << item->Text();
+		}
+	}
+}
+
+TEST(OutlineBulkTest, ListRangeRemovalMatchesRemovingOneByOne)
+{
+	std::vector<std::unique_ptr<BStringItem>> items[2];
+	BListView bulk(BRect(0, 0, 199, 299), "bulk", B_MULTIPLE_SELECTION_LIST);
+	BListView single(BRect(0, 0, 199, 299), "single", B_MULTIPLE_SELECTION_LIST);
+	BListView* lists[2] = {&bulk, &single};
+	for (int i = 0; i < 2; i++) {
+		for (int k = 0; k < 20; k++) {
+			items[i].push_back(std::make_unique<BStringItem>(("項目" + std::to_string(k)).c_str()));
+			lists[i]->AddItem(items[i].back().get());
+		}
+		lists[i]->Select(3, 5);
+		lists[i]->Select(12, true);
+	}
+	auto state = [](const BListView& list) {
+		std::vector<std::string> lines;
+		for (int32 k = 0; k < list.CountItems(); k++) {
+			lines.push_back(std::string(static_cast<BStringItem*>(list.ItemAt(k))->Text())
+				+ (list.IsItemSelected(k) ? " selected " : " ")
+				+ std::to_string(list.ItemFrame(k).top));
+		}
+		return lines;
+	};
+	const struct {
+		int32 from, count;
+	} ranges[] = {{4, 6}, {0, 1}, {8, 5}};
+	for (const auto& [from, count] : ranges) {
+		SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(count));
+		ASSERT_TRUE(bulk.RemoveItems(from, count));
+		for (int32 k = 0; k < count; k++)
+			ASSERT_NE(single.RemoveItem(from), nullptr);
+		EXPECT_EQ(state(bulk), state(single));
+	}
+	EXPECT_EQ(bulk.CountItems(), 8);
+	EXPECT_FALSE(bulk.RemoveItems(7, 2));
+	for (int i = 0; i < 2; i++) {
+		for (auto& item : items[i])
+			EXPECT_TRUE(lists[i]->HasItem(item.get()) || !item->IsSelected()) << item->Text();
+	}
+}

@@ -30,23 +30,49 @@ OutlineModel::VisibleIndexOf(const BListItem* item) const
 bool
 OutlineModel::Add(BListItem* item, int32 fullIndex)
 {
-	if (item == nullptr || FullIndexOf(item) >= 0)
+	if (item == nullptr || fMembers.count(item) > 0)
 		return false;
 	if (fullIndex < 0 || fullIndex > CountFull())
 		fullIndex = CountFull();
 	fFull.insert(fFull.begin() + fullIndex, item);
+	fMembers.insert(item);
 	Rebuild();
+	return true;
+}
+
+bool
+OutlineModel::Append(BListItem* item, bool* visible)
+{
+	if (item == nullptr || fMembers.count(item) > 0)
+		return false;
+	// What Rebuild would decide for a last item: the last visible item
+	// hides it when that one is collapsed and not deeper than it.
+	bool shown = fVisible.empty() || fVisible.back()->IsExpanded()
+		|| item->OutlineLevel() <= fVisible.back()->OutlineLevel();
+	if (!fFull.empty())
+		fFull.back()->_SetHasSubitems(item->OutlineLevel() > fFull.back()->OutlineLevel());
+	item->_SetHasSubitems(false);
+	item->_SetVisible(shown);
+	fFull.push_back(item);
+	fMembers.insert(item);
+	if (shown)
+		fVisible.push_back(item);
+	if (visible != nullptr)
+		*visible = shown;
 	return true;
 }
 
 bool
 OutlineModel::AddUnder(BListItem* item, BListItem* superitem)
 {
+	if (item == nullptr || fMembers.count(item) > 0)
+		return false;
 	int32 super = FullIndexOf(superitem);
-	if (super < 0 || item == nullptr || FullIndexOf(item) >= 0)
+	if (super < 0)
 		return false;
 	item->SetOutlineLevel(superitem->OutlineLevel() + 1);
 	fFull.insert(fFull.begin() + super + 1, item);
+	fMembers.insert(item);
 	Rebuild();
 	return true;
 }
@@ -54,13 +80,24 @@ OutlineModel::AddUnder(BListItem* item, BListItem* superitem)
 BListItem*
 OutlineModel::Remove(int32 fullIndex)
 {
-	BListItem* item = FullAt(fullIndex);
-	if (item == nullptr)
-		return nullptr;
-	fFull.erase(fFull.begin() + fullIndex);
+	std::vector<BListItem*> removed = RemoveRange(fullIndex, 1);
+	return removed.empty() ? nullptr : removed.front();
+}
+
+std::vector<BListItem*>
+OutlineModel::RemoveRange(int32 fullIndex, int32 count)
+{
+	if (fullIndex < 0 || count <= 0 || fullIndex > CountFull() - count)
+		return {};
+	auto first = fFull.begin() + fullIndex;
+	std::vector<BListItem*> removed(first, first + count);
+	fFull.erase(first, first + count);
+	for (BListItem* item : removed)
+		fMembers.erase(item);
 	Rebuild();
-	item->_SetHasSubitems(false);
-	return item;
+	for (BListItem* item : removed)
+		item->_SetHasSubitems(false);
+	return removed;
 }
 
 void
@@ -68,6 +105,7 @@ OutlineModel::Clear()
 {
 	fFull.clear();
 	fVisible.clear();
+	fMembers.clear();
 }
 
 BListItem*

@@ -7,9 +7,14 @@
 // Removing an item removes exactly that item: its subitems stay, under
 // whichever item now precedes them with a lower level. The model never
 // deletes items.
+//
+// Cost: appending is constant time (a menu of 100,000 boards is read one
+// append at a time); inserting elsewhere, removing and expanding rebuild
+// the visible list once, so a range is removed in one pass.
 
 #include "SupportDefs.h"
 
+#include <unordered_set>
 #include <vector>
 
 class BListItem;
@@ -24,9 +29,14 @@ public:
 
 	// Inserts at a full-list index (clamped; -1 appends).
 	bool Add(BListItem* item, int32 fullIndex = -1);
+	// Adds at the end without rebuilding: answers whether the item is
+	// visible (then it is the last visible item).
+	bool Append(BListItem* item, bool* visible);
 	// Inserts right below superitem, as its first subitem, one level deeper.
 	bool AddUnder(BListItem* item, BListItem* superitem);
 	BListItem* Remove(int32 fullIndex);
+	// Removes count items from fullIndex on with one rebuild; answers them.
+	std::vector<BListItem*> RemoveRange(int32 fullIndex, int32 count);
 	void Clear();
 
 	BListItem* Superitem(const BListItem* item) const;
@@ -46,4 +56,5 @@ public:
 private:
 	std::vector<BListItem*> fFull;
 	std::vector<BListItem*> fVisible;
+	std::unordered_set<const BListItem*> fMembers;	// what fFull holds
 };
