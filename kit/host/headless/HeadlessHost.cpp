@@ -10,6 +10,7 @@
 #include "HostPeer.h"
 #include "InterfaceDefs.h"
 #include "Looper.h"
+#include "LooperControl.h"
 #include "Message.h"
 #include "MessageRunner.h"
 #include "OS.h"
@@ -390,9 +391,20 @@ void HeadlessHost::ClearAlertTexts()
 
 BAlert* HeadlessHost::WaitForAlert(bigtime_t timeout)
 {
+	// Only an alert that is up and takes input: one that was answered may
+	// still be shown while it quits, and a new one is shown a moment before
+	// it becomes the active window (keys would go elsewhere).
 	return WaitFor(timeout, []() -> BAlert* {
-		for (BWindow* window : Windows()) {
-			if (auto* alert = dynamic_cast<BAlert*>(window))
+		std::shared_ptr<HostPeer> active = headless_display()->Active();
+		for (const auto& peer : HostPeer::LivePeers()) {
+			if (!peer->IsShown() || (peer->TakesFocus() && peer != active))
+				continue;
+			// Asked of the registry, never by locking: a window may be held
+			// for as long as its own modal alert is up.
+			std::shared_ptr<LooperControl> control = looper_registry::ForToken(peer->Token());
+			if (!control || control->quitting.load())
+				continue;
+			if (auto* alert = dynamic_cast<BAlert*>(WindowFor(peer)))
 				return alert;
 		}
 		return nullptr;
