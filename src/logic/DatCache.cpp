@@ -150,12 +150,7 @@ DatCache::DatCache(const char* boardUri, const char* datName, const char* title)
 	}
 	// Host and board directory must fit the request's buffers uncut: a cut
 	// host would name another server.
-	const char* slash = strchr(boardUri, '/');
-	size_t hostLength = slash != nullptr ? size_t(slash - boardUri) : strlen(boardUri);
-	const char* board = slash != nullptr ? slash + 1 : "";
-	const char* boardEnd = strchr(board, '/');
-	size_t boardLength = boardEnd != nullptr ? size_t(boardEnd - board) : strlen(board);
-	if (hostLength >= kUriPartSize || boardLength >= kUriPartSize)
+	if (!BoardUriFits(boardUri))
 		fStatus = B_NAME_TOO_LONG;
 }
 

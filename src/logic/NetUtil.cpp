@@ -569,6 +569,18 @@ void uri2host(const char* uri, char* host, size_t hostSize, char* subdir, size_t
 	}
 }
 
+bool BoardUriFits(const char* uri)
+{
+	if (uri == nullptr)
+		return false;
+	const char* slash = std::strchr(uri, '/');
+	size_t hostLength = slash != nullptr ? size_t(slash - uri) : std::strlen(uri);
+	const char* board = slash != nullptr ? slash + 1 : "";
+	const char* boardEnd = std::strchr(board, '/');
+	size_t boardLength = boardEnd != nullptr ? size_t(boardEnd - board) : std::strlen(board);
+	return hostLength < kUriPartSize && boardLength < kUriPartSize;
+}
+
 void uri2host(const char* uri, char* host, char* subdir)
 {
 	uri2host(uri, host, kUriPartSize, subdir, kUriPartSize);

@@ -97,6 +97,9 @@ int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit = kMax
 void uri2host(const char* uri, char* host, size_t hostSize, char* subdir, size_t subdirSize);
 void uri2host(const char* uri, char* host, char* subdir);
 constexpr size_t kUriPartSize = 64;
+// True when the host and the board of uri each fit a kUriPartSize buffer
+// uncut (below 64 bytes): a cut host or board would name another one.
+bool BoardUriFits(const char* uri);
 
 // Appends the Shift_JIS form encoding of the UTF-8 text in to out: a space
 // as "+", every other byte as "%" and two lowercase hex digits.

@@ -27,7 +27,9 @@ SubjectLoader::SubjectLoader(const char* boardUri)
 	:
 	fBoardUri(boardUri)
 {
-	if (boardUri == nullptr || !IsSafeBoardUri(boardUri))
+	// A host or board cut to fit the request's buffers would name another
+	// server: refused, as the thread fetch refuses it.
+	if (boardUri == nullptr || !IsSafeBoardUri(boardUri) || !BoardUriFits(boardUri))
 		fStatus = B_BAD_VALUE;
 	else
 		fStatus = findcachedir(&fCacheDir, kCACHE_DIR_NAME, boardUri);

@@ -236,7 +236,11 @@ TEST_F(SubjectLoaderTest, RowsNeverLeaveTheBoardFolder)
 TEST_F(SubjectLoaderTest, HostileBoardUrisAreRefused)
 {
 	const std::string host = sSim->Host();
-	for (const std::string& uri : {host + "/../../x/", std::string("/etc/"), host + "//", host + "/a/../../"}) {
+	// A host or board of 64 bytes or more would be cut to fit the request's
+	// buffers and name another server or board: refused like the thread's.
+	for (const std::string& uri : {host + "/../../x/", std::string("/etc/"), host + "//",
+			host + "/a/../../", host + "/" + std::string(64, 'b') + "/",
+			std::string(64, 'h') + "/news4vip/"}) {
 		SubjectLoader loader(uri.c_str());
 		EXPECT_EQ(loader.InitCheck(), B_BAD_VALUE) << uri;
 		BFile file;
