@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace zkit::storage;
@@ -303,4 +304,21 @@ status_t BNode::WriteAttrString(const char* name, const BString* data)
 		return B_BAD_VALUE;
 	ssize_t written = WriteAttr(name, B_STRING_TYPE, 0, data->String(), size_t(data->Length()) + 1);
 	return written < 0 ? status_t(written) : B_OK;
+}
+
+status_t BNode::SetDesktopMimeType(const char* type)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (type == nullptr || *type == '\0')
+		return B_BAD_VALUE;
+	if (fIsSymlink)
+		return B_NOT_ALLOWED;
+	constexpr const char kKey[] = "user.mime_type";
+	size_t length = strlen(type);
+	int result = fFdForAttrs ? fsetxattr(fFd, kKey, type, length, 0)
+		: lsetxattr(fPath.c_str(), kKey, type, length, 0);
+	if (result == 0)
+		return B_OK;
+	return errno == ENOTSUP ? B_UNSUPPORTED : status_for_errno(errno);
 }

@@ -67,6 +67,11 @@ public:
 	status_t ReadAttrString(const char* name, BString* result) const;
 	// A B_STRING_TYPE value with its NUL.
 	status_t WriteAttrString(const char* name, const BString* data);
+	// The freedesktop "user.mime_type" extended attribute (what GIO and
+	// shared-mime-info read), plain bytes beside the typed attributes.
+	// B_UNSUPPORTED where the file system has no extended attributes:
+	// the sidecar is ours alone, so no desktop tool could read it there.
+	status_t SetDesktopMimeType(const char* type);
 
 	// Kit-internal.
 	int FileDescriptor() const { return fFd; }

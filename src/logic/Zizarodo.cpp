@@ -6,6 +6,7 @@
 #include "BBSHandler.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
+#include "BookmarkFile.h"
 #include "Directory.h"
 #include "Errors.h"
 #include "List.h"
@@ -38,10 +39,6 @@ constexpr char kNotImplementedText[] =
 constexpr char kDamagedSettingsText[]
 	= "設定ファイルが壊れていたため、読めなかった設定を初期値に戻しました。";
 
-// A bookmark address is a few hundred bytes at most; a larger attribute is
-// not a bookmark and is not read.
-constexpr size_t kMaxBookmarkUrl = 4096;
-
 // A frame from the settings file is outside input: one that no window could
 // have (inverted, not finite, absurdly large) gives the default frame.
 BRect SaneFrame(BRect frame)
@@ -55,24 +52,6 @@ BRect SaneFrame(BRect frame)
 }
 
 } // namespace
-
-BString ReadBookmarkUrl(const entry_ref& ref)
-{
-	BNode node(&ref);
-	attr_info info;
-	if (node.InitCheck() != B_OK || node.GetAttrInfo(kBOOKMARK_URL_ATTR, &info) != B_OK
-		|| info.type != B_STRING_TYPE || info.size <= 0
-		|| size_t(info.size) > kMaxBookmarkUrl)
-		return BString();
-	std::string bytes(size_t(info.size), '\0');
-	ssize_t got = node.ReadAttr(kBOOKMARK_URL_ATTR, B_STRING_TYPE, 0, bytes.data(),
-		bytes.size());
-	if (got <= 0)
-		return BString();
-	// The stored string ends at its first NUL, whether or not it has one.
-	BString url(bytes.c_str(), int32(strnlen(bytes.data(), size_t(got))));
-	return IsSafeLocation(url.String()) ? url : BString();
-}
 
 a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
 	:

@@ -22,6 +22,7 @@
 #include <ScrollView.h>
 #include <Window.h>
 
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -32,6 +33,28 @@ namespace {
 constexpr uint32 kLoadFirstList = FourCC("_BLl");
 // Posted by the menu fetch's worker when its answer is in.
 constexpr uint32 kMenuFetched = FourCC("_BLf");
+// Posted by the worker as it ends; "generation" tells which fill it was,
+// "complete" whether it ran to the end of the menu.
+constexpr uint32 kOutlineFilled = FourCC("_BLe");
+constexpr char kFieldGeneration[] = "generation";
+constexpr char kFieldComplete[] = "complete";
+
+// Whether a reader's slice of the menu lists a board.
+class UriFinder : public BoardMenuSink {
+public:
+	explicit UriFinder(const char* uri) : fUri(uri) {}
+	bool CategoryStarted(const char*) override { return true; }
+	bool BoardFound(const char*, const char* uri) override
+	{
+		fFound = uri != nullptr && strcmp(uri, fUri) == 0;
+		return !fFound;
+	}
+	bool Found() const { return fFound; }
+
+private:
+	const char* fUri;
+	bool fFound = false;
+};
 
 constexpr char kNotAMenuText[] = "板一覧を読み込めませんでした（サーバーの応答が板一覧ではありません）";
 
@@ -48,13 +71,15 @@ Viewer()
 // own window lock and the window stays responsive while the list grows.
 class BoardListView::Reader : public BoardMenuSink {
 public:
-	Reader(BoardListView* view, BBSHandler* handler, BWindow* window, sem_id sem)
+	Reader(BoardListView* view, BBSHandler* handler, BWindow* window, sem_id sem,
+		int32 generation)
 		:
 		fView(view),
 		fOutline(view->OutLineView()),
 		fHandler(handler),
 		fWindow(window),
-		fStopSem(sem)
+		fStopSem(sem),
+		fGeneration(generation)
 	{
 	}
 
@@ -72,6 +97,7 @@ private:
 	BBSHandler* fHandler;
 	BWindow* fWindow;
 	sem_id fStopSem;
+	int32 fGeneration;
 	BoardItem* fSuperItem = nullptr;
 };
 
@@ -83,11 +109,18 @@ BoardListView::Reader::Run(void* data)
 		delete job;
 		return B_INTERRUPTED;
 	}
+	bool complete = false;
 	if (job->EmptyOutline() && !job->StopRequested()) {
-		job->fHandler->DrawBoardList(*job);
+		MenuParseEnd end = job->fHandler->DrawBoardList(*job);
+		complete = end == MenuParseEnd::kEndOfText || end == MenuParseEnd::kEndCategory;
 		if (!job->StopRequested())
 			job->fWindow->PostMessage(kMSG_BOARDLIST_SHOWN);
 	}
+	// Bookmarks that came early wait for this.
+	BMessage filled(kOutlineFilled);
+	filled.AddInt32(kFieldGeneration, job->fGeneration);
+	filled.AddBool(kFieldComplete, complete);
+	job->fWindow->PostMessage(&filled, job->fView);
 	release_sem(job->fStopSem);
 	delete job;
 	return B_OK;
@@ -251,7 +284,12 @@ BoardListView::MessageReceived(BMessage* message)
 		case kMenuFetched:
 			MenuFetched(message);
 			break;
-
+		case kOutlineFilled:
+			OutlineFilled(message);
+			break;
+		case kMSG_BOOKMARK:
+			OpenBookmark(message);
+			break;
 		default:
 			BView::MessageReceived(message);
 			break;
@@ -325,13 +363,14 @@ BoardListView::MenuFetched(BMessage* message)
 void
 BoardListView::StartReader()
 {
-	auto* job = new Reader(this, fCureader, Window(), fStopSem);
+	auto* job = new Reader(this, fCureader, Window(), fStopSem, ++fGeneration);
 	thread_id thread = spawn_thread(Reader::Run, "BoardListReader", B_NORMAL_PRIORITY, job);
 	if (thread < 0) {
 		delete job;
 		return;
 	}
 	fThread = thread;
+	fFilling = true;
 	resume_thread(thread);
 }
 
@@ -354,4 +393,88 @@ BoardListView::BBSChanged(BMessage* message)
 		return;
 	fCureader = app->CurReader();
 	SetBBS(false);
+}
+
+void
+BoardListView::OpenBookmark(BMessage* message)
+{
+	if (message == nullptr || fOutLineView == nullptr)
+		return;
+	// Until the first fill has ended there is nothing to look in: the
+	// bookmark (a file opened with the program at start, say) waits.
+	if (fFilling || !fFilled) {
+		fPending = std::make_unique<BMessage>(*message);
+		return;
+	}
+	if (fOutLineView->OpenBookmark(message))
+		return;
+	BBSHandler* reader = ReaderListing(message->GetString(kFIELD_URL, ""));
+	if (reader == nullptr || reader == fCureader)
+		return;
+	// Another service lists the board: show that one and open the board
+	// once its outline is there.
+	if (a2chViewer* app = Viewer())
+		app->SetCurReader(reader->GetName());
+	fCureader = reader;
+	MarkService(reader->GetName());
+	fPending = std::make_unique<BMessage>(*message);
+	if (SetBBS(false) != B_OK)
+		fPending.reset();
+}
+
+void
+BoardListView::OutlineFilled(BMessage* message)
+{
+	if (message->GetInt32(kFieldGeneration, -1) != fGeneration)
+		return;
+	fFilling = false;
+	fFilled = true;
+	if (!fPending)
+		return;
+	std::unique_ptr<BMessage> pending = std::move(fPending);
+	// Only a whole outline may say that a board is missing from it (and
+	// send the bookmark on to another service).
+	if (message->GetBool(kFieldComplete, false))
+		OpenBookmark(pending.get());
+}
+
+BBSHandler*
+BoardListView::ReaderListing(const char* url)
+{
+	const char* slash = url != nullptr ? strrchr(url, '/') : nullptr;
+	a2chViewer* app = Viewer();
+	BList* readers = app != nullptr ? app->ReaderList() : nullptr;
+	if (slash == nullptr || readers == nullptr)
+		return nullptr;
+	BString board(url, int32(slash - url) + 1);
+	for (int32 i = 0; i < readers->CountItems(); i++) {
+		auto* reader = static_cast<BBSHandler*>(readers->ItemAt(i));
+		// The shown reader's buffer may be in use by the worker; it was
+		// searched through the outline anyway.
+		if (reader == fCureader)
+			continue;
+		// Every service reads the same menu page: without a copy of its
+		// own, a reader looks in the one the shown service holds (the
+		// worker only reads it), so nothing is fetched here.
+		if (reader->Buffer().BufferLength() == 0 && reader->LoadFromLocal() != B_OK) {
+			if (fCureader == nullptr || fCureader->Buffer().BufferLength() == 0)
+				continue;
+			reader->AdoptMenu(fCureader->Buffer());
+		}
+		UriFinder finder(board.String());
+		reader->DrawBoardList(finder);
+		if (finder.Found())
+			return reader;
+	}
+	return nullptr;
+}
+
+void
+BoardListView::MarkService(const char* name)
+{
+	BMenu* menu = fMenuField != nullptr ? fMenuField->Menu() : nullptr;
+	if (menu == nullptr)
+		return;
+	if (BMenuItem* item = menu->FindItem(name))
+		item->SetMarked(true);
 }

@@ -21,6 +21,7 @@
 
 #include <DataIO.h>
 #include <OS.h>
+#include <Message.h>
 #include <View.h>
 
 #include <atomic>
@@ -58,6 +59,10 @@ public:
 	void StopDrawing();
 	// Switches to the service of the menu item in "source".
 	void BBSChanged(BMessage* message);
+	// Opens the board (and thread) of a bookmark's "url". A bookmark that
+	// comes before the outline is filled waits for it; one whose board
+	// another service lists switches to that service first.
+	void OpenBookmark(BMessage* message);
 
 	BoardOutLineListView* OutLineView() const { return fOutLineView; }
 	// The outline's font, now and for the outline built later.
@@ -76,6 +81,11 @@ private:
 	void FindBoard(BMessage* message);
 	void StartReader();
 	void MenuFetched(BMessage* message);
+	// A worker ended; carries out a waiting bookmark.
+	void OutlineFilled(BMessage* message);
+	// The reader (not the shown one) whose menu lists the board of url.
+	BBSHandler* ReaderListing(const char* url);
+	void MarkService(const char* name);
 
 	BoardOutLineListView* fOutLineView = nullptr;
 	std::unique_ptr<BFont> fListFont;
@@ -92,4 +102,9 @@ private:
 	// fetch in flight is one.
 	bool fQuietFetch = false;
 	bool fFetchQuiet = false;
+	// Fills started; a worker's end names the one it was.
+	int32 fGeneration = 0;
+	bool fFilling = false;
+	bool fFilled = false;
+	std::unique_ptr<BMessage> fPending;
 };

@@ -1,6 +1,7 @@
 #include "BoardOutLineListView.h"
 
 #include "BoardItem.h"
+#include "BookmarkFile.h"
 #include "PathSafety.h"
 #include "Zizarodo.h"
 #include "messages.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr char kBookmarkMimeType[] = "application/x-vnd.Vavoz-Zozo-bookmark";
 constexpr char kFileMimeType[] = "application/octet-stream";
 constexpr char kThreadListViewName[] = "ThreadListView";
 
@@ -182,26 +182,27 @@ BoardOutLineListView::ItemInvoked(BMessage* message)
 		BMessenger(threadList).SendMessage(&open);
 }
 
-void
+bool
 BoardOutLineListView::OpenBookmark(BMessage* message)
 {
 	const char* url = nullptr;
 	if (message == nullptr || message->FindString(kFIELD_URL, &url) != B_OK)
-		return;
+		return false;
 	const char* slash = strrchr(url, '/');
 	if (slash == nullptr)
-		return;
+		return false;
 	BString board(url, int32(slash - url) + 1);
 	// A dat name of any length travels on: the thread list only compares
 	// it with the names it lists.
 	BString dat(slash + 1);
 	if (FindBoardUri(board.String()) == -2)
-		return;
+		return false;
 
 	BMessage invoke(kMSG_BOARDLIST_INVOCATION);
 	if (!dat.IsEmpty())
 		invoke.AddString(kFIELD_DAT, dat);
 	BMessenger(this).SendMessage(&invoke);
+	return true;
 }
 
 void
@@ -287,8 +288,8 @@ BoardOutLineListView::InitiateDrag(BPoint, int32 index, bool)
 		return false;
 
 	BMessage drag(B_SIMPLE_DATA);
-	drag.AddString("be:types", kBookmarkMimeType);
-	drag.AddString("be:filetypes", kBookmarkMimeType);
+	drag.AddString("be:types", kBOOKMARK_MIME_TYPE);
+	drag.AddString("be:filetypes", kBOOKMARK_MIME_TYPE);
 	drag.AddString("be:types", kFileMimeType);
 	drag.AddInt32("be:actions", int32(B_COPY_TARGET));
 	drag.AddString("be:clip_name", item->Text());
@@ -333,16 +334,5 @@ BoardOutLineListView::DragActionCopy(BMessage* request)
 	BFile file(&folder, name, B_READ_WRITE | B_ERASE_FILE);
 	if (file.InitCheck() != B_OK)
 		return;
-	WriteBookmarkAttributes(&file, url, title);
-}
-
-void
-BoardOutLineListView::WriteBookmarkAttributes(BFile* file, const BString& url,
-	const BString& title)
-{
-	// The MIME strings are stored with their final NUL.
-	file->WriteAttr("BEOS:PREF_APP", B_MIME_TYPE, 0, kAPP_SIGNATURE, sizeof(kAPP_SIGNATURE));
-	file->WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, kBookmarkMimeType, sizeof(kBookmarkMimeType));
-	file->WriteAttrString("META:title", &title);
-	file->WriteAttrString("META:url", &url);
+	AddBookmarkAttr(&url, &title, &file);
 }

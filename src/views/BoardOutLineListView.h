@@ -31,8 +31,9 @@ public:
 
 	// Opens or toggles the selected item; a "dat" of message travels on.
 	void ItemInvoked(BMessage* message);
-	// Opens the board, and the thread, named by the bookmark's "url".
-	void OpenBookmark(BMessage* message);
+	// Opens the board, and the thread, named by the bookmark's "url";
+	// false when the outline does not list the board.
+	bool OpenBookmark(BMessage* message);
 	void ExpandOrCollaspse(bool expand);
 	// Writes the dragged board into the file the drop target made.
 	void DragActionCopy(BMessage* request);
@@ -61,9 +62,6 @@ public:
 	BoardItem* OpenedBoard() const { return fSeletion; }
 	// Called with the window locked whenever the list is emptied.
 	void ForgetSelection() { fSeletion = nullptr; }
-
-	// Writes the bookmark attributes of url and title to file.
-	static void WriteBookmarkAttributes(BFile* file, const BString& url, const BString& title);
 
 private:
 	// Selects the item at a full-list index, opening its category.

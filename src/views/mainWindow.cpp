@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "BoardListView.h"
 #include "BBSHandler.h"
+#include "Bookmark2ch.h"
 #include "BoardOutLineListView.h"
 #include "DatCache.h"
 #include "DisplayFonts.h"
@@ -111,7 +112,10 @@ mainWindow::mainWindow(BRect frame)
 	Unlock();
 }
 
-mainWindow::~mainWindow() = default;
+mainWindow::~mainWindow()
+{
+	delete fBookmark;
+}
 
 // #pragma mark - menus
 
@@ -124,6 +128,7 @@ void mainWindow::SetupMenu(BMenuBar* bar)
 	bar->AddItem(fThreadMenu = MakeThreadMenu());
 	bar->AddItem(fBookmarkMenu = MakeBookmarkMenu());
 	bar->AddItem(MakeHelpMenu());
+	fBookmark = new Bookmark2ch(fBookmarkMenu, BMessenger(this));
 }
 
 BMenu* mainWindow::MakeFileMenu()
@@ -203,8 +208,7 @@ BMenu* mainWindow::MakeThreadMenu()
 
 BMenu* mainWindow::MakeBookmarkMenu()
 {
-	// NOTE: the bookmark entries below the separator come with the bookmark
-	// manager, which is not part of the program yet.
+	// The bookmark manager fills in the entries below the separator.
 	auto* menu = new BMenu("お気に入り", B_ITEMS_IN_COLUMN);
 	menu->AddItem(MakeItem(this, "お気に入りに追加", kMENU_BOOKMARK_ADD));
 	menu->AddItem(MakeItem(this, "お気に入りを表示", kMENU_BOOKMARK_SHOW));
@@ -293,8 +297,11 @@ void mainWindow::MessageReceived(BMessage* message)
 			// A drop without files.
 			break;
 		case kMENU_BOOKMARK_ADD:
-			// NOTE: adding a bookmark needs the bookmark manager, which is
-			// not part of the program yet; the command does nothing.
+			AddBookmark();
+			break;
+		case B_NODE_MONITOR:
+			if (fBookmark != nullptr)
+				fBookmark->WatchMessage(message);
 			break;
 		case kMENU_BOOKMARK_SHOW:
 			doOpenBookmark();
@@ -353,8 +360,7 @@ void mainWindow::ToFocus(BMessage* message)
 
 void mainWindow::OpenBookmark(BMessage* message)
 {
-	if (BoardOutLineListView* outline = fBoardListView->OutLineView())
-		outline->OpenBookmark(message);
+	fBoardListView->OpenBookmark(message);
 }
 
 void mainWindow::Find(BMessage* message)
@@ -429,6 +435,13 @@ bool mainWindow::CurrentQuery(BMessage* msg)
 	if (IsWithin(focus, fThreadListView))
 		return fThreadListView->CurrentQuery(msg);
 	return false;
+}
+
+void mainWindow::AddBookmark()
+{
+	BMessage query(kMSG_QUERY);
+	if (fBookmark != nullptr && CurrentQuery(&query))
+		fBookmark->AddBookmark(&query);
 }
 
 void mainWindow::doOpenBookmark()

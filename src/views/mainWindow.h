@@ -13,6 +13,7 @@
 #include "Window.h"
 
 class BMenu;
+class Bookmark2ch;
 class BMenuBar;
 class BoardListView;
 class DisplayThreadView;
@@ -43,6 +44,8 @@ public:
 	ThreadListView* ThreadListPane() const { return fThreadListView; }
 	DisplayThreadView* ThreadPane() const { return fDisplayThreadView; }
 	StatusBarView* StatusBar() const { return fStatusBar; }
+	BMenu* BookmarkMenu() const { return fBookmarkMenu; }
+	Bookmark2ch* Bookmarks() const { return fBookmark; }
 	SplitPane* HSplitPane() const { return fHSplitPane; }
 	SplitPane* VSplitPane() const { return fVSplitPane; }
 
@@ -73,6 +76,7 @@ private:
 	// the store: the three fonts, the page size, the on-line switch.
 	void ApplySettings(const BMessage* changed);
 	void TellApplication(uint32 command);
+	void AddBookmark();
 
 	BoardListView* fBoardListView = nullptr;
 	ThreadListView* fThreadListView = nullptr;
@@ -84,6 +88,7 @@ private:
 	SplitPane* fHSplitPane = nullptr;
 	SplitPane* fVSplitPane = nullptr;
 	StatusBarView* fStatusBar = nullptr;
+	Bookmark2ch* fBookmark = nullptr;
 	entry_ref fBookmarkRef;
 	bool fForwarding = false;
 	bool fPlaceRestored = false;

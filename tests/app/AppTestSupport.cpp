@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
+#include "AppDefs.h"
 #include "BBS2chReader.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
 #include "BoardItem.h"
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
+#include "CommandLine.h"
 #include "Menu.h"
 #include "MenuBar.h"
 #include "MenuItem.h"
@@ -229,13 +231,19 @@ void AppTest::UseSimulator(bool offline)
 
 // #pragma mark - RunningApp
 
-RunningApp::RunningApp()
+RunningApp::RunningApp(const std::vector<std::string>& files)
 {
 	std::promise<a2chViewer*> started;
 	std::future<a2chViewer*> app = started.get_future();
-	fThread = std::thread([&started] {
+	fThread = std::thread([&started, files] {
 		// As main() does: start-up in the constructor, then the loop.
 		auto* viewer = new a2chViewer(new ZizarodoShell);
+		std::vector<const char*> argv{"zizarodo"};
+		for (const std::string& file : files)
+			argv.push_back(file.c_str());
+		BMessage refs(B_REFS_RECEIVED);
+		if (RefsFromArguments(int(argv.size()), argv.data(), &refs))
+			viewer->PostMessage(&refs);
 		started.set_value(viewer);
 		viewer->Run();
 		delete viewer;

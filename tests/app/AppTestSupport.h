@@ -20,6 +20,7 @@
 #include <string>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class BMenuItem;
 class BView;
@@ -71,7 +72,9 @@ void SeedMenuCache(const BoardSim& sim);
 // The program, started on its own application thread as main() runs it.
 class RunningApp {
 public:
-	RunningApp();
+	// files are handed over as main() hands its arguments: posted before
+	// the message loop runs, without waiting for anything.
+	explicit RunningApp(const std::vector<std::string>& files = {});
 	~RunningApp();
 	RunningApp(const RunningApp&) = delete;
 	RunningApp& operator=(const RunningApp&) = delete;
@@ -128,7 +131,10 @@ protected:
 	std::filesystem::path SettingsFile() const { return fHome.Settings() / "settings"; }
 	// A settings file that reads the board menu from the simulator.
 	void UseSimulator(bool offline);
-	void Start() { fApp = std::make_unique<RunningApp>(); }
+	void Start(const std::vector<std::string>& files = {})
+	{
+		fApp = std::make_unique<RunningApp>(files);
+	}
 	void Stop() { fApp.reset(); }
 	mainWindow* Window() const { return fApp->Window(); }
 
