@@ -45,7 +45,11 @@ port=$(sed -n 's/^PORT //p' "$work/sim.txt")
 echo "run-demo: demo boards on 127.0.0.1:$port"
 
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+# A runtime folder of its own: the program hands over to (and serves)
+# only the instance whose socket lies there.
+export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 "$build/src/views/zzsettings" "$XDG_CONFIG_HOME/Zizarodo/settings" \
 	--string BBSSource "127.0.0.1:$port/bbsmenu.html" --bool OffLine false
 

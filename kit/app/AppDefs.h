@@ -11,6 +11,7 @@ enum : uint32 {
 	B_REFS_RECEIVED = 0x5F524643,        // '_RRC'
 	B_ARGV_RECEIVED = 0x5F415247,        // '_ARG'
 	B_READY_TO_RUN = 0x5F524454,         // '_RTR'
+	B_SILENT_RELAUNCH = 0x5F53524C,      // '_SRL': launched again, without files
 	B_PULSE = 0x5F50554C,                // '_PUL'
 	B_CANCEL = 0x5F434E43,               // '_CNC'
 	B_NODE_MONITOR = 0x4E444D4E,         // 'NDMN'

@@ -377,6 +377,7 @@ void a2chViewer::MessageReceived(BMessage* message)
 			break;
 		case kMENU_THREAD_REFREASH:
 		case kMSG_JUMP:
+		case B_SILENT_RELAUNCH:
 		// The preferences window's changes: the main window applies them.
 		case kUPDATEPREFS:
 			SendToMainWindow(message);

@@ -2,6 +2,7 @@
 
 #include "Entry.h"
 #include "Message.h"
+#include "Path.h"
 #include "StorageDefs.h"
 #include "messages.h"
 
@@ -17,4 +18,16 @@ bool RefsFromArguments(int argc, const char* const* argv, BMessage* refs)
 		any = true;
 	}
 	return any;
+}
+
+std::vector<std::string> PathsOfRefs(const BMessage& refs)
+{
+	std::vector<std::string> paths;
+	entry_ref ref;
+	for (int32 i = 0; refs.FindRef(kFIELD_REFS, i, &ref) == B_OK; i++) {
+		BPath path(&ref);
+		if (path.InitCheck() == B_OK && path.Path() != nullptr)
+			paths.push_back(path.Path());
+	}
+	return paths;
 }

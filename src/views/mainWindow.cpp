@@ -299,6 +299,10 @@ void mainWindow::MessageReceived(BMessage* message)
 		case kMENU_BOOKMARK_ADD:
 			AddBookmark();
 			break;
+		case B_SILENT_RELAUNCH:
+			// Started again without files: the user looks for this window.
+			Activate(true);
+			break;
 		case B_NODE_MONITOR:
 			if (fBookmark != nullptr)
 				fBookmark->WatchMessage(message);

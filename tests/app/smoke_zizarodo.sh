@@ -106,7 +106,11 @@ SH
 chmod +x "$WORK/bin/xdg-open"
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+# A runtime folder of its own: the program hands over to (and serves)
+# only the instance whose socket lies there.
+export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 "$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
 	--string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false \
 	|| fail "cannot write the settings file"
