@@ -20,6 +20,7 @@
 #include <string>
 
 class BApplication;
+class BMessage;
 class BWindow;
 class HostPeer;
 
@@ -55,6 +56,11 @@ public:
 	// The token of our topmost shown window under a screen point, or -1.
 	virtual int32 WindowTokenAt(BPoint screenPoint) const;
 	virtual void Beep() {}
+	// A view of the window started dragging drag (replies go to the
+	// handler of those tokens); a host with other programs' windows may
+	// carry it out of ours. DragEnded: the kit dropped it or let it go.
+	virtual void DragStarted(const std::shared_ptr<HostPeer>&, const BMessage&, int32, int32) {}
+	virtual void DragEnded(const std::shared_ptr<HostPeer>&) {}
 	// Called once, right after the host was chosen, on the thread that
 	// constructs the BApplication.
 	virtual void Started(BApplication*) {}

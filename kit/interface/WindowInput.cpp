@@ -253,6 +253,7 @@ void BWindow::HandleMouse(BMessage* message, uint32 what)
 			fButtons = uint32(buttons);
 			if (fDragMessage && fButtons == 0) {
 				std::unique_ptr<BMessage> drag = std::move(fDragMessage);
+				DisplayHost::Current()->DragEnded(fPeer);
 				BPoint screen = ConvertToScreen(where);
 				int32 token = DisplayHost::Current()->WindowTokenAt(screen);
 				if (token >= 0) {
@@ -465,6 +466,7 @@ void BWindow::_StartDrag(BMessage* message, BRect, BView*, BHandler* replyTo)
 	BLooper* looper = replyTo != nullptr ? replyTo->Looper() : nullptr;
 	fDragReplyLooper = looper != nullptr ? looper->Token() : Token();
 	fDragReplyHandler = replyTo != nullptr ? replyTo->Token() : -1;
+	DisplayHost::Current()->DragStarted(fPeer, *fDragMessage, fDragReplyLooper, fDragReplyHandler);
 }
 
 void BWindow::HandleDrop(BMessage* message)

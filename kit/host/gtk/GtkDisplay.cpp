@@ -214,6 +214,26 @@ void GtkDisplay::SetCursor(const std::shared_ptr<HostPeer>& peer, int32 cursor)
 	});
 }
 
+void GtkDisplay::DragStarted(const std::shared_ptr<HostPeer>& peer, const BMessage& drag,
+	int32 replyLooper, int32 replyHandler)
+{
+	int32 token = peer->Token();
+	auto copy = std::make_shared<BMessage>(drag);
+	RunOnGtk([this, token, copy, replyLooper, replyHandler] {
+		if (GtkWindowPeer* window = PeerFor(token))
+			window->DragSource().Arm(*copy, replyLooper, replyHandler);
+	});
+}
+
+void GtkDisplay::DragEnded(const std::shared_ptr<HostPeer>& peer)
+{
+	int32 token = peer->Token();
+	RunOnGtk([this, token] {
+		if (GtkWindowPeer* window = PeerFor(token))
+			window->DragSource().Disarm();
+	});
+}
+
 void GtkDisplay::SetInputMethodArea(const std::shared_ptr<HostPeer>& peer, BRect rect)
 {
 	int32 token = peer->Token();

@@ -193,6 +193,19 @@ GtkWindowPeer::GtkWindowPeer(GtkDisplay* display, const std::shared_ptr<HostPeer
 		g_signal_connect(fArea, "drag-data-received", G_CALLBACK(OnDropData), this);
 	}
 
+	// A drag the kit started can go on to other programs' windows.
+	fDragSource = std::make_unique<GtkDragSource>(fArea, [this](BPoint where) {
+		// GTK took the pointer while the drag ran: the release is ours.
+		fButtons = 0;
+		BMessage input(BWindow::kHostInput);
+		input.AddInt32("_what", B_MOUSE_UP);
+		input.AddPoint("where", where);
+		input.AddInt32("buttons", 0);
+		input.AddInt32("modifiers", 0);
+		input.AddInt64("when", system_time());
+		Post(input);
+	});
+
 	fInput = gtk_im_multicontext_new();
 	g_signal_connect(fInput, "commit", G_CALLBACK(OnCommit), this);
 	g_signal_connect(fInput, "preedit-changed", G_CALLBACK(OnPreedit), this);
@@ -202,6 +215,7 @@ GtkWindowPeer::GtkWindowPeer(GtkDisplay* display, const std::shared_ptr<HostPeer
 GtkWindowPeer::~GtkWindowPeer()
 {
 	Grab(false);
+	fDragSource.reset();
 	gtk_im_context_set_client_window(fInput, nullptr);
 	g_object_unref(fInput);
 	gtk_widget_destroy(fWindow);
@@ -366,6 +380,8 @@ gboolean GtkWindowPeer::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer dat
 	input.AddInt32("modifiers", int32(ModifiersOf(event->state)));
 	input.AddInt64("when", bigtime_t(event->time) * 1000);
 	self->Post(input);
+	if (event->state & GDK_BUTTON1_MASK)
+		self->fDragSource->Motion(event);
 	return TRUE;
 }
 
@@ -483,6 +499,11 @@ void GtkWindowPeer::OnDropData(GtkWidget*, GdkDragContext* context, gint x, gint
 	GtkSelectionData* data, guint, guint time, gpointer user)
 {
 	auto* self = static_cast<GtkWindowPeer*>(user);
+	// Our own drag coming back: the kit drops it itself when it ends.
+	if (gtk_drag_get_source_widget(context) != nullptr) {
+		gtk_drag_finish(context, FALSE, FALSE, time);
+		return;
+	}
 	BMessage dropped(B_SIMPLE_DATA);
 	gchar** uris = gtk_selection_data_get_uris(data);
 	for (gchar** uri = uris; uri != nullptr && *uri != nullptr; uri++) {

@@ -3,6 +3,7 @@
 // GTK thread only. It paints the peer's front surface and turns device
 // events into the kit's input messages, posted to the window's thread.
 
+#include "GtkDragSource.h"
 #include "HostPeer.h"
 
 #include <gtk/gtk.h>
@@ -27,6 +28,7 @@ public:
 	void Grab(bool grab);
 	bool IsMenu() const { return fPeer->IsMenu(); }
 	bool IsMapped() const { return fMapped; }
+	GtkDragSource& DragSource() { return *fDragSource; }
 
 private:
 	static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -62,4 +64,5 @@ private:
 	bool fGrabbed = false;
 	int32 fCursor = -1;
 	int32 fScale = 1;
+	std::unique_ptr<GtkDragSource> fDragSource;
 };
