@@ -225,6 +225,7 @@ BMenu* mainWindow::MakeHelpMenu()
 
 void mainWindow::MenusBeginning()
 {
+	fMenusOpen = true;
 	BView* text = FindView(kThreadTextViewName);
 	bool editing = text != nullptr && text->IsFocus();
 	for (int32 index : kEditItems) {
@@ -233,6 +234,17 @@ void mainWindow::MenusBeginning()
 	}
 	if (BMenuItem* add = fBookmarkMenu->ItemAt(kBookmarkAddItem))
 		add->SetEnabled(CurrentQuery(nullptr));
+}
+
+void mainWindow::MenusEnded()
+{
+	fMenusOpen = false;
+	std::vector<BMessage> held;
+	held.swap(fHeldNotices);
+	for (BMessage& notice : held) {
+		if (fBookmark != nullptr)
+			fBookmark->WatchMessage(&notice);
+	}
 }
 
 // #pragma mark - routing
@@ -304,7 +316,9 @@ void mainWindow::MessageReceived(BMessage* message)
 			Activate(true);
 			break;
 		case B_NODE_MONITOR:
-			if (fBookmark != nullptr)
+			if (fMenusOpen)
+				fHeldNotices.push_back(*message);
+			else if (fBookmark != nullptr)
 				fBookmark->WatchMessage(message);
 			break;
 		case kMENU_BOOKMARK_SHOW:

@@ -10,7 +10,10 @@
 // Everything here runs on the window's own thread.
 
 #include "StorageDefs.h"
+#include "Message.h"
 #include "Window.h"
+
+#include <vector>
 
 class BMenu;
 class Bookmark2ch;
@@ -32,6 +35,7 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	bool QuitRequested() override;
 	void MenusBeginning() override;
+	void MenusEnded() override;
 
 	// Asks the focused pane (board outline or thread list) to describe its
 	// selection into msg (may be null); false when nothing can be
@@ -92,4 +96,8 @@ private:
 	entry_ref fBookmarkRef;
 	bool fForwarding = false;
 	bool fPlaceRestored = false;
+	// An open menu only reads its items: changes of the bookmark folder
+	// wait until the menus are closed.
+	bool fMenusOpen = false;
+	std::vector<BMessage> fHeldNotices;
 };
