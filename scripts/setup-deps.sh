@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-noto-cjk
   clang libclang-rt-14-dev
   ccache
+  shared-mime-info xdg-utils desktop-file-utils libglib2.0-bin
 )
 
 missing=()

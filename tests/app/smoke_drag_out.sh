@@ -191,6 +191,11 @@ wait_line '^XDS S' "$WORK/target-xds.txt"
 grep -q '^PROPOSED ニュー速VIP$' "$WORK/target-xds.txt" || fail "the proposed name was not the board's"
 wait_bookmark "$WORK/desk/ニュー速VIP" news4vip
 import -window root "$OUT/drag-out.png"
+# The desktop finds the file's type in the freedesktop attribute.
+if command -v gio >/dev/null; then
+	gio info -a xattr::mime_type "$WORK/desk/ニュー速VIP" | grep -q 'application/x-vnd.Vavoz-Zozo-bookmark' \
+		|| fail "gio does not see the bookmark type"
+fi
 stop_target
 
 # A second direct save onto the same name is refused: the file stays.
