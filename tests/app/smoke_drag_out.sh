@@ -207,12 +207,13 @@ stop_target
 
 # Address only: a bookmark file is offered from a temporary folder.
 start_target uri "$WORK/desk" "$WORK/target-uri.txt"
-drag_board 80 153
+drag_board 78 87
 wait_line '^URI file://' "$WORK/target-uri.txt"
 FILE=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1][len("file://"):]))' \
 	"$(sed -n 's/^URI //p' "$WORK/target-uri.txt" | head -n1)")
-[ "$(basename "$FILE")" = "プログラマー" ] || fail "the offered file is $FILE"
-wait_bookmark "$FILE" prog
+[ "$(basename "$FILE")" = "ニュー速VIP" ] || fail "the offered file is $FILE"
+[ "$(dirname "$FILE")" != "$WORK/desk" ] || fail "the address names the desk itself"
+wait_bookmark "$FILE" news4vip
 rm -rf "$(dirname "$FILE")"
 stop_target
 
