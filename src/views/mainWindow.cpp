@@ -502,6 +502,11 @@ void mainWindow::RestorePlace()
 	BString dat(theSettings->GetString(kSETTING_LAST_THREAD, ""));
 	if (board.IsEmpty() || !IsSafeBoardUri(board.String()))
 		return;
+	// The user was quicker than the first list: what they opened stays.
+	if (fThreadListView->BoardUri()[0] != '\0' || fDisplayThreadView->CurrentMessage() != nullptr
+		|| fDisplayThreadView->IsFetching()) {
+		return;
+	}
 	BMessage open(kMSG_OPEN_BOARD);
 	open.AddString(kFIELD_URI, board);
 	Forward(fThreadListView, &open);
