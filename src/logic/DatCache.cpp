@@ -202,8 +202,28 @@ DatCache::Prepare(BFile* file)
 			request.modified = "";
 		if (file->GetSize(&request.size) != B_OK)
 			request.size = 0;
+		int32 pastLog = 0;
+		request.finished = file->ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog,
+			sizeof(pastLog)) == ssize_t(sizeof(pastLog)) && pastLog == 1;
 	}
 	return request;
+}
+
+BString
+PastLogPath(const char* board, const char* datName)
+{
+	BString path;
+	BString key(datName);
+	key.RemoveLast(".dat");
+	if (key.Length() < 4 || board == nullptr || board[0] == '\0')
+		return path;
+	for (int32 i = 0; i < key.Length(); i++) {
+		if (key[i] < '0' || key[i] > '9')
+			return path;
+	}
+	BString first(key.String(), 4);
+	path << board << "/oyster/" << first << "/" << key << ".dat";
+	return path;
 }
 
 void
@@ -211,7 +231,9 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 {
 	answer.status = HTTP_NO_ANSWER;
 	answer.recovery = false;
-	if (fStatus != B_OK)
+	answer.pastLog = false;
+	answer.liveStatus = HTTP_NO_ANSWER;
+	if (fStatus != B_OK || request.finished)
 		return;
 	char host[kUriPartSize];
 	char board[kUriPartSize];
@@ -245,6 +267,16 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 		status = get(host, path.String(), buffer, info);
 		answer.recovery = true;
 	}
+	if (status == 404 || status == 301 || status == 302) {
+		BString pastLog = PastLogPath(board, fDatName.String());
+		if (!pastLog.IsEmpty()) {
+			answer.pastLog = true;
+			answer.liveStatus = status;
+			info = http_info();
+			info.gzipped = true;
+			status = get(host, pastLog.String(), buffer, info);
+		}
+	}
 	answer.status = status;
 }
 
@@ -257,6 +289,10 @@ DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
 	int status = answer.status;
 	const http_info& info = answer.info;
 	BMallocIO& buffer = answer.body;
+	if (request.finished && haveCopy)
+		return {HTTP_NOT_MODIFIED, HTTP_NOT_MODIFIED, DatOutcome::kFinished};
+	if (answer.pastLog)
+		return ApplyPastLog(file, request, answer);
 	if (IsMachi() && status == HTTP_PARTIAL_CONTENT)
 		return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 
@@ -296,9 +332,34 @@ DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
 }
 
 DatFetchResult
-DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
-	const BString& modified)
+DatCache::ApplyPastLog(BFile* file, const DatRequest& request, DatAnswer& answer)
 {
+	bool haveCopy = request.haveCopy;
+	switch (answer.status) {
+		case HTTP_NO_ANSWER:
+			return {-1, answer.status, DatOutcome::kNoAnswer};
+		case HTTP_TOO_LARGE:
+			return KeepCopy(haveCopy, answer.status, DatOutcome::kTooLarge);
+		case HTTP_OK: {
+			if (IsCutShort(answer.info, answer.body))
+				return {-1, answer.status, DatOutcome::kNoAnswer};
+			DatFetchResult stored = StoreWhole(file, haveCopy, answer.status, answer.body,
+				answer.info.modified, true);
+			if (stored.outcome == DatOutcome::kDownloaded)
+				stored.outcome = DatOutcome::kPastLog;
+			return stored;
+		}
+		default:
+			// Not in the store either: what the live path said is the news.
+			return KeepCopy(haveCopy, answer.liveStatus, DatOutcome::kFallen);
+	}
+}
+
+DatFetchResult
+DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
+	const BString& modified, bool finished)
+{
+	const int32 pastLog = 1;
 	BDirectory folder;
 	if (findcachedir(&folder, kCACHE_DIR_NAME, fBoardUri.String()) != B_OK)
 		return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
@@ -316,6 +377,8 @@ DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& bo
 			|| fresh.WriteAttrString(DAT_ATTR_URI, &uri) != B_OK
 			|| fresh.WriteAttrString(DAT_ATTR_DATNAME, &dat) != B_OK
 			|| RecordValidLength(&fresh, off_t(body.BufferLength())) != B_OK
+			|| (finished && fresh.WriteAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog,
+				sizeof(pastLog)) != ssize_t(sizeof(pastLog)))
 			|| fresh.Commit() != B_OK) {
 			return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
 		}

@@ -9,6 +9,11 @@
 // is fetched again (with gzip). Machi BBS threads come whole every time,
 // converted from their HTML pages.
 //
+// A thread that fell answers 404, 301 or 302 on its live path; it is then
+// looked for in the same server's past-log store
+// (BOARD/oyster/FIRST4/KEY.dat). Found, it is stored whole and marked
+// finished ("Past Log"), and never asked for again.
+//
 // The cached copy is never lost: a whole download goes to a temporary
 // file that is renamed over the old one with its attributes, and any
 // answer that is not a usable 200, 206 or 304 leaves file and attributes
@@ -37,6 +42,9 @@ enum class DatOutcome {
 	kTooLarge,		// the answer is above the client's answer cap; the copy is kept
 	kRefused,		// the board URI or dat name could lead outside the cache
 	kWriteFailed,	// the new content could not be stored; the copy is kept
+	kPastLog,		// the thread fell; its whole copy came from the past-log store
+	kFallen,		// the thread fell and is not in the past-log store; the copy is kept
+	kFinished,		// a thread from the past-log store: shown as it is, nothing asked
 };
 
 struct DatFetchResult {
@@ -54,6 +62,7 @@ struct DatRequest {
 	bool haveCopy = false;
 	off_t size = 0;
 	BString modified;
+	bool finished = false;	// the copy came from the past-log store
 };
 
 // The server's answer, in memory, as Download left it.
@@ -62,6 +71,10 @@ struct DatAnswer {
 	http_info info;
 	BMallocIO body;
 	bool recovery = false;	// the answer of the whole fetch after a broken prefix
+	// The live path answered 404, 301 or 302 (liveStatus), and status is
+	// the past-log store's answer.
+	bool pastLog = false;
+	int liveStatus = HTTP_NO_ANSWER;
 };
 
 class DatCache {
@@ -93,7 +106,8 @@ public:
 
 private:
 	DatFetchResult StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
-		const BString& modified);
+		const BString& modified, bool finished = false);
+	DatFetchResult ApplyPastLog(BFile* file, const DatRequest& request, DatAnswer& answer);
 	DatFetchResult KeepCopy(bool haveCopy, int status, DatOutcome outcome) const;
 
 	BString fBoardUri;
@@ -112,3 +126,7 @@ status_t catdat(BFile* file, BMallocIO& buffer);
 // "Valid Length" (its size when none is recorded) and records that length.
 // LoadLocalDat does this before a copy is read or continued.
 status_t CutToCompleteLines(BFile* file);
+
+// The past-log path of a thread, "BOARD/oyster/FIRST4/KEY.dat", or empty
+// for a key that is not at least four digits.
+BString PastLogPath(const char* board, const char* datName);

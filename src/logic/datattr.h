@@ -9,6 +9,9 @@ inline constexpr char DAT_ATTR_URI[] = "uri";                    // string: boar
 inline constexpr char DAT_ATTR_DATNAME[] = "dat";                // string: dat name
 inline constexpr char DAT_ATTR_THREADNO[] = "ThreadNO";          // int32: row in the board's list
 inline constexpr char DAT_ATTR_THREADCOUNT[] = "ThreadNum";      // int32: responses in the file
+// int32 1: the thread fell and its copy came from the past-log store; it is
+// finished and never asked for again.
+inline constexpr char DAT_ATTR_PASTLOG[] = "Past Log";
 // int64: bytes of the file known to be complete and on disk. Written only
 // after they are; anything past it is the torn tail of an interrupted write.
 inline constexpr char DAT_ATTR_VALIDLENGTH[] = "Valid Length";

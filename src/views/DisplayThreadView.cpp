@@ -28,6 +28,11 @@ constexpr float kTitleWidth = 500;
 constexpr char kNoConnectionText[] = "サーバーに接続できません";
 constexpr char kOfflineText[] = "オフラインでエラーが発生しました";
 constexpr char kGoOnlineButton[] = "オンラインにする";
+// A thread that fell: gone from the server and not in its past-log store.
+constexpr char kFallenText[] = "このスレッドは落ちました（過去ログ倉庫にもありません）";
+constexpr char kFallenCopyText[] =
+	"このスレッドは落ちました（過去ログ倉庫にもありません）。保存済みの内容を表示します";
+constexpr char kPastLogText[] = "過去ログ（終了したスレッド）";
 // Posted by the fetch's worker when its answer is in.
 constexpr uint32 kDatFetched = FourCC("_DTf");
 constexpr char kTooLargeText[] = "スレッドが大きすぎるため取得できませんでした（上限 64MB）";
@@ -305,17 +310,24 @@ DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 	} else if (result.outcome == DatOutcome::kTooLarge) {
 		PostStatusText(Window(), kTooLargeRefreshText);
 		ShowAlert(kTooLargeRefreshText);
+	} else if (result.outcome == DatOutcome::kFallen) {
+		const char* text = kFallenCopyText;
+		PostStatusText(Window(), text);
+		ShowAlert(text);
 	}
 	// The outcome follows the renderer's own texts once it is done.
 	BString outcome;
-	if (pending.fetched && result.outcome != DatOutcome::kServerError
-		&& result.outcome != DatOutcome::kWriteFailed && result.outcome != DatOutcome::kTooLarge) {
+	if (result.outcome == DatOutcome::kPastLog || result.outcome == DatOutcome::kFinished)
+		outcome = kPastLogText;
+	else if (pending.fetched && result.outcome != DatOutcome::kServerError
+		&& result.outcome != DatOutcome::kWriteFailed && result.outcome != DatOutcome::kTooLarge
+		&& result.outcome != DatOutcome::kFallen) {
 		outcome = "更新なし";
 	}
 	fText->SetEndStatus("");
 	ShowFile(pending.file.release());
 	int32 added = fText->CountResponses() - before;
-	if (!outcome.IsEmpty() && added > 0) {
+	if (outcome == "更新なし" && added > 0) {
 		outcome = "新着 ";
 		outcome << added << " 件";
 	}
@@ -339,6 +351,9 @@ DisplayThreadView::ReportFailure(const DatFetchResult& result)
 			break;
 		case DatOutcome::kRefused:
 			ShowAlert("スレッドの場所が正しくありません");
+			break;
+		case DatOutcome::kFallen:
+			ShowAlert(kFallenText);
 			break;
 		case DatOutcome::kWriteFailed:
 			ShowAlert("スレッドを保存できませんでした");

@@ -282,6 +282,76 @@ TEST_F(DatCacheTest, MachiPageWithALongResponseConvertsWhole)
 	EXPECT_EQ(cached.substr(cached.size() - (served.size() - tail)), served.substr(tail));
 }
 
+// A thread that fell answers 404 (or 301/302) on its live path and is
+// looked for in the past-log store of the same server.
+TEST_F(DatCacheTest, FallenThreadsComeFromThePastLogStore)
+{
+	struct Case {
+		const char* key;
+		const char* live;	// how the live path answers once it fell
+		bool keep;			// whether the store holds it
+	} cases[] = {
+		{"1151999991", "404", true},
+		{"1151999992", "302", true},
+		{"1151999993", "301", true},
+		{"1151999994", "404", false},
+	};
+	for (const auto& [key, live, keep] : cases) {
+		SCOPED_TRACE(std::string(key) + " " + live);
+		const std::string dat = std::string(key) + ".dat";
+		const std::string path = CachePath("newsplus", dat);
+		Append("newsplus", key, 5);
+		ASSERT_EQ(Fetch("newsplus", dat).outcome, DatOutcome::kDownloaded);
+		Append("newsplus", key, 2);
+		const std::string whole = ReadWholeFile(ServerDat("newsplus", key));
+		sSim->Control("/fall", std::string("{\"board\":\"newsplus\",\"key\":\"") + key
+			+ "\",\"keep\":" + (keep ? "true" : "false") + "}");
+		if (std::string(live) != "404") {
+			Fault(std::string("{\"kind\":\"status\",\"code\":") + live
+				+ ",\"path\":\"/newsplus/dat/" + dat + "\",\"count\":1}");
+		}
+		const FileSnapshot before = Snapshot(path);
+		sSim->ClearRequests();
+		DatFetchResult fell = Fetch("newsplus", dat);
+		auto requests = sSim->Requests();
+		ASSERT_EQ(requests.size(), 2u);
+		const std::string oyster = std::string("/newsplus/oyster/1151/") + dat;
+		EXPECT_EQ(requests[1], Request(oyster, "Accept-Encoding: gzip\r\n"));
+		if (keep) {
+			// Found: stored whole and finished; no later refresh asks.
+			EXPECT_EQ(fell.outcome, DatOutcome::kPastLog);
+			EXPECT_EQ(fell.code, 0);
+			EXPECT_EQ(ReadWholeFile(path), whole);
+			int32 pastLog = 0;
+			BNode node(path.c_str());
+			EXPECT_EQ(node.ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, 4), 4);
+			EXPECT_EQ(pastLog, 1);
+			sSim->ClearRequests();
+			DatFetchResult again = Fetch("newsplus", dat);
+			EXPECT_EQ(again.outcome, DatOutcome::kFinished);
+			EXPECT_EQ(again.code, 304);
+			EXPECT_TRUE(sSim->Requests().empty());
+		} else {
+			// Not found: the copy stays as it was, and says the thread fell.
+			EXPECT_EQ(fell.outcome, DatOutcome::kFallen);
+			EXPECT_EQ(fell.code, 304);
+			EXPECT_EQ(fell.httpStatus, 404);
+			EXPECT_EQ(Snapshot(path), before);
+			// Live again (the server put it back): continued as usual.
+			sSim->Control("/append", std::string("{\"board\":\"newsplus\",\"key\":\"") + key
+				+ "\",\"epoch\":1900000000,\"raw_b64\":\"" + Base64Encode(whole) + "\"}");
+			EXPECT_EQ(Fetch("newsplus", dat).outcome, DatOutcome::kAppended);
+			EXPECT_EQ(ReadWholeFile(path), whole);
+		}
+	}
+	// Without a cached copy, a fallen thread not in the store shows nothing.
+	sSim->Control("/fall", "{\"board\":\"newsplus\",\"key\":\"1151000080\",\"keep\":false}");
+	DatFetchResult none = Fetch("newsplus", "1151000080.dat");
+	EXPECT_EQ(none.outcome, DatOutcome::kFallen);
+	EXPECT_EQ(none.code, -1);
+	EXPECT_FALSE(fs::exists(CachePath("newsplus", "1151000080.dat")));
+}
+
 // Every answer that is not a usable 200, 206 or 304 leaves the cached copy
 // and its attributes exactly as they were.
 TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
@@ -293,8 +363,9 @@ TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 		DatOutcome outcome;
 	};
 	const Case cases[] = {
-		{"302", "{\"kind\":\"status\",\"code\":302,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
-		{"404", "{\"kind\":\"status\",\"code\":404,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
+		// 302 and 404 say the thread fell; it is not in the past-log store.
+		{"302", "{\"kind\":\"status\",\"code\":302,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kFallen},
+		{"404", "{\"kind\":\"status\",\"code\":404,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kFallen},
 		{"416", "{\"kind\":\"status\",\"code\":416,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
 		{"500", "{\"kind\":\"status\",\"code\":500,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
 		{"accepted then closed", "{\"kind\":\"refuse\",\"count\":1}", -1, DatOutcome::kNoAnswer},

@@ -689,6 +689,7 @@ class Control:
             "/append": self.append,
             "/rewrite": self.rewrite,
             "/remove": self.remove,
+            "/fall": self.fall,
             "/last-modified": self.last_modified,
             "/config": self.config,
             "/cookies/clear": self.clear_cookies,
@@ -754,6 +755,10 @@ class Control:
 
     def remove(self, params):
         return {"removed": self.world.remove_thread(params["board"], str(params["key"]))}
+
+    def fall(self, params):
+        return self.world.fall_thread(params["board"], str(params["key"]),
+                                      truthy(params.get("keep", True)))
 
     def last_modified(self, params):
         if "path" in params:

@@ -233,6 +233,21 @@ class BoardsimTest(unittest.TestCase):
         self.sim.ctl("/remove", board="kana", key="1171999999")
         self.assertEqual(self.get("kana/dat/1171999999.dat")[0], 404)
 
+    def test_fallen_thread_moves_to_the_past_log_store(self):
+        for key, keep in (("1171999998", True), ("1171999997", False)):
+            self.sim.ctl("/append", board="kana", key=key, title="落ちるスレ", count=3)
+            before = self.get("kana/dat/%s.dat" % key)[2]
+            answer = self.sim.ctl("/fall", board="kana", key=key, keep=keep)
+            self.assertEqual(self.get("kana/dat/%s.dat" % key)[0], 404)
+            oyster = self.get("kana/oyster/%s/%s.dat" % (key[:4], key))
+            if keep:
+                self.assertEqual(answer["oyster"], "/kana/oyster/1171/%s.dat" % key)
+                self.assertEqual((oyster[0], oyster[2]), (200, before))
+            else:
+                self.assertIsNone(answer["oyster"])
+                self.assertEqual(oyster[0], 404)
+            self.assertNotIn(key.encode(), self.get("kana/subject.txt")[2])
+
     def test_rewrite_breaks_the_overlap_byte(self):
         old = self.dat("newsplus", 1151000250)
         info = self.sim.ctl("/rewrite", board="newsplus", key="1151000250", res=3)

@@ -345,6 +345,26 @@ class World:
                 return True
             return False
 
+    def oyster_path(self, board, key):
+        """Where a fallen thread lies: BOARD/oyster/FIRST4/KEY.dat."""
+        self.dat_path(board, key)  # checks board and key
+        return self.root / board / "oyster" / str(key)[:4] / ("%s.dat" % key)
+
+    def fall_thread(self, board, key, keep=True):
+        """A thread falls: its live dat answers 404 from now on; with keep it
+        moves to the past-log store (bytes and time unchanged)."""
+        with self.lock:
+            path = self.dat_path(board, key)
+            if not path.exists():
+                raise WorldError("no thread %s/%s" % (board, key))
+            if not keep:
+                path.unlink()
+                return {"fallen": True, "oyster": None}
+            target = self.oyster_path(board, key)
+            target.parent.mkdir(parents=True, exist_ok=True)
+            os.replace(path, target)
+            return {"fallen": True, "oyster": "/" + target.relative_to(self.root).as_posix()}
+
     def thread_info(self, board, key, path=None, mtime=None):
         path = path or self.dat_path(board, key)
         data = path.read_bytes()

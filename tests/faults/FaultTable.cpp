@@ -10,6 +10,8 @@
 #include "FaultTestSupport.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace zzfaults {
 
@@ -18,6 +20,9 @@ namespace {
 constexpr Told kConn = Told::kNoConnection;
 constexpr Told kCode = Told::kStatus;
 constexpr Told kTaken = Told::kNothing;
+// 302 and 404 for a thread file mean it fell; the simulator's past-log
+// store does not have it.
+constexpr Told kFell = Told::kFallen;
 
 } // namespace
 
@@ -29,8 +34,8 @@ const std::vector<Fault> kFaults = {
 	{"TruncatedGzip",   "kind=truncate_gzip",                        0,   kConn,  kConn,  kConn},
 	{"WrongLength",     "kind=wrong_content_length&delta=100",       0,   kTaken, kConn,  kConn},
 	{"NoLength",        "kind=no_content_length",                    0,   kTaken, kConn,  kTaken},
-	{"Status302",       "kind=status&code=302",                      302, kConn,  kCode,  kCode},
-	{"Status404",       "kind=status&code=404",                      404, kConn,  kCode,  kCode},
+	{"Status302",       "kind=status&code=302",                      302, kConn,  kFell,  kCode},
+	{"Status404",       "kind=status&code=404",                      404, kConn,  kFell,  kCode},
 	{"Status416",       "kind=status&code=416",                      416, kConn,  kCode,  kCode},
 	{"Status500",       "kind=status&code=500",                      500, kConn,  kCode,  kCode},
 	{"Stall",           "kind=stall&seconds=30",                     0,   kConn,  kConn,  kConn},
@@ -44,6 +49,14 @@ std::optional<std::string> AlertFor(const Fault& fault, Told told, const char* s
 		case Told::kStatus: {
 			char text[256];
 			std::snprintf(text, sizeof(text), statusText, fault.status);
+			return text;
+		}
+		case Told::kFallen: {
+			// The status texts of a refresh say the cached copy is shown:
+			// so does the fallen text then.
+			std::string text = "このスレッドは落ちました（過去ログ倉庫にもありません）";
+			if (std::strstr(statusText, "保存済み") != nullptr)
+				text += "。保存済みの内容を表示します";
 			return text;
 		}
 		case Told::kNothing:

@@ -29,6 +29,7 @@ enum class Told {
 	kNoConnection,	// the transfer broke: "サーバーに接続できません"
 	kStatus,		// the server's answer, naming its status
 	kNothing,		// the answer is still a whole document and is taken
+	kFallen,		// the thread fell and is not in the past-log store either
 };
 
 struct Fault {

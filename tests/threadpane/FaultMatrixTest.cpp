@@ -18,6 +18,9 @@ constexpr char kBoard[] = "news4vip";
 constexpr char kDat[] = "1150000250.dat";
 
 constexpr char kNoConnection[] = "サーバーに接続できません";
+constexpr char kFallen[] = "このスレッドは落ちました（過去ログ倉庫にもありません）";
+constexpr char kFallenCopy[] =
+	"このスレッドは落ちました（過去ログ倉庫にもありません）。保存済みの内容を表示します";
 
 struct Fault {
 	const char* name;
@@ -34,12 +37,10 @@ const Fault kFaults[] = {
 	{"wrong length", R"({"kind": "wrong_content_length", "delta": 100})", kNoConnection,
 		kNoConnection},
 	{"stall", R"({"kind": "stall", "seconds": 10})", kNoConnection, kNoConnection},
-	{"302", R"({"kind": "status", "code": 302})",
-		"スレッドを更新できませんでした（サーバーの応答 302）。保存済みの内容を表示します",
-		"スレッドを取得できませんでした（サーバーの応答 302）"},
-	{"404", R"({"kind": "status", "code": 404})",
-		"スレッドを更新できませんでした（サーバーの応答 404）。保存済みの内容を表示します",
-		"スレッドを取得できませんでした（サーバーの応答 404）"},
+	// A thread file that answers 302 or 404 fell; the past-log store of the
+	// simulator does not have this one.
+	{"302", R"({"kind": "status", "code": 302})", kFallenCopy, kFallen},
+	{"404", R"({"kind": "status", "code": 404})", kFallenCopy, kFallen},
 	{"416", R"({"kind": "status", "code": 416})",
 		"スレッドを更新できませんでした（サーバーの応答 416）。保存済みの内容を表示します",
 		"スレッドを取得できませんでした（サーバーの応答 416）"},
