@@ -139,14 +139,17 @@ TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
 
 TEST_F(ThreadPaneTest, PagingWhileRenderingStopsTheLoaderFirst)
 {
-	// After a short thread the mode is "all": the long one renders whole.
-	OpenThread(kBoard, kDat80);
+	OpenThread(kBoard, "1150001000.dat");
 	fWindow->ClearReceived();
-	BMessage open = OpenMessage(kBoard, "1150001000.dat");
-	ASSERT_EQ(fWindow->PostMessage(&open, fWindow->Pane()), B_OK);
-	ASSERT_TRUE(fWindow->WaitForStatus("Insert 1"));
-	BMessage top(kMENU_THREAD_GO_TOP100);
-	ASSERT_EQ(fWindow->PostMessage(&top, fWindow->Pane()), B_OK);
+	// A whole rendering starts and the paging command comes while the test
+	// still holds the window lock, so the loader has not appended a single
+	// response yet, however fast the machine is.
+	WithLock([&] {
+		BMessage all(kMENU_THREAD_SHOW_All);
+		fWindow->Pane()->MessageReceived(&all);
+		BMessage top(kMENU_THREAD_GO_TOP100);
+		fWindow->Pane()->MessageReceived(&top);
+	});
 	// Only the second loader ends normally.
 	ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, 1));
 	ASSERT_TRUE(HeadlessHost::WaitIdle());
@@ -157,9 +160,8 @@ TEST_F(ThreadPaneTest, PagingWhileRenderingStopsTheLoaderFirst)
 	ASSERT_NE(unlock, texts.end());
 	ASSERT_NE(relock, texts.end());
 	EXPECT_LT(unlock, relock);
-	// The window got to the command while most of the thread was still to
-	// come: the loader lets it dispatch between two responses.
-	EXPECT_EQ(std::find(texts.begin(), unlock, "Insert 500"), unlock);
+	// The stopped loader appended nothing: the command waited for it first.
+	EXPECT_EQ(std::find(texts.begin(), unlock, "Insert 1"), unlock);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 	EXPECT_EQ(fWindow->Received(kMSG_THREAD_END).size(), 1u);
 }
