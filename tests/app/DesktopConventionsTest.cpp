@@ -77,11 +77,13 @@ BMenu* TopMenu(mainWindow* window, int32 index)
 }
 
 // The topmost open menu is menu (waiting a while for it to become so).
+// Told apart by the window's title, the menu's name: the menu's own
+// window pointer is written by the window thread that opens it.
 bool MenuOpen(BMenu* menu)
 {
+	const std::string name = menu->Name();
 	for (int tries = 0; tries < 300; tries++) {
-		BWindow* open = HeadlessHost::OpenMenuWindow(0);
-		if (open != nullptr && menu->Window() == open)
+		if (HeadlessHost::OpenMenuTitle() == name)
 			return true;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}

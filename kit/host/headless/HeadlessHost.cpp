@@ -196,6 +196,12 @@ BWindow* HeadlessHost::OpenMenuWindow(bigtime_t timeout)
 	});
 }
 
+std::string HeadlessHost::OpenMenuTitle()
+{
+	auto menu = TopMenu();
+	return menu ? menu->Title() : std::string();
+}
+
 BView* HeadlessHost::FindView(BWindow* window, const char* name)
 {
 	if (window == nullptr || !window->Lock())

@@ -37,6 +37,9 @@ public:
 	static BWindow* ActiveWindow();
 	// The topmost open menu window, waiting up to timeout for one.
 	static BWindow* OpenMenuWindow(bigtime_t timeout = 5000000);
+	// The title of the topmost open menu window (the menu's name), or ""
+	// when none is open; safe while that window may be closing.
+	static std::string OpenMenuTitle();
 	// Looks a view up with the window locked.
 	static BView* FindView(BWindow* window, const char* name);
 
