@@ -11,6 +11,7 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -88,6 +89,10 @@ bool ParseHttpHost(const char* host, HttpEndpoint* endpoint);
 // error when the handshake or the verification fails.
 std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
 	const HttpLimits& limits, BString* error);
+
+// How many TLS handshakes the process has begun: a request makes one at
+// most, never a hidden second try.
+uint64_t tls_handshake_count();
 
 // Waits until fd is ready for events, the idle time-out or the deadline.
 HttpIoError WaitForSocket(int fd, short events, const HttpLimits& limits);

@@ -7,6 +7,7 @@
 #include <Debug.h>
 #include <OS.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <arpa/inet.h>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<uint64_t> sHandshakes{0};
 
 // One context for the process: it holds the trust store, read once from
 // the system defaults (which honour SSL_CERT_FILE and SSL_CERT_DIR).
@@ -103,6 +106,7 @@ public:
 
 	bool Handshake(const HttpLimits& limits, BString* error)
 	{
+		sHandshakes.fetch_add(1, std::memory_order_relaxed);
 		int result;
 		if (Drive([this] { return SSL_connect(fSsl); }, limits, &result))
 			return true;
@@ -163,6 +167,11 @@ private:
 };
 
 } // namespace
+
+uint64_t tls_handshake_count()
+{
+	return sHandshakes.load(std::memory_order_relaxed);
+}
 
 std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
 	const HttpLimits& limits, BString* error)

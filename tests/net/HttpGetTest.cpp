@@ -1,5 +1,7 @@
 // get and matchbbsthreadget against the board simulator: the request bytes
-// on the wire and what each kind of answer turns into.
+// on the wire and what each kind of answer turns into. The fetches a board
+// and a thread make, and the faults that break them, run over plain HTTP
+// and over TLS alike.
 
 #include "NetTestSupport.h"
 #include "NetUtil.h"
@@ -43,27 +45,40 @@ std::string WithoutTitle(const std::string& line)
 
 class HttpGet : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { sSim = new BoardSim; }
+	static void SetUpTestSuite()
+	{
+		sCertificates = &TestCertificates::Shared();
+		sSim = sCertificates->Made()
+			? new BoardSim(sCertificates->Cert("trusted"), sCertificates->Key("trusted"))
+			: new BoardSim;
+	}
 	static void TearDownTestSuite()
 	{
 		delete sSim;
 		sSim = nullptr;
+		sCertificates = nullptr;
 	}
 
 	void SetUp() override
 	{
 		ASSERT_TRUE(sSim->Started()) << "the board simulator did not start";
+		ASSERT_TRUE(!fTls || sSim->TlsPort() > 0) << "no HTTPS port (openssl missing?)";
 		sSim->ClearFaults();
 		sSim->ClearRequests();
 	}
 
 	void TearDown() override { set_http_idle_timeout(30 * 1000000LL); }
 
-	std::string Host() const { return sSim->Host(); }
+	// What get is given, and what the Host line carries.
+	std::string Host() const { return fTls ? "https://" + HostLine() : sSim->Host(); }
+	std::string HostLine() const
+	{
+		return fTls ? "127.0.0.1:" + std::to_string(sSim->TlsPort()) : sSim->Host();
+	}
 
 	std::string Request(const std::string& path, const std::string& extra) const
 	{
-		return "GET /" + path + " HTTP/1.0\r\nHost: " + Host()
+		return "GET /" + path + " HTTP/1.0\r\nHost: " + HostLine()
 			+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\nConnection: close\r\n" + extra
 			+ "\r\n";
 	}
@@ -83,14 +98,30 @@ protected:
 		return get(Host().c_str(), path.c_str(), out, info);
 	}
 
+	static const TestCertificates* sCertificates;
 	static BoardSim* sSim;
+	bool fTls = false;
 };
 
+const TestCertificates* HttpGet::sCertificates = nullptr;
 BoardSim* HttpGet::sSim = nullptr;
+
+// The same tests over "http" and over "https".
+class HttpGetOver : public HttpGet, public ::testing::WithParamInterface<const char*> {
+protected:
+	void SetUp() override
+	{
+		fTls = std::string(GetParam()) == "https";
+		HttpGet::SetUp();
+	}
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, HttpGetOver, ::testing::Values("http", "https"),
+	[](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 const char* kDat = "news4vip/dat/1150000080.dat";
 
-TEST_F(HttpGet, FirstDownloadAsksForTheWholeDatWithNothingElse)
+TEST_P(HttpGetOver, FirstDownloadAsksForTheWholeDatWithNothingElse)
 {
 	http_info info;
 	BMallocIO out;
@@ -107,7 +138,7 @@ TEST_F(HttpGet, FirstDownloadAsksForTheWholeDatWithNothingElse)
 	EXPECT_EQ(OnlyRequest(), Request(kDat, ""));
 }
 
-TEST_F(HttpGet, GzipIsAskedForAndInflated)
+TEST_P(HttpGetOver, GzipIsAskedForAndInflated)
 {
 	http_info info;
 	info.gzipped = true;
@@ -120,7 +151,7 @@ TEST_F(HttpGet, GzipIsAskedForAndInflated)
 	EXPECT_EQ(OnlyRequest(), Request(kDat, "Accept-Encoding: gzip\r\n"));
 }
 
-TEST_F(HttpGet, UnchangedDocumentAnswersNotModified)
+TEST_P(HttpGetOver, UnchangedDocumentAnswersNotModified)
 {
 	http_info first;
 	BMallocIO out;
@@ -141,7 +172,7 @@ TEST_F(HttpGet, UnchangedDocumentAnswersNotModified)
 	EXPECT_FALSE(info.gzipped);
 }
 
-TEST_F(HttpGet, RangedRequestContinuesTheCachedCopyFromItsLastByte)
+TEST_P(HttpGetOver, RangedRequestContinuesTheCachedCopyFromItsLastByte)
 {
 	const std::string path = "newsplus/dat/1151000080.dat";
 	http_info first;
@@ -164,7 +195,7 @@ TEST_F(HttpGet, RangedRequestContinuesTheCachedCopyFromItsLastByte)
 		+ "-\r\nIf-Modified-Since: " + first.modified.String() + "\r\n"));
 }
 
-TEST_F(HttpGet, RewrittenDatIsNoLongerAPrefix)
+TEST_P(HttpGetOver, RewrittenDatIsNoLongerAPrefix)
 {
 	const std::string path = "newsplus/dat/1151000250.dat";
 	http_info first;
@@ -179,7 +210,7 @@ TEST_F(HttpGet, RewrittenDatIsNoLongerAPrefix)
 	EXPECT_EQ(out.BufferLength(), 0u);
 }
 
-TEST_F(HttpGet, BrokenAnswersGiveNoDocument)
+TEST_P(HttpGetOver, BrokenAnswersGiveNoDocument)
 {
 	struct Case {
 		const char* what;
@@ -211,7 +242,7 @@ TEST_F(HttpGet, BrokenAnswersGiveNoDocument)
 	}
 }
 
-TEST_F(HttpGet, BodyLongerThanAnnouncedIsCutToContentLength)
+TEST_P(HttpGetOver, BodyLongerThanAnnouncedIsCutToContentLength)
 {
 	Fault(R"({"kind": "wrong_content_length", "value": 10, "count": 1})");
 	http_info info;
@@ -220,7 +251,7 @@ TEST_F(HttpGet, BodyLongerThanAnnouncedIsCutToContentLength)
 	EXPECT_EQ(Contents(out), sSim->WorldFile(kDat).substr(0, 10));
 }
 
-TEST_F(HttpGet, OtherStatusesAreAnsweredAsTheyAre)
+TEST_P(HttpGetOver, OtherStatusesAreAnsweredAsTheyAre)
 {
 	for (int code : {302, 404, 416, 500}) {
 		SCOPED_TRACE(code);
@@ -267,7 +298,7 @@ TEST_F(HttpGet, RequestTextThatWouldReshapeTheRequestIsRefused)
 	EXPECT_TRUE(sSim->Requests().empty());
 }
 
-TEST_F(HttpGet, StalledServerTimesOut)
+TEST_P(HttpGetOver, StalledServerTimesOut)
 {
 	set_http_idle_timeout(300 * 1000);
 	Fault(R"({"kind": "stall", "seconds": 20, "count": 1})");
@@ -287,7 +318,7 @@ TEST_F(HttpGet, StalledServerTimesOut)
 	EXPECT_EQ(Get(kDat, info, out), HTTP_OK);
 }
 
-TEST_F(HttpGet, DrippingServerIsCutOffAtTheDeadline)
+TEST_P(HttpGetOver, DrippingServerIsCutOffAtTheDeadline)
 {
 	// One byte every 50 ms: the idle time-out never runs out, the whole
 	// dat would take ten minutes.

@@ -1,59 +1,41 @@
 // get over TLS against the board simulator's HTTPS port, with throwaway
 // certificates made by the openssl command at test time: the same answers
 // and request bytes as over plain HTTP, and a certificate that does not
-// verify (not trusted, another host's) refused with nothing written.
+// verify (not trusted, another host's, expired) refused with nothing
+// written.
 
+#include "HttpConnection.h"
 #include "NetTestSupport.h"
 #include "NetUtil.h"
 
+#include <Debug.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Contents(const BMallocIO& stream)
 {
 	return std::string((const char*)stream.Buffer(), stream.BufferLength());
 }
 
-// A self-signed certificate for subjectAltName san, as cert.pem and key.pem in folder.
-bool MakeCertificate(const fs::path& folder, const std::string& san)
-{
-	fs::create_directories(folder);
-	std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
-		" -nodes -days 2 -subj /CN=zz-test -addext subjectAltName=" + san
-		+ " -keyout " + (folder / "key.pem").string() + " -out " + (folder / "cert.pem").string()
-		+ " >/dev/null 2>&1";
-	return std::system(command.c_str()) == 0;
-}
-
 class HttpsGet : public ::testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		sFolder = fs::temp_directory_path() / ("zz-tls-" + std::to_string(getpid()));
-		if (!MakeCertificate(sFolder / "trusted", "IP:127.0.0.1")
-			|| !MakeCertificate(sFolder / "untrusted", "IP:127.0.0.1")
-			|| !MakeCertificate(sFolder / "otherhost", "DNS:other.example"))
-			return;
-		// The only certificate the client trusts: read once, at the first
-		// TLS request of the process.
-		setenv("SSL_CERT_FILE", (sFolder / "trusted" / "cert.pem").c_str(), 1);
-		std::string trusted = (sFolder / "trusted").string();
-		sSim = new BoardSim(trusted + "/cert.pem", trusted + "/key.pem");
+		sCertificates = &TestCertificates::Shared();
+		if (sCertificates->Made())
+			sSim = new BoardSim(sCertificates->Cert("trusted"), sCertificates->Key("trusted"));
 	}
 	static void TearDownTestSuite()
 	{
 		delete sSim;
 		sSim = nullptr;
-		fs::remove_all(sFolder);
+		sCertificates = nullptr;
 	}
 	void SetUp() override
 	{
@@ -63,12 +45,21 @@ protected:
 		sSim->ClearRequests();
 	}
 
-	static fs::path sFolder;
+	static const TestCertificates* sCertificates;
 	static BoardSim* sSim;
 };
 
-fs::path HttpsGet::sFolder;
+const TestCertificates* HttpsGet::sCertificates = nullptr;
 BoardSim* HttpsGet::sSim = nullptr;
+
+std::mutex sTraceLock;
+std::string sTraces;
+
+void CaptureTrace(const char* text)
+{
+	std::lock_guard<std::mutex> lock(sTraceLock);
+	sTraces += text;
+}
 
 const char* kDat = "news4vip/dat/1150000080.dat";
 
@@ -107,27 +98,76 @@ TEST_F(HttpsGet, CertificatesThatDoNotVerifyAreRefused)
 {
 	struct Case {
 		const char* what;
-		const char* folder;
+		const char* certificate;
 		const char* host;
+		const char* reason;	// in the error and the trace line
 	} cases[] = {
-		{"not trusted", "untrusted", "127.0.0.1"},
-		{"another host's", "otherhost", "127.0.0.1"},
-		{"trusted, but asked for another name", "trusted", "localhost"},
+		{"not trusted", "untrusted", "127.0.0.1", "self"},
+		{"another host's, not trusted", "otherhost", "127.0.0.1", "self"},
+		{"trusted, but asked for another name", "trusted", "localhost", "mismatch"},
+		{"trusted, but expired", "expired", "127.0.0.1", "expired"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
-		std::string folder = (sFolder / c.folder).string();
-		BoardSim server(folder + "/cert.pem", folder + "/key.pem");
+		BoardSim server(sCertificates->Cert(c.certificate), sCertificates->Key(c.certificate));
 		ASSERT_GT(server.TlsPort(), 0);
 		std::string host = std::string("https://") + c.host + ":" + std::to_string(server.TlsPort());
 		http_info info;
 		BMallocIO out;
+		sTraces.clear();
+		set_debug_sink(CaptureTrace);
+		set_debug_output(true);
 		EXPECT_EQ(get(host.c_str(), kDat, out, info), HTTP_NO_ANSWER);
+		set_debug_output(false);
+		set_debug_sink(nullptr);
 		EXPECT_EQ(out.BufferLength(), 0u);
-		EXPECT_NE(std::string(http_last_error()).find("certificate"), std::string::npos)
-			<< http_last_error();
+		std::string error = http_last_error();
+		EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+		EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+		EXPECT_NE(sTraces.find("http: " + error + "\n"), std::string::npos) << sTraces;
 		EXPECT_TRUE(server.Requests().empty()) << "no request goes to a server that did not verify";
 	}
+}
+
+// Each request makes exactly one handshake, whatever its answer: a
+// failure is never quietly tried again.
+TEST_F(HttpsGet, EveryRequestHandshakesOnce)
+{
+	const std::string secure = "https://127.0.0.1:" + std::to_string(sSim->TlsPort());
+	struct Case {
+		const char* what;
+		std::string fault;	// control call body, "" for none
+		int answer;
+	} cases[] = {
+		{"whole dat", "", HTTP_OK},
+		{"server error", R"({"kind": "status", "code": 500, "count": 1})", 500},
+		{"reset", R"({"kind": "reset", "count": 1})", HTTP_NO_ANSWER},
+		{"closed mid-body", R"({"kind": "close_mid_body", "count": 1})", HTTP_NO_ANSWER},
+		{"truncated gzip", R"({"kind": "truncate_gzip", "count": 1})", HTTP_NO_ANSWER},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (!c.fault.empty())
+			sSim->Control("/fault", c.fault);
+		http_info info;
+		info.gzipped = true;
+		BMallocIO out;
+		uint64_t before = tls_handshake_count();
+		EXPECT_EQ(get(secure.c_str(), kDat, out, info), c.answer);
+		EXPECT_EQ(tls_handshake_count() - before, 1u);
+		sSim->ClearFaults();
+	}
+	EXPECT_EQ(sSim->Requests().size(), std::size(cases));
+
+	// A certificate refused is not tried on another address either.
+	BoardSim other(sCertificates->Cert("untrusted"), sCertificates->Key("untrusted"));
+	ASSERT_GT(other.TlsPort(), 0);
+	const std::string refused = "https://127.0.0.1:" + std::to_string(other.TlsPort());
+	http_info info;
+	BMallocIO out;
+	uint64_t before = tls_handshake_count();
+	EXPECT_EQ(get(refused.c_str(), kDat, out, info), HTTP_NO_ANSWER);
+	EXPECT_EQ(tls_handshake_count() - before, 1u);
 }
 
 } // namespace
