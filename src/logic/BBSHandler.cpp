@@ -3,6 +3,7 @@
 #include "BBS2chReader.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
+#include "BoardMoves.h"
 #include "NetUtil.h"
 #include "PathSafety.h"
 #include "TSettings.h"
@@ -115,7 +116,13 @@ BBSHandler::SetName(const char* name)
 status_t
 BBSHandler::LoadFromInet()
 {
-	return BoardRequested(fBuf);
+	// Fetched aside: the old menu is still needed to see what moved.
+	BMallocIO page;
+	ReplaceContents(page, fBuf);
+	status_t status = BoardRequested(page);
+	if (status == B_OK)
+		AdoptMenu(page);
+	return status;
 }
 
 status_t
@@ -165,7 +172,32 @@ BBSHandler::defaultReader(BMallocIO& buf, const char* uri, bool compressd)
 void
 BBSHandler::AdoptMenu(const BMallocIO& page)
 {
+	FollowMovedBoards(page);
 	ReplaceContents(fBuf, page);
+}
+
+void
+BBSHandler::FollowMovedBoards(const BMallocIO& page)
+{
+	// The menu this one replaces: the one in memory, else the cached copy.
+	BMallocIO before;
+	if (fBuf.BufferLength() > 0)
+		ReplaceContents(before, fBuf);
+	else if (defaultLocalReader(before) != B_OK)
+		return;
+	BMallocIO after;
+	ReplaceContents(after, page);
+	// Each service compares only its own slice: the same directory on
+	// another service is another board.
+	auto boardsOf = [this](BMallocIO& menu) {
+		return CollectBoardUris([this, &menu](BoardMenuSink& sink) {
+			DrawBoardListReuested(sink, menu);
+		});
+	};
+	std::vector<BoardMove> moves = FindBoardMoves(boardsOf(before), boardsOf(after));
+	// Without the journal a move cut short could not be finished later.
+	if (!moves.empty() && RecordBoardMoves(moves) == B_OK)
+		ApplyBoardMoves();
 }
 
 status_t

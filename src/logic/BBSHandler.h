@@ -42,6 +42,8 @@ public:
 	// page it fetched, back on the handler's thread.
 	BString MenuAddress() const { return MenuSource(); }
 	static status_t FetchMenuPage(const char* uri, bool compressed, BMallocIO& page);
+	// Boards of this service that the new page lists under another host
+	// take their cache folders along (see BoardMoves.h).
 	void AdoptMenu(const BMallocIO& page);
 	// Reports this service's categories and boards to sink.
 	MenuParseEnd DrawBoardList(BoardMenuSink& sink);
@@ -77,6 +79,8 @@ protected:
 		const char* startcat, const char* endcat);
 
 private:
+	void FollowMovedBoards(const BMallocIO& page);
+
 	BString fBBSname;
 	BMallocIO fBuf;
 };

@@ -6,6 +6,7 @@
 #include "BBSHandler.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
+#include "BoardMoves.h"
 #include "BookmarkFile.h"
 #include "Directory.h"
 #include "Errors.h"
@@ -126,6 +127,8 @@ void a2chViewer::MakeSettingDir()
 	for (const char* name : subfolders)
 		settings.CreateDirectory(name, nullptr);
 	RemoveStaleTemporaries(folder);
+	// Moves of boards to new hosts that a crash cut short.
+	ApplyBoardMoves();
 }
 
 void a2chViewer::RemoveStaleTemporaries(const BString& folder)

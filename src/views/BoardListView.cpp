@@ -4,6 +4,7 @@
 #include "BBSHandler.h"
 #include "BoardItem.h"
 #include "BoardMenuParser.h"
+#include "BoardMoves.h"
 #include "BoardOutLineListView.h"
 #include "Zizarodo.h"
 #include "StatusText.h"
@@ -406,9 +407,14 @@ BoardListView::OpenBookmark(BMessage* message)
 		fPending = std::make_unique<BMessage>(*message);
 		return;
 	}
+	// A board that moved since the bookmark was made is opened where it
+	// is now.
+	BString url = ResolveMovedLocation(message->GetString(kFIELD_URL, ""));
+	if (url != message->GetString(kFIELD_URL, ""))
+		message->ReplaceString(kFIELD_URL, url.String());
 	if (fOutLineView->OpenBookmark(message))
 		return;
-	BBSHandler* reader = ReaderListing(message->GetString(kFIELD_URL, ""));
+	BBSHandler* reader = ReaderListing(url.String());
 	if (reader == nullptr || reader == fCureader)
 		return;
 	// Another service lists the board: show that one and open the board

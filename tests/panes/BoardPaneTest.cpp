@@ -182,6 +182,37 @@ TEST_F(BoardPaneTest, BookmarksOpenTheBoardAndTheThread)
 	}
 }
 
+TEST_F(BoardPaneTest, MovedBoardTakesItsCacheAndOldBookmarksFindIt)
+{
+	StartApp();
+	BoardSim& sim = BoardSim::Get();
+	// The cached menu lists プログラマー on a host the board has left.
+	const std::string oldUri = "127.0.0.1:1/prog/";
+	Menu cached = DemoMenu("２ちゃんねる");
+	cached[1].second[0].second = oldUri;
+	WriteFile(fHome.Settings() / kBBS_DIR_NAME / "２ちゃんねる", MenuPage(cached));
+	const auto oldFolder = fHome.Settings() / kCACHE_DIR_NAME / "127.0.0.1:1" / "prog";
+	WriteFile(oldFolder / "1160000010.dat", "名無し<><>2006/10/05<>cached<>スレ\n");
+	OpenPane();
+	EXPECT_EQ(Snapshot(), Expected(cached));
+
+	BMessage refresh(kMENU_BOARDLIST_REFREASH);
+	SendAndSettle(fPane, &refresh);
+	WaitForFill();
+	EXPECT_EQ(Snapshot(), Expected(DemoMenu("２ちゃんねる")));
+	const auto newFolder = fHome.Settings() / kCACHE_DIR_NAME / sim.Host() / "prog";
+	EXPECT_EQ(ReadFile(newFolder / "1160000010.dat"), "名無し<><>2006/10/05<>cached<>スレ\n");
+	EXPECT_FALSE(std::filesystem::exists(oldFolder));
+
+	BMessage bookmark(kMSG_BOOKMARK);
+	bookmark.AddString(kFIELD_URL, (oldUri + "1160000010.dat").c_str());
+	SendAndSettle(fPane, &bookmark);
+	ASSERT_TRUE(fThreads->WaitFor(kMSG_OPEN_BOARD, 1));
+	BMessage open = fThreads->Received(kMSG_OPEN_BOARD).back();
+	EXPECT_EQ(open.GetString(kFIELD_URI, ""), sim.Board("prog"));
+	EXPECT_STREQ(open.GetString(kFIELD_DAT, ""), "1160000010.dat");
+}
+
 TEST_F(BoardPaneTest, FindWrapsSkipsTheSelectionAndBeeps)
 {
 	StartApp();
