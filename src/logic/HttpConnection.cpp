@@ -75,7 +75,20 @@ namespace {
 class TcpConnection : public HttpConnection {
 public:
 	explicit TcpConnection(int fd) : fFd(fd) {}
-	~TcpConnection() override { close(fFd); }
+	~TcpConnection() override
+	{
+		if (fFd >= 0)
+			close(fFd);
+	}
+
+	// Hands the socket on (to the TLS layer); the connection no longer
+	// closes it.
+	int Release()
+	{
+		int fd = fFd;
+		fFd = -1;
+		return fd;
+	}
 
 	bool SendAll(const char* data, size_t size, const HttpLimits& limits) override
 	{
@@ -207,23 +220,26 @@ bool ParseHttpHost(const char* host, HttpEndpoint* endpoint)
 	return true;
 }
 
-std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error)
+namespace {
+
+// A socket connected to the first address of name:port that takes the
+// connection, or -1 with the reason in error.
+int ConnectFirst(const std::string& name, const std::string& port, const HttpLimits& limits,
+	BString* error)
 {
 	addrinfo hints = {};
 	hints.ai_family = AF_UNSPEC;
 	hints.ai_socktype = SOCK_STREAM;
 	hints.ai_protocol = IPPROTO_TCP;
 	addrinfo* found = nullptr;
-	if (getaddrinfo(endpoint.name.c_str(), endpoint.port.c_str(), &hints, &found) != 0
-		|| found == nullptr) {
+	if (getaddrinfo(name.c_str(), port.c_str(), &hints, &found) != 0 || found == nullptr) {
 		*error = "the host name does not resolve";
-		return nullptr;
+		return -1;
 	}
 
 	*error = "the connection was refused";
-	std::unique_ptr<HttpConnection> connection;
-	for (addrinfo* address = found; address != nullptr && connection == nullptr;
+	int connected = -1;
+	for (addrinfo* address = found; address != nullptr && connected < 0;
 			address = address->ai_next) {
 		int fd = socket(address->ai_family,
 			address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
@@ -246,17 +262,83 @@ std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
 			else if (waited == HttpIoError::kDeadline)
 				*error = "the request took longer than its deadline";
 		}
-		if (result == 0 && endpoint.tls) {
-			connection = StartTls(fd, endpoint, limits, error);
-			if (connection == nullptr)
-				break; // a certificate refused is not retried elsewhere
-		} else if (result == 0) {
-			connection = std::make_unique<TcpConnection>(fd);
-		} else {
+		if (result == 0)
+			connected = fd;
+		else
 			close(fd);
-		}
 	}
 	freeaddrinfo(found);
+	return connected;
+}
+
+constexpr size_t kMaxTunnelAnswer = 8192;
+
+// Asks the proxy on connection for a tunnel to endpoint and reads its
+// answer to the end of the head, byte by byte so that nothing of what
+// follows is taken. Only a 2xx opens the tunnel.
+bool OpenTunnel(TcpConnection& connection, const HttpEndpoint& endpoint,
+	const HttpLimits& limits, BString* error)
+{
+	std::string target = endpoint.name.find(':') != std::string::npos
+		? "[" + endpoint.name + "]:" + endpoint.port : endpoint.name + ":" + endpoint.port;
+	std::string request = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n\r\n";
+	if (!connection.SendAll(request.data(), request.size(), limits)) {
+		*error = connection.ErrorText();
+		return false;
+	}
+	std::string answer;
+	while (answer.size() < 4 || answer.compare(answer.size() - 4, 4, "\r\n\r\n") != 0) {
+		if (answer.size() >= kMaxTunnelAnswer) {
+			*error = "the proxy's answer to the tunnel request is too long";
+			return false;
+		}
+		char c;
+		ssize_t received = connection.Receive(&c, 1, limits);
+		if (received < 0) {
+			*error = connection.ErrorText();
+			return false;
+		}
+		if (received == 0) {
+			*error = answer.empty() ? "the proxy closed without answering the tunnel request"
+				: "the proxy's answer to the tunnel request has no usable head";
+			return false;
+		}
+		answer.push_back(c);
+	}
+	std::string_view line(answer.data(), answer.find("\r\n"));
+	bool opened = line.starts_with("HTTP/") && line.size() >= 12 && line[8] == ' '
+		&& line[9] == '2' && line[10] >= '0' && line[10] <= '9' && line[11] >= '0'
+		&& line[11] <= '9';
+	if (opened)
+		return true;
+	// The status line as the proxy gave it, cut short and without bytes
+	// a trace line should not carry.
+	std::string shown;
+	for (char c : line.substr(0, 80))
+		shown.push_back((unsigned char)c < 0x20 || c == 0x7f ? '?' : c);
+	error->SetToFormat("the proxy refused the tunnel: %s", shown.c_str());
+	return false;
+}
+
+} // namespace
+
+std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
+	const HttpLimits& limits, BString* error)
+{
+	bool viaProxy = !endpoint.proxyName.empty();
+	int fd = viaProxy ? ConnectFirst(endpoint.proxyName, endpoint.proxyPort, limits, error)
+		: ConnectFirst(endpoint.name, endpoint.port, limits, error);
+	if (fd < 0)
+		return nullptr;
+	auto plain = std::make_unique<TcpConnection>(fd);
+	if (viaProxy && !OpenTunnel(*plain, endpoint, limits, error))
+		return nullptr;
+	if (!endpoint.tls) {
+		error->SetTo("");
+		return plain;
+	}
+	// A certificate refused is not tried at another address.
+	std::unique_ptr<HttpConnection> connection = StartTls(plain->Release(), endpoint, limits, error);
 	if (connection != nullptr)
 		error->SetTo("");
 	return connection;

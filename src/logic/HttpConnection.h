@@ -24,6 +24,10 @@ struct HttpEndpoint {
 	std::string port;			// digits
 	bool explicitPort = false;	// the address named the port
 	bool tls = false;			// "https://": TLS, port 443 unless given
+	// An HTTP proxy to reach a TLS endpoint through (a CONNECT tunnel);
+	// empty for a direct connection.
+	std::string proxyName;
+	std::string proxyPort;
 };
 
 // The bounds of one exchange.
@@ -74,7 +78,8 @@ using HttpConnector = std::unique_ptr<HttpConnection> (*)(const HttpEndpoint& en
 void set_http_connector(HttpConnector connector);
 HttpConnector http_connector();
 
-// The real connector: a TCP connection.
+// The real connector: a TCP connection, through a CONNECT tunnel when
+// the endpoint names a proxy.
 std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
 	const HttpLimits& limits, BString* error);
 

@@ -2,7 +2,9 @@
 // The HTTP proxy board connections go through when the user set one (the
 // "proxy" and "port" settings, both needed). Through it a request names
 // its target in absolute form ("GET http://host/path HTTP/1.0"); the rest
-// of the request is unchanged.
+// of the request is unchanged. An https target is reached through a tunnel
+// ("CONNECT host:port HTTP/1.0"), over which TLS runs end to end with the
+// target, verified against the target's name.
 //
 // Any thread may call these: the proxy is read and set under a lock.
 

@@ -176,13 +176,13 @@ Transfer Exchange(const char* requestheader, const char* host, BMallocIO& nbuf)
 	HttpLimits limits;
 	limits.idle = http_idle_timeout();
 	limits.deadline = system_time() + http_request_deadline();
-	// Through a proxy the request names its target in full.
+	// Through a proxy a plain request names its target in full; a TLS one
+	// goes unchanged through a tunnel the proxy opens to the target.
 	std::string proxyName, proxyPort, proxied;
 	if (endpoint.tls && http_proxy(&proxyName, &proxyPort)) {
-		SetLastError("HTTPS through the proxy is not supported");
-		return Transfer::kFailed;
-	}
-	if (http_proxy(&proxyName, &proxyPort)) {
+		endpoint.proxyName = proxyName;
+		endpoint.proxyPort = proxyPort;
+	} else if (http_proxy(&proxyName, &proxyPort)) {
 		proxied = ProxyRequest(requestheader, host);
 		requestheader = proxied.c_str();
 		endpoint.name = proxyName;
