@@ -1,5 +1,7 @@
 #include "BBSHandler.h"
 
+#include "BoardAddress.h"
+
 #include "BBS2chReader.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
@@ -79,9 +81,11 @@ SplitMenuSource(const char* uri, BString* host, BString* path)
 	if (uri == nullptr)
 		return false;
 	size_t length = strlen(uri);
-	const char* slash = static_cast<const char*>(memchr(uri, '/', length));
+	// A scheme stays with the host ("https://" asks for TLS).
+	size_t scheme = SchemeLength(uri);
+	const char* slash = static_cast<const char*>(memchr(uri + scheme, '/', length - scheme));
 	size_t hostLength = slash != nullptr ? size_t(slash - uri) : length;
-	if (hostLength == 0 || !IsRequestable(uri, length))
+	if (hostLength == scheme || !IsRequestable(uri, length))
 		return false;
 	host->SetTo(uri, int32(hostLength));
 

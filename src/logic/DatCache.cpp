@@ -1,5 +1,6 @@
 #include "DatCache.h"
 
+#include "BoardAddress.h"
 #include "NetUtil.h"
 #include "PathSafety.h"
 #include "Util.h"
@@ -166,7 +167,7 @@ DatCache::LoadLocalDat(BFile* file)
 	if (fStatus != B_OK)
 		return fStatus;
 	BDirectory folder;
-	status_t status = findcachedir(&folder, kCACHE_DIR_NAME, fBoardUri.String());
+	status_t status = findboardcachedir(&folder, fBoardUri.String());
 	if (status != B_OK)
 		return status;
 	// A copy on a read-only volume is still shown; appending to it then
@@ -235,9 +236,11 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 	answer.liveStatus = HTTP_NO_ANSWER;
 	if (fStatus != B_OK || request.finished)
 		return;
-	char host[kUriPartSize];
 	char board[kUriPartSize];
-	uri2host(fBoardUri.String(), host, sizeof(host), board, sizeof(board));
+	uri2host(fBoardUri.String(), nullptr, 0, board, sizeof(board));
+	// The scheme stays with the server: an https board is fetched over TLS.
+	BString server = BoardServer(fBoardUri.String());
+	const char* host = server.String();
 
 	http_info& info = answer.info;
 	info = http_info();
@@ -361,7 +364,7 @@ DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& bo
 {
 	const int32 pastLog = 1;
 	BDirectory folder;
-	if (findcachedir(&folder, kCACHE_DIR_NAME, fBoardUri.String()) != B_OK)
+	if (findboardcachedir(&folder, fBoardUri.String()) != B_OK)
 		return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
 
 	{

@@ -6,6 +6,8 @@
 
 #include "NetUtil.h"
 
+#include "BoardAddress.h"
+
 #include "ConnectionSettings.h"
 #include "HttpConnection.h"
 #include "HttpProxy.h"
@@ -560,6 +562,7 @@ void uri2host(const char* uri, char* host, size_t hostSize, char* subdir, size_t
 	copyCut(subdir, subdirSize, "", 0);
 	if (uri == nullptr)
 		return;
+	uri = WithoutScheme(uri);
 	const char* slash = std::strchr(uri, '/');
 	copyCut(host, hostSize, uri, slash ? size_t(slash - uri) : std::strlen(uri));
 	if (subdir != nullptr && slash != nullptr) {
@@ -573,6 +576,7 @@ bool BoardUriFits(const char* uri)
 {
 	if (uri == nullptr)
 		return false;
+	uri = WithoutScheme(uri);
 	const char* slash = std::strchr(uri, '/');
 	size_t hostLength = slash != nullptr ? size_t(slash - uri) : std::strlen(uri);
 	const char* board = slash != nullptr ? slash + 1 : "";

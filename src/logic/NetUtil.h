@@ -90,7 +90,8 @@ int checkResponseHeader(const char* responseheader, http_info& info);
 // truncated stream or one that inflates past limit.
 int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit = kMaxAnswerSize);
 
-// Splits a board URI ("host/board/...") into host and board. Each output
+// Splits a board URI ("host/board/...", a scheme allowed and left out of
+// host; BoardServer keeps it) into host and board. Each output
 // is NUL-terminated and cut to its buffer: hostSize and subdirSize bytes
 // (the three-argument form assumes the usual 64-byte buffers). subdir may
 // be null.

@@ -1,5 +1,7 @@
 #include "PathSafety.h"
 
+#include "BoardAddress.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -50,8 +52,9 @@ bool IsSafeRelativePath(const char* path)
 bool IsSafeBoardUri(const char* uri)
 {
 	// Hosts and board folders are plain path components; a port written as
-	// "name:port" is part of the host component.
-	return IsSafeRelativePath(uri);
+	// "name:port" is part of the host component. The scheme is not part of
+	// the path the URI becomes.
+	return IsSafeRelativePath(WithoutScheme(uri));
 }
 
 bool IsSafeFileName(const char* name)
@@ -82,6 +85,7 @@ bool IsSafeDatName(const char* name)
 
 bool IsSafeLocation(const char* location)
 {
+	location = WithoutScheme(location);
 	if (!IsSafeRelativePath(location))
 		return false;
 	std::string_view text(location);

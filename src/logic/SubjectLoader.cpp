@@ -1,5 +1,6 @@
 #include "SubjectLoader.h"
 
+#include "BoardAddress.h"
 #include "NetUtil.h"
 #include "PathSafety.h"
 #include "Util.h"
@@ -32,7 +33,7 @@ SubjectLoader::SubjectLoader(const char* boardUri)
 	if (boardUri == nullptr || !IsSafeBoardUri(boardUri) || !BoardUriFits(boardUri))
 		fStatus = B_BAD_VALUE;
 	else
-		fStatus = findcachedir(&fCacheDir, kCACHE_DIR_NAME, boardUri);
+		fStatus = findboardcachedir(&fCacheDir, boardUri);
 }
 
 status_t
@@ -78,12 +79,11 @@ SubjectLoader::Download(const BString& boardUri, const SubjectRequest& request,
 	info.gzipped = true;
 	info.modified = request.modified;
 
-	char host[kUriPartSize];
 	char board[kUriPartSize];
-	uri2host(boardUri.String(), host, sizeof(host), board, sizeof(board));
+	uri2host(boardUri.String(), nullptr, 0, board, sizeof(board));
 	BString path(board);
 	path << "/" << kSUBJECT_FILE_NAME;
-	answer.status = get(host, path.String(), answer.body, info);
+	answer.status = get(BoardServer(boardUri.String()).String(), path.String(), answer.body, info);
 }
 
 SubjectFetch

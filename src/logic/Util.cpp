@@ -5,6 +5,7 @@
 #include "Entry.h"
 #include "FindDirectory.h"
 #include "Path.h"
+#include "BoardAddress.h"
 #include "PathSafety.h"
 #include "UTF8.h"
 #include "setting.h"
@@ -52,6 +53,15 @@ status_t findcachedir(BDirectory* cachedir, const char* dir, const char* uri)
 		create_directory(path.String(), 0777);
 	}
 	return cachedir->SetTo(path.String());
+}
+
+status_t findboardcachedir(BDirectory* cachedir, const char* boardUri)
+{
+	if (boardUri == nullptr || !IsSafeBoardUri(boardUri)) {
+		cachedir->Unset();
+		return B_BAD_VALUE;
+	}
+	return findcachedir(cachedir, kCACHE_DIR_NAME, WithoutScheme(boardUri));
 }
 
 status_t GotoTrash(BEntry& ent)

@@ -23,6 +23,12 @@ BString SettingFile();
 // that the caller's file operations in it fail, and B_BAD_VALUE is answered.
 status_t findcachedir(BDirectory* cachedir, const char* dir, const char* uri);
 
+// Points cachedir at a board's folder in the board cache, made when
+// missing: the one place a board URI becomes a folder. The scheme is not
+// part of it, so a board keeps its cache whether it is reached over http
+// or https. B_BAD_VALUE for an unsafe URI, as findcachedir.
+status_t findboardcachedir(BDirectory* cachedir, const char* boardUri);
+
 // Moves the entry into the user's Trash under its own name. B_ERROR when the
 // entry is not initialised, the Trash cannot be used, or an entry of that
 // name is already in the Trash (nothing is replaced or lost).

@@ -3,6 +3,8 @@
 
 #include "WriteProtocol.h"
 
+#include "BoardAddress.h"
+
 #include "ConnectionSettings.h"
 #include "SessionCookies.h"
 
@@ -187,7 +189,7 @@ status_t WriteProtocol::makeHeader(BString& header) const
 	header << "POST /test/bbs.cgi HTTP/1.0\r\n"
 		<< "Host:" << hostname << "\r\n"
 		<< "Content-length:" << body.Length() << "\r\n"
-		<< "Referer: http://" << hostname << "/" << bbsname << "/index2.html\r\n"
+		<< "Referer: " << (IsTlsAddress(fCurrentHost.String()) ? "https://" : "http://") << hostname << "/" << bbsname << "/index2.html\r\n"
 		<< "Content-Type: application/x-www-form-urlencoded\r\n"
 		<< "User-Agent: " << HttpUserAgent() << "\r\n"
 		<< "Cookie: " << fCookie << "; NAME=" << sendname << "; MAIL=" << sendmailto
@@ -254,7 +256,8 @@ bool WriteProtocol::sendData()
 		// Every cookie this host handed out during the run goes back to it.
 		fCookie = jar.Line(host);
 		bool usable = makeHeader(told.request) == B_OK
-			&& getData(told.request.String(), host, answer) == B_OK
+			&& getData(told.request.String(), BoardServer(fCurrentHost.String()).String(),
+				answer) == B_OK
 			&& answer.BufferLength() > 0;
 		const char* buf = usable ? (const char*)answer.Buffer() : nullptr;
 		size_t length = usable ? answer.BufferLength() : 0;

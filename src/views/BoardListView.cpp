@@ -2,6 +2,7 @@
 
 #include "AlertKeys.h"
 #include "BBSHandler.h"
+#include "BoardAddress.h"
 #include "BoardItem.h"
 #include "BoardMenuParser.h"
 #include "BoardMoves.h"
@@ -47,7 +48,7 @@ public:
 	bool CategoryStarted(const char*) override { return true; }
 	bool BoardFound(const char*, const char* uri) override
 	{
-		fFound = uri != nullptr && strcmp(uri, fUri) == 0;
+		fFound = uri != nullptr && SameBoardAddress(uri, fUri);
 		return !fFound;
 	}
 	bool Found() const { return fFound; }

@@ -1,5 +1,6 @@
 #include "BoardOutLineListView.h"
 
+#include "BoardAddress.h"
 #include "BoardItem.h"
 #include "BookmarkFile.h"
 #include "PathSafety.h"
@@ -259,7 +260,7 @@ BoardOutLineListView::FindBoardUri(const char* find)
 		return -2;
 	for (int32 i = 0; i < FullListCountItems(); i++) {
 		BoardItem* item = AsBoard(FullListItemAt(i));
-		if (item != nullptr && item->Uri() != nullptr && strcmp(item->Uri(), find) == 0) {
+		if (item != nullptr && item->Uri() != nullptr && SameBoardAddress(item->Uri(), find)) {
 			ShowFound(i);
 			return i;
 		}

@@ -15,6 +15,13 @@ TEST(PathSafety, BoardUris)
 		{"127.0.0.1:8080/news4vip/", true},
 		{"jbbs.example.net/game/12345/", true},
 		{"host/board", true},          // final "/" missing: still a plain path
+		{"https://pc11.2ch.net/prog/", true},
+		{"http://127.0.0.1:8080/news4vip/", true},
+		{"https://", false},
+		{"https:///etc/", false},
+		{"https://../x/", false},
+		{"ftp://host/board/", false},
+		{"https://https://host/board/", false},
 		{"", false},
 		{"/etc/", false},
 		{"../x", false},
@@ -65,6 +72,9 @@ TEST(PathSafety, LocationsAndFileNames)
 	EXPECT_FALSE(IsSafeLocation("pc11.2ch.net/prog/subject.txt"));
 	EXPECT_FALSE(IsSafeLocation("noslash"));
 	EXPECT_FALSE(IsSafeLocation("/abs/board/"));
+	EXPECT_TRUE(IsSafeLocation("https://pc11.2ch.net/prog/1210150210.dat"));
+	EXPECT_FALSE(IsSafeLocation("https://pc11.2ch.net/prog/../x.dat"));
+	EXPECT_FALSE(IsSafeLocation("https:///abs/board/"));
 
 	EXPECT_TRUE(IsSafeFileName("２ちゃんねる"));
 	EXPECT_TRUE(IsSafeFileName("まちBBS"));

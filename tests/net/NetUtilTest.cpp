@@ -1,6 +1,7 @@
 // The HTTP client's pure pieces: head parser, extra request lines, gzip
 // bodies, board URI splitting and form encoding.
 
+#include "BoardAddress.h"
 #include "NetUtil.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,8 @@ TEST(Uri2Host, SplitsHostAndBoardAndCutsToTheBuffers)
 		{"www.example.com/", "www.example.com", ""},
 		{"/board/", "", "board"},
 		{"", "", ""},
+		{"https://www.example.com/board/", "www.example.com", "board"},
+		{"http://127.0.0.1:8080/news4vip/", "127.0.0.1:8080", "news4vip"},
 		{std::string(100, 'h') + "/" + std::string(100, 'b') + "/",
 			std::string(63, 'h'), std::string(63, 'b')},
 	};
@@ -222,6 +225,33 @@ TEST(Uri2Host, SplitsHostAndBoardAndCutsToTheBuffers)
 	char small[5];
 	uri2host("www.example.com/board/", small, sizeof(small), nullptr, 0);
 	EXPECT_STREQ(small, "www.");
+}
+
+TEST(BoardAddress, TheSchemeGoesToTheServerAndNeverToTheCacheKey)
+{
+	struct Case {
+		const char* uri;
+		const char* server;		// what the client is asked to reach
+		const char* key;		// the board's folder and comparison key
+	} cases[] = {
+		{"www.example.com/board/", "www.example.com", "www.example.com/board/"},
+		{"https://www.example.com/board/", "https://www.example.com", "www.example.com/board/"},
+		{"http://127.0.0.1:8080/b/", "http://127.0.0.1:8080", "127.0.0.1:8080/b/"},
+		{"https://h", "https://h", "h"},
+		{"httpsx://h/b/", "httpsx:", "httpsx://h/b/"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.uri);
+		EXPECT_EQ(std::string(BoardServer(c.uri).String()), c.server);
+		EXPECT_STREQ(WithoutScheme(c.uri), c.key);
+	}
+	EXPECT_TRUE(SameBoardAddress("https://h/b/", "h/b/"));
+	EXPECT_TRUE(SameBoardAddress("http://h/b/", "https://h/b/"));
+	EXPECT_FALSE(SameBoardAddress("https://h/b/", "h/c/"));
+	// The 64-byte bound is on the host itself, not on its scheme.
+	std::string host63(63, 'h');
+	EXPECT_TRUE(BoardUriFits(("https://" + host63 + "/b/").c_str()));
+	EXPECT_FALSE(BoardUriFits(("https://" + host63 + "h/b/").c_str()));
 }
 
 TEST(Urlescape, EncodesEveryByteOfTheShiftJisForm)
