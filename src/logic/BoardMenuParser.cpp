@@ -11,8 +11,11 @@ constexpr char kHeader[] = "<BR><BR><B>";
 constexpr size_t kHeaderLength = sizeof(kHeader) - 1;
 constexpr char kLink[] = "<A HREF=";
 constexpr size_t kLinkLength = sizeof(kLink) - 1;
-// The link's URL starts after "<A HREF=" and the scheme's seven bytes.
+// The link's URL starts after "<A HREF=" and the scheme's seven bytes
+// ("http://"); an "https://" link keeps its scheme, which asks for TLS.
 constexpr size_t kLinkSkip = kLinkLength + 7;
+constexpr char kTlsScheme[] = "https://";
+constexpr size_t kTlsSchemeLength = sizeof(kTlsScheme) - 1;
 
 // Copies [from, from + count) into a kMenuTextSize buffer, cutting a
 // longer text before the character that would not fit.
@@ -217,9 +220,15 @@ ParseBoardMenu(const char* text, size_t length, const char* startcat,
 		if (size_t(end - tag) < kLinkSkip)
 			break;
 		position = tag + kLinkSkip;
+		size_t scheme = 0;
+		if (size_t(end - tag) >= kLinkLength + kTlsSchemeLength
+			&& memcmp(tag + kLinkLength, kTlsScheme, kTlsSchemeLength) == 0) {
+			position = tag + kLinkLength;
+			scheme = kTlsSchemeLength;
+		}
 		LinkSpan board = ReadLink(position, size_t(end - position));
 		position += board.passed;
-		if (!board.url.empty())
+		if (board.url.size() > scheme)
 			pending.push_back(board);
 	}
 	return result;

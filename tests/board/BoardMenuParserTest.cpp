@@ -121,6 +121,11 @@ TEST(BoardMenuParserTest, MarkupEdgeCases)
 			{"C:A", "B:a|h/a/", "C:END"}},
 		{"an empty URL is no board",
 			"<BR><BR><B>A</B><A HREF=http://>e</A>" + next, {"C:A", "C:END"}},
+		{"an https link keeps its scheme",
+			"<BR><BR><B>A</B><A HREF=https://h/a/>a</A><A HREF=http://h/b/>b</A>" + next,
+			{"C:A", "B:a|https://h/a/", "B:b|h/b/", "C:END"}},
+		{"an https link with nothing after the scheme is no board",
+			"<BR><BR><B>A</B><A HREF=https://>e</A>" + next, {"C:A", "C:END"}},
 		{"a NUL inside the URL drops the link",
 			std::string("<BR><BR><B>A</B><A HREF=http://h/a\0b/>n</A>", 41) + next,
 			{"C:A", "C:END"}},
@@ -254,6 +259,48 @@ TEST(BoardMenuParserTest, RealMenus)
 		EXPECT_EQ(machi[2], "B:会議室|www.machi.to/tawara/");
 		EXPECT_EQ(machi[3], "B:北海道|hokkaido.machi.to/hokkaidou/");
 		EXPECT_EQ(machi[16], "B:沖縄|okinawa.machi.to/okinawa/");
+	}
+}
+
+// Today's menus link every board over https: the same boards come out,
+// each with its scheme.
+TEST(BoardMenuParserTest, RealMenusWithHttpsLinksGiveTheSameBoards)
+{
+	for (const char* file : {"bbsmenu/shiwano-2ch_bbsmenu.html",
+			"bbsmenu/simple2ch-vcr_2ch.sc_bbsmenu.html"}) {
+		SCOPED_TRACE(file);
+		std::string raw;
+		if (!ReadFixture(file, &raw))
+			GTEST_SKIP() << "no real documents at " << ZZ_FIXTURES;
+		std::string text = ShiftJisToUtf8(raw);
+		std::string secure;
+		const std::string from = "<A HREF=http://";
+		size_t at = 0;
+		for (size_t next; (next = text.find(from, at)) != std::string::npos; at = next + from.size())
+			secure += text.substr(at, next - at) + "<A HREF=https://";
+		secure += text.substr(at);
+		ASSERT_NE(secure, text);
+
+		// Links of another kind (mailto:) are left as they were.
+		size_t otherLinks = 0;
+		for (size_t next = 0; (next = text.find("<A HREF=", next)) != std::string::npos; next++)
+			otherLinks += text.compare(next, from.size(), from) != 0;
+
+		auto plain = Parse(text);
+		auto rewritten = Parse(secure);
+		ASSERT_EQ(rewritten.size(), plain.size());
+		ASSERT_GT(plain.size(), 800u);
+		size_t unchanged = 0;
+		for (size_t i = 0; i < plain.size(); i++) {
+			size_t bar = plain[i].find('|');
+			if (plain[i].starts_with("C:") || rewritten[i] == plain[i]) {
+				EXPECT_EQ(rewritten[i], plain[i]);
+				unchanged += bar != std::string::npos;
+				continue;
+			}
+			EXPECT_EQ(rewritten[i], plain[i].substr(0, bar + 1) + "https://" + plain[i].substr(bar + 1));
+		}
+		EXPECT_LE(unchanged, otherLinks);
 	}
 }
 
