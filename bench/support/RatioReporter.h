@@ -57,9 +57,19 @@ public:
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs) {
-			if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-				fTimes[BenchRunName(run)].push_back(fClock == Clock::kCpu
-					? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime());
+			if (run.error_occurred)
+				continue;
+			double time = fClock == Clock::kCpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+			// With --benchmark_report_aggregates_only only the aggregates
+			// come: the median one stands for the repetitions then.
+			if (run.run_type == Run::RT_Iteration)
+				fTimes[BenchRunName(run)].push_back(time);
+			else if (run.aggregate_name == "median") {
+				std::string name = BenchRunName(run);
+				if (name.size() > 7 && name.compare(name.size() - 7, 7, "_median") == 0)
+					name.resize(name.size() - 7);
+				fMedians[name] = time;
+			}
 		}
 		ConsoleReporter::ReportRuns(runs);
 	}
@@ -79,13 +89,17 @@ public:
 	double Median(const std::string& name) const
 	{
 		auto it = fTimes.find(name);
-		return it == fTimes.end() ? 0 : MedianOf(it->second);
+		if (it != fTimes.end())
+			return MedianOf(it->second);
+		auto median = fMedians.find(name);
+		return median == fMedians.end() ? 0 : median->second;
 	}
 
 private:
 	std::vector<BenchRatio> fRatios;
 	Clock fClock;
 	std::map<std::string, std::vector<double>> fTimes;
+	std::map<std::string, double> fMedians;
 };
 
 // The whole main() of a benchmark program that reports ratios.
