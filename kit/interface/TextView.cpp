@@ -8,6 +8,7 @@
 #include "Clipboard.h"
 #include "Cursor.h"
 #include "Message.h"
+#include "MessageRunner.h"
 #include "text/TextLayout.h"
 #include "text/TextStorage.h"
 
@@ -481,6 +482,9 @@ BTextView::MessageReceived(BMessage* message)
 			break;
 		case kLayoutMore:
 			LayOutInBackground();
+			break;
+		case kLayoutIdle:
+			IdleArrived();
 			break;
 		default:
 			BView::MessageReceived(message);

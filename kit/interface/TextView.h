@@ -33,6 +33,7 @@
 
 class BClipboard;
 class TextLayout;
+class BMessageRunner;
 class TextStorage;
 struct TextStyle;
 
@@ -159,8 +160,9 @@ protected:
 	virtual void DeleteText(int32 fromOffset, int32 toOffset);
 
 private:
-	// Posted to itself while paragraphs still carry estimated heights.
-	enum : uint32 { kLayoutMore = 0x5F54564C };	// '_TVL'
+	// Posted to itself while paragraphs near the view still carry
+	// estimated heights; the idle one once the text has stopped changing.
+	enum : uint32 { kLayoutMore = 0x5F54564C, kLayoutIdle = 0x5F54564D };	// '_TVL', '_TVM'
 
 	void Init(BRect textRect, const BFont* font, const rgb_color* color);
 
@@ -177,6 +179,11 @@ private:
 	void SettleLayout() const;
 	void ScheduleBackgroundLayout() const;
 	void LayOutInBackground();
+	// Lays out up to count estimated paragraphs within a few screens of
+	// the view; answers whether any remain there.
+	bool LayOutNearView(int32 count);
+	void WaitForIdle(bigtime_t delay);
+	void IdleArrived();
 	// Keeps the paragraph at the top of the bounds in place while
 	// estimated paragraphs above it are laid out by fn.
 	template<typename Fn> void KeepingAnchor(Fn fn) const;
@@ -225,4 +232,10 @@ private:
 	bool fActive = false;
 	std::string fPreedit;
 	mutable bool fBackgroundQueued = false;
+	// Paragraphs far from the view are laid out only once the text has not
+	// changed for a while: a long text being appended is not laid out
+	// twice over, and what is never looked at costs nothing meanwhile.
+	std::unique_ptr<BMessageRunner> fIdleRunner;
+	bigtime_t fLastChange = 0;
+	bool fSettlingFar = false;
 };

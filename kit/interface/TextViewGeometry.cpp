@@ -2,6 +2,7 @@
 
 #include "TextView.h"
 
+#include "MessageRunner.h"
 #include "ScrollBar.h"
 #include "Window.h"
 #include "text/TextLayout.h"
@@ -15,6 +16,11 @@ namespace {
 // Paragraphs laid out per background step: enough to finish a long text
 // in a few dozen steps, few enough to keep each step short.
 constexpr int32 kBackgroundChunk = 128;
+// Estimated paragraphs this many screens above and below the view are laid
+// out at once in the background, so that scrolling meets laid-out text.
+constexpr float kNearScreens = 2;
+// The rest waits until the text has not changed for this long.
+constexpr bigtime_t kIdleDelay = 300000;
 
 }	// namespace
 
@@ -53,6 +59,8 @@ BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
 {
 	float top = fLayout->ParagraphTop(first);
 	float oldEnd = fLayout->ParagraphTop(first + removed);
+	fLastChange = BMessageRunner::Now();
+	fSettlingFar = false;
 	// Text that lands more than a screen below what is shown (a long
 	// thread being appended) is only estimated; it is laid out when it
 	// comes near the view, when a query needs it, or in the background.
@@ -151,14 +159,66 @@ BTextView::ScheduleBackgroundLayout() const
 	Window()->PostMessage(kLayoutMore, const_cast<BTextView*>(this));
 }
 
+bool
+BTextView::LayOutNearView(int32 count)
+{
+	BRect bounds = Bounds();
+	float reach = kNearScreens * (bounds.Height() + 1);
+	float top = bounds.top - DocumentTop() - reach;
+	float bottom = bounds.bottom - DocumentTop() + reach;
+	int32 paragraphs = fLayout->CountParagraphs();
+	for (int32 p = fLayout->ParagraphAtY(top); p < paragraphs; p++) {
+		if (fLayout->ParagraphTop(p) > bottom)
+			break;
+		if (fLayout->IsLaidOut(p))
+			continue;
+		if (count-- == 0)
+			return true;
+		fLayout->Ensure(p, p);
+	}
+	return false;
+}
+
 void
 BTextView::LayOutInBackground()
 {
 	fBackgroundQueued = false;
-	KeepingAnchor([this] { fLayout->EnsureSome(kBackgroundChunk); });
+	bool more = false;
+	KeepingAnchor([&] {
+		more = LayOutNearView(kBackgroundChunk);
+		if (!more && fSettlingFar)
+			more = fLayout->EnsureSome(kBackgroundChunk);
+	});
 	UpdateScrollBars();
-	if (!fLayout->IsComplete())
+	if (more)
 		ScheduleBackgroundLayout();
+	else if (!fLayout->IsComplete())
+		WaitForIdle(kIdleDelay);
+}
+
+void
+BTextView::WaitForIdle(bigtime_t delay)
+{
+	if (fIdleRunner != nullptr || Window() == nullptr)
+		return;
+	BMessage idle(kLayoutIdle);
+	fIdleRunner = std::make_unique<BMessageRunner>(BMessenger(this), idle, delay, 1);
+}
+
+void
+BTextView::IdleArrived()
+{
+	fIdleRunner.reset();
+	if (fLayout->IsComplete())
+		return;
+	bigtime_t quiet = BMessageRunner::Now() - fLastChange;
+	if (quiet < kIdleDelay) {
+		// The text changed since the wait began: wait out the rest.
+		WaitForIdle(kIdleDelay - quiet);
+		return;
+	}
+	fSettlingFar = true;
+	ScheduleBackgroundLayout();
 }
 
 void

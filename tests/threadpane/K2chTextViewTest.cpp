@@ -327,9 +327,6 @@ TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 		marker = view->MarkerOffset();
 		EXPECT_EQ(view->FirstNewResponse(), 251);
 		newStart = view->ResponseStarts()[251 - 151];
-		markerY = view->PointAt(marker).y;
-		float minimum;
-		view->ScrollBar(B_VERTICAL)->GetRange(&minimum, &maxScroll);
 	});
 	EXPECT_EQ(top, 200);
 	ASSERT_GE(marker, 0);
@@ -337,10 +334,17 @@ TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 	EXPECT_EQ(ViewText().substr(size_t(marker), markerText.size()), markerText);
 	EXPECT_EQ(newStart, marker + int32(markerText.size())) << "the marker stands right above 251";
 
-	// The jump command scrolls to the marker.
+	// The jump command scrolls to the marker. Where it stands is read
+	// after the jump: text far from the view may still have estimated
+	// heights before it, and coming into view settles them.
 	Command(kMENU_THREAD_GO_NEW);
 	float scrolled = 0;
-	WithLock([&] { scrolled = view->Bounds().top; });
+	WithLock([&] {
+		scrolled = view->Bounds().top;
+		markerY = view->PointAt(marker).y;
+		float minimum;
+		view->ScrollBar(B_VERTICAL)->GetRange(&minimum, &maxScroll);
+	});
 	EXPECT_FLOAT_EQ(scrolled, std::min(markerY, maxScroll));
 
 	// From another page it brings the marker's page back.

@@ -7,6 +7,8 @@
 #include "AppDefs.h"
 #include "Clipboard.h"
 #include "InterfacePrivate.h"
+#include "ScrollBar.h"
+#include "ScrollView.h"
 #include "TextView.h"
 
 #include <algorithm>
@@ -293,6 +295,42 @@ TEST_F(TextViewTest, AppendsFarBelowTheViewSettleToExactPositions)
 			EXPECT_EQ(fView->OffsetAt(point), offset) << "response " << k + 1;
 		}
 		EXPECT_FLOAT_EQ(fView->TextHeight(0, lines - 1), fresh.TextHeight(0, lines - 1));
+	});
+}
+
+// Text far from the view keeps estimated heights while it is appended;
+// once the text has been still for a moment the idle layout settles them,
+// and the scroll bar then covers the text's true height.
+TEST_F(TextViewTest, FarTextSettlesOnceTheTextIsStill)
+{
+	auto* view = new BTextView(BRect(0, 0, 280, 250), "long", BRect(3, 3, 270, 247),
+		B_FOLLOW_NONE, B_WILL_DRAW);
+	fWindow->AddChild(new BScrollView("scroll", view, B_FOLLOW_NONE, 0, false, true));
+	ShowAndSettle(fWindow);
+	auto maxScroll = [&] {
+		float minimum = 0, maximum = 0;
+		view->ScrollBar(B_VERTICAL)->GetRange(&minimum, &maximum);
+		return maximum;
+	};
+	WithLock(fWindow, [&] {
+		for (int k = 0; k < 600; k++) {
+			std::string response = std::to_string(k + 1) + " : 名無し\n"
+				+ Japanese(10 + k * 7 % 90, k) + "\n\n";
+			view->Insert(response.c_str());
+		}
+	});
+	ASSERT_TRUE(Settle());
+	float before = 0;
+	WithLock(fWindow, [&] { before = maxScroll(); });
+	HeadlessHost::AdvanceClock(1000000);
+	ASSERT_TRUE(Settle());
+	WithLock(fWindow, [&] {
+		float settled = maxScroll();
+		int32 lines = view->CountLines();
+		float exact = 2 * view->TextRect().top + view->TextHeight(0, lines - 1)
+			- (view->Bounds().Height() + 1);
+		EXPECT_NE(before, exact) << "the far text was laid out before the text was still";
+		EXPECT_FLOAT_EQ(settled, exact);
 	});
 }
 
