@@ -112,6 +112,55 @@ ClampLength(size_t length)
 	return length > size_t(INT32_MAX) ? INT32_MAX : int32(length);
 }
 
+// A character reference inside a web address decodes to a byte that may
+// stand in one: printable ASCII other than the quote and the angle brackets
+// (so "&quot;" after an address, or "&nbsp;", ends it).
+bool
+AddressByte(const char* bytes, int32 length)
+{
+	if (length != 1)
+		return false;
+	const char b = bytes[0];
+	return b > ' ' && b < 0x7F && b != '"' && b != '<' && b != '>';
+}
+
+
+// The web address at text ("http://" or "https://"): appends it as a link
+// with a range named by it, both with its character references decoded,
+// and answers the bytes of text it takes. A '<' always starts a tag in a
+// body (a literal one is written "&lt;"), so it ends the address as well:
+// boards write "http://...<br>" without a space.
+size_t
+WebAddress(TextSink& sink, const char* text)
+{
+	size_t end = 0;
+	bool hasReference = false;
+	for (;; end++) {
+		const char b = text[end];
+		if (b == '\0' || b == '<' || IsSpace(b) || uint8(b) >= 0x80)
+			break;
+		if (b != '&')
+			continue;
+		char replacement[kMaxSpecialCharBytes];
+		int32 replacementLength = 0;
+		int used = htmlspecialchar2utf8(text + end, replacement, replacementLength);
+		if (used > 0 && !AddressByte(replacement, replacementLength))
+			break;
+		hasReference |= used > 0;
+	}
+	if (!hasReference) {
+		int32 length = ClampLength(end);
+		SetInvoke(sink, text, length, length);
+		Emit(sink, text, end, MStyle::LINK());
+		return end;
+	}
+	const std::string address = DecodeCharacterReferences(text, end);
+	int32 length = ClampLength(address.size());
+	SetInvoke(sink, address.data(), length, length);
+	Emit(sink, address.data(), address.size(), MStyle::LINK());
+	return end;
+}
+
 }	// namespace
 
 
@@ -166,7 +215,11 @@ HtmlParser(TextSink& sink, const char* text)
 			}
 		} else if (c == '<' && text[i + 1] == '/') {
 			// Any closing tag ends a link; "</b>" was consumed above.
-			if (linkName != nullptr)
+			if (linkName != nullptr && memchr(linkName, '&', size_t(linkSize)) != nullptr) {
+				// The target the browser gets is the address the reader sees.
+				const std::string target = DecodeCharacterReferences(linkName, size_t(linkSize));
+				SetInvoke(sink, target.data(), ClampLength(target.size()), ClampLength(i - p));
+			} else if (linkName != nullptr)
 				SetInvoke(sink, linkName, linkSize, ClampLength(i - p));
 			Emit(sink, text + p, i - p, MStyle::LINK());
 			linkName = nullptr;
@@ -193,19 +246,10 @@ HtmlParser(TextSink& sink, const char* text)
 				continue;
 			}
 			i = last;
-		} else if (c == 'h' && strncmp(text + i, "http://", 7) == 0) {
+		} else if (c == 'h' && (strncmp(text + i, "http://", 7) == 0
+				|| strncmp(text + i, "https://", 8) == 0)) {
 			flush();
-			// A '<' always starts a tag in a body (a literal one is written
-			// "&lt;"), so it ends the address as well: boards write
-			// "http://...<br>" without a space.
-			size_t end = i;
-			while (text[end] != '\0' && text[end] != '<' && !IsSpace(text[end])
-				&& uint8(text[end]) < 0x80)
-				end++;
-			int32 length = ClampLength(end - i);
-			SetInvoke(sink, text + i, length, length);
-			Emit(sink, text + i, end - i, MStyle::LINK());
-			i = end;
+			i += WebAddress(sink, text + i);
 			p = i;
 			continue;
 		}

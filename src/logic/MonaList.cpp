@@ -248,9 +248,16 @@ MonaList::OffsetAt(int32 index, int32* argc,
 		} else if (c == 'h' && StartsWith(in, end, "http://", 7)) {
 			writer.PutWhole("http://", 7);
 			in += 7;
+		} else if (c == 'h' && StartsWith(in, end, "https://", 8)) {
+			// Copied whole, so that its "ttps://" is not completed again.
+			writer.PutWhole("https://", 8);
+			in += 8;
 		} else if (c == 't' && StartsWith(in, end, "ttp://", 6)) {
 			writer.PutWhole("http://", 7);
 			in += 6;
+		} else if (c == 't' && StartsWith(in, end, "ttps://", 7)) {
+			writer.PutWhole("https://", 8);
+			in += 7;
 		} else {
 			if (c != '\0')
 				writer.PutText(in, 1);

@@ -46,8 +46,8 @@ public:
 	// scratch (normally kScratchSize bytes, at least kMaxFields): argv gets
 	// the fields and a null pointer, argc their number. The pointers stay
 	// valid until scratch is reused. On the way, "<b>", "</b>", "<hr>",
-	// "</font>" and "<font...>" are removed (one per position) and "ttp://"
-	// becomes "http://", in every field. Rules for hostile lines: a sixth
+	// "</font>" and "<font...>" are removed (one per position), "ttp://"
+	// becomes "http://" and "ttps://" "https://", in every field. Rules for hostile lines: a sixth
 	// "<>" and those after it stay in the title field; a "<font" without
 	// '>' on its line stays as text; NUL bytes are dropped; a line too long
 	// for scratch is cut at a character boundary, the fields after the cut

@@ -100,13 +100,7 @@ Base2chTextView::TextLength() const
 void
 Base2chTextView::AddAction(int32 offset, int32 length, const char* name, int32 size)
 {
-	// The target is the address the reader sees: "&amp;" in an address
-	// written as text must reach the browser as "&".
-	if (name != nullptr && size > 0 && std::memchr(name, '&', size_t(size)) != nullptr) {
-		std::string decoded = DecodeCharacterReferences(name, size_t(size));
-		fAction.AddAction(new action_info(offset, length, decoded.data(), int32(decoded.size())));
-		return;
-	}
+	// Names arrive with their character references already decoded.
 	fAction.AddAction(new action_info(offset, length, name, size));
 }
 

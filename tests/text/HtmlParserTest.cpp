@@ -57,7 +57,22 @@ const ParseCase kParseCases[] = {
 	{"http://example.com/日本", "LINK'http://example.com/' PLAIN'日本'", "0+19:http://example.com/"},
 	{"go http://a.b/c", "PLAIN'go ' LINK'http://a.b/c'", "3+12:http://a.b/c"},
 	{"http://a.b/c<br>next", "LINK'http://a.b/c' PLAIN'\\n' PLAIN'next'", "0+12:http://a.b/c"},
-	{"https://a.b/", "PLAIN'https://a.b/'", ""},
+	// https addresses too; character references in an address are drawn
+	// and named decoded, and one that cannot stand in an address ends it.
+	{"https://a.b/", "LINK'https://a.b/'", "0+12:https://a.b/"},
+	{"見てhttps://a.b/r?x=1&amp;y=2&#38;z=3です", "PLAIN'見て' LINK'https://a.b/r?x=1&y=2&z=3' PLAIN'です'",
+		"6+25:https://a.b/r?x=1&y=2&z=3"},
+	{"&quot;http://a.b/&quot; &lt;https://c.d/&gt;", "PLAIN'\"' LINK'http://a.b/' PLAIN'\"' PLAIN' ' "
+		"PLAIN'<' LINK'https://c.d/' PLAIN'>'", "1+11:http://a.b/ 15+12:https://c.d/"},
+	{"http://a.b/&nbsp;x&amp", "LINK'http://a.b/' PLAIN' ' PLAIN'x&amp'", "0+11:http://a.b/"},
+	{"http://a.b/?q&amp;amp;<br>", "LINK'http://a.b/?q&amp;' PLAIN'\\n'", "0+18:http://a.b/?q&amp;"},
+	{"line one<br>https://end.of/line", "PLAIN'line one' PLAIN'\\n' LINK'https://end.of/line'",
+		"9+19:https://end.of/line"},
+	{"httpx://a https:/b", "PLAIN'httpx://a https:/b'", ""},
+	// An anchor element's target is decoded as well, its text as always.
+	{"<a href=\"https://a.b/?x=1&amp;y=2\">here</a>", "LINK'here'", "0+4:https://a.b/?x=1&y=2"},
+	// Decoded text around: entities in plain text never show literally.
+	{"a&amp;b &lt;x&gt; &quot;", "PLAIN'a' PLAIN'&' PLAIN'b ' PLAIN'<' PLAIN'x' PLAIN'>' PLAIN' ' PLAIN'\"'", ""},
 	// Plain-text anchors.
 	{"> 12", "PLAIN'> ' LINK'12'", "2+2:../12"},
 	{"> x", "PLAIN'> x'", ""},

@@ -79,6 +79,8 @@ TEST(MonaList, SplitsFieldsRemovingTagsAndRepairingAddresses)
 		{"ttp://a.b/<>see ttp://c.d/ and http://e.f/", {"http://a.b/", "see http://c.d/ and http://e.f/"}},
 		{"http://ttp://x", {"http://http://x"}},
 		{"hittp://x ttp:/y", {"hihttp://x ttp:/y"}},
+		{"ttps://a.b/<>https://c.d/ https://ttps://e ttps:/f hittps://g",
+			{"https://a.b/", "https://c.d/ https://https://e ttps:/f hihttps://g"}},
 		// Separators past the fifth field stay in the title.
 		{"a<>b<>c<>d<>e<>f<>g", {"a", "b", "c", "d", "e<>f<>g"}},
 		// NUL bytes are dropped rather than ending a field early.

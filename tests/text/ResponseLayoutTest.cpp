@@ -83,6 +83,19 @@ TEST(ResponseLayout, WritesTheNumberInDecimal)
 	EXPECT_FALSE(ResponseLayout::AppendResponse(sink, 1, 1, fields));
 }
 
+TEST(ResponseLayout, NameMailAndDateAreDrawnDecoded)
+{
+	// The mail range's name is decoded too, and the range covers the drawn
+	// (decoded) name.
+	const char* fields[] = {"A&amp;B &lt;x&gt;", "&quot;sage&quot;", "2026/12/21 ID:a&amp;b",
+		"c&amp;d"};
+	RecordingSink sink;
+	ASSERT_TRUE(ResponseLayout::AppendResponse(sink, 7, 4, fields));
+	EXPECT_EQ(sink.DescribePieces(), "BOLD'7' PLAIN' : ' SAGE'A&B <x>' PLAIN' : ' "
+		"-'2026/12/21 ID:a&b' -'\\n' PLAIN'c' PLAIN'&' PLAIN'd' -'\\n\\n'");
+	EXPECT_EQ(sink.DescribeActions(), "4+7:\"sage\"");
+}
+
 TEST(ResponseLayout, CallersWithTheirOwnLayoutShareOneDat)
 {
 	// The loader and the pop-up builder split the same dat at once.

@@ -142,3 +142,35 @@ TEST_F(LinkTest, TheStatusBarNamesTheRangeUnderThePointerAndClearsOnLeaving)
 	EXPECT_EQ(fWindow->StatusTexts(),
 		(std::vector<std::string>{"sage", kAddress, "", "../3", ""}));
 }
+
+TEST_F(LinkTest, HttpsAddressesAreDrawnDecodedNamedAndLaunched)
+{
+	// Written with references and, on the second line, without its "h".
+	LoadLines({
+		LinkTest::Line("一", "", "見てhttps://example.com/r?a=1&amp;b=2です"),
+		LinkTest::Line("二", "", "line<br>ttps://example.org/x"),
+		LinkTest::Line("三", "", "<a href=\"https://example.net/?q=1&amp;r=2\">here</a> end"),
+	});
+	EXPECT_EQ(ViewText().find("&amp;"), std::string::npos);
+	const struct {
+		std::string drawn;
+		std::string target;
+	} cases[] = {
+		{"https://example.com/r?a=1&b=2", "https://example.com/r?a=1&b=2"},
+		{"https://example.org/x", "https://example.org/x"},
+		{"here", "https://example.net/?q=1&r=2"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.drawn);
+		const int32 at = OffsetOf(c.drawn);
+		ASSERT_GE(at, 0) << ViewText();
+		fWindow->ClearReceived();
+		HeadlessHost::ClearLaunched();
+		MoveTo(PointOver(at + 2));
+		EXPECT_EQ(fWindow->StatusTexts(), std::vector<std::string>{c.target});
+		HeadlessHost::Click(View(), PointOver(at + 2));
+		ASSERT_TRUE(HeadlessHost::WaitIdle());
+		EXPECT_EQ(HeadlessHost::Launched(), std::vector<std::string>{c.target});
+		MoveTo(PointOver(OffsetOf("2006/06/01")));
+	}
+}
