@@ -159,6 +159,10 @@ SubjectLoader::makeThreadRow(const char* title, const char* datname, int resnum,
 	int32 position = threadposion;
 	node.WriteAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &position, sizeof(position));
 
+	int32 pastLog = 0;
+	row.pastLog = node.ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, sizeof(pastLog))
+		== ssize_t(sizeof(pastLog)) && pastLog == 1;
+
 	int32 count = 0;
 	if (node.ReadAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &count, sizeof(count))
 			== ssize_t(sizeof(count))) {

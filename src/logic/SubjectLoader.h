@@ -60,6 +60,7 @@ enum col_type {
 struct ThreadRowData {
 	int32 no = 0;					// COL_NO: 1-based position in the index
 	PositionArrow status = PositionArrow::kNone;	// COL_STATUS
+	bool pastLog = false;			// COL_STATUS: the past-log mark instead
 	BString title;					// COL_THREADNAME
 	int32 res = 0;					// COL_RES: the count from the index
 	int32 read = 0;					// COL_READ: "ThreadNum" of the cache file

@@ -86,6 +86,7 @@ inline constexpr char kFIELD_TITLE[] = "title";           // 'MOTH', 'qury': str
 inline constexpr char kFIELD_HOST[] = "host";             // 'MOTH', 'qury': board URI
 inline constexpr char kFIELD_SURE[] = "sure";             // 'SWRT': the open thread's 'MOTH'
 inline constexpr char kFIELD_THREAD_NO[] = "thread_no";   // 'uThr', 'Baby': int32
+inline constexpr char kFIELD_PAST_LOG[] = "pastlog";      // 'uThr': bool, the copy came from the past-log store
 inline constexpr char kFIELD_MESSAGE[] = "message";       // 'SMSG': status text
 inline constexpr char kFIELD_TEXT[] = "text";             // 'Clca', 'Cthd': clipboard text
 inline constexpr char kFIELD_SELECTED[] = "selected";     // 'Ggle': text to search the web for

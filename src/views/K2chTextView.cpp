@@ -485,6 +485,9 @@ K2chTextView::UpdateThreadNo(BFile* file)
 		BMessage update(kMSG_UPDATE_THREADCOUNT);
 		update.AddString(kFIELD_DAT, dat);
 		update.AddInt32(kFIELD_THREAD_NO, count);
+		int32 pastLog = 0;
+		update.AddBool(kFIELD_PAST_LOG, file->ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog,
+			sizeof(pastLog)) == ssize_t(sizeof(pastLog)) && pastLog == 1);
 		window->PostMessage(&update);
 	}
 	file->WriteAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &count, sizeof(count));

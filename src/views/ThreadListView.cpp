@@ -201,6 +201,7 @@ ThreadListView::ThreadListView(BRect frame)
 	fBlueUpArrow(MakeArrow(kBlueUpArrow)),
 	fYellowEqaulArrow(MakeArrow(kYellowEqaulArrow)),
 	fRedDownArrow(MakeArrow(kRedDownArrow)),
+	fPastLogBox(MakeArrow(kPastLogBox)),
 	fStopSem(create_sem(1, "ListReader_sem")),
 	fFetch(kIndexFetched)
 {
@@ -222,6 +223,7 @@ ThreadListView::~ThreadListView()
 	delete fBlueUpArrow;
 	delete fYellowEqaulArrow;
 	delete fRedDownArrow;
+	delete fPastLogBox;
 	delete_sem(fStopSem);
 }
 
@@ -502,7 +504,7 @@ ThreadListView::MakeRow(const ThreadRowData& data) const
 {
 	auto* row = new BRow(fRowHeight);
 	row->SetField(new BIntegerField(data.no), COL_NO);
-	row->SetField(new BBitmapField(ArrowFor(data.status)), COL_STATUS);
+	row->SetField(new BBitmapField(data.pastLog ? fPastLogBox : ArrowFor(data.status)), COL_STATUS);
 	row->SetField(new BStringField(data.title.String()), COL_THREADNAME);
 	row->SetField(new BIntegerField(data.res), COL_RES);
 	row->SetField(new BIntegerField(data.read), COL_READ);
@@ -598,7 +600,8 @@ ThreadListView::DoUpdate(BMessage* msg)
 		res->SetValue(count);
 	if (auto* unread = dynamic_cast<BIntegerField*>(row->GetField(COL_UNREAD)))
 		unread->SetValue(std::max<int32>(0, res->Value() - count));
-	static_cast<BBitmapField*>(row->GetField(COL_STATUS))->SetBitmap(fYellowEqaulArrow);
+	static_cast<BBitmapField*>(row->GetField(COL_STATUS))
+		->SetBitmap(msg->GetBool(kFIELD_PAST_LOG, false) ? fPastLogBox : fYellowEqaulArrow);
 	UpdateRow(row);
 	Invalidate();
 }

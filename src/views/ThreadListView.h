@@ -64,6 +64,8 @@ public:
 	// The view's arrow for a row, or nullptr.
 	const BBitmap* GetPositinArrow(int32 newposition, int32 oldposion) const;
 	const BBitmap* ArrowFor(PositionArrow arrow) const;
+	// The status column's mark of a thread kept from the past-log store.
+	const BBitmap* PastLogMark() const { return fPastLogBox; }
 
 	const char* BoardUri() const { return fBoardUri.String(); }
 	bool StopRequested() const { return fStopLoading.load(std::memory_order_acquire); }
@@ -93,6 +95,7 @@ private:
 	BBitmap* fBlueUpArrow;
 	BBitmap* fYellowEqaulArrow;
 	BBitmap* fRedDownArrow;
+	BBitmap* fPastLogBox;
 	sem_id fStopSem;
 	std::atomic<bool> fStopLoading{false};
 	thread_id fThread = 0;

@@ -5,6 +5,8 @@
 //   kBlueUpArrow       the thread moved up in the board's ranking
 //   kYellowEqaulArrow  it kept its place
 //   kRedDownArrow      it moved down
+//   kPastLogBox        a grey box: the thread fell and its copy came from
+//                      the past-log store (finished, never asked for again)
 
 #include <SupportDefs.h>
 
@@ -16,3 +18,4 @@ inline constexpr int32 kArrowBytes = kArrowBytesPerRow * kArrowHeight;	// 240
 extern const uint8 kBlueUpArrow[kArrowBytes];
 extern const uint8 kYellowEqaulArrow[kArrowBytes];
 extern const uint8 kRedDownArrow[kArrowBytes];
+extern const uint8 kPastLogBox[kArrowBytes];

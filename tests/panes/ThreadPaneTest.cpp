@@ -408,6 +408,37 @@ TEST_F(ThreadPaneTest, UpdatesChangeOnlyTheNamedThread)
 	}
 }
 
+TEST_F(ThreadPaneTest, ThreadsFromThePastLogStoreCarryTheirMark)
+{
+	StartApp();
+	OpenPane();
+	std::string board = BoardSim::Get().Board("news4vip");
+	CacheFile(board, "1150000250.dat", 250, 2);
+	const int32 pastLog = 1;
+	BNode((fHome.Settings() / kCACHE_DIR_NAME / board / "1150000250.dat").c_str())
+		.WriteAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, sizeof(pastLog));
+	CacheFile(board, "1150000080.dat", 80, 3);
+	Open(board);
+	const BBitmap* mark = nullptr;
+	WithLock(fWindow, [&] { mark = fPane->PastLogMark(); });
+	ASSERT_NE(mark, nullptr);
+	std::vector<RowText> rows = Rows();
+	ASSERT_EQ(rows.size(), 4u);
+	EXPECT_EQ(rows[1].arrow, mark);
+	EXPECT_EQ(rows[2].arrow, Arrow(PositionArrow::kEqual));
+
+	// A thread the thread pane just found in the store is marked at once;
+	// one read as usual gets the usual arrow.
+	for (bool fell : {true, false}) {
+		BMessage update(kMSG_UPDATE_THREADCOUNT);
+		update.AddString(kFIELD_DAT, "1150000001.dat");
+		update.AddInt32(kFIELD_THREAD_NO, 1);
+		update.AddBool(kFIELD_PAST_LOG, fell);
+		SendAndSettle(fPane, &update);
+		EXPECT_EQ(Rows()[3].arrow, fell ? mark : Arrow(PositionArrow::kEqual));
+	}
+}
+
 struct Layout {
 	std::vector<int32> ids;
 	std::vector<float> widths;
