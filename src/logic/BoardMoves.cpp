@@ -1,5 +1,6 @@
 #include "BoardMoves.h"
 
+#include "BoardAddress.h"
 #include "BoardMenuParser.h"
 #include "PathSafety.h"
 #include "Util.h"
@@ -23,9 +24,12 @@ struct SplitUri {
 	std::string dir;
 };
 
+// The scheme is no part of where a board is: http and https of one host
+// are the same server.
 bool
-Split(const std::string& uri, SplitUri* out)
+Split(const std::string& address, SplitUri* out)
 {
+	std::string uri = WithoutScheme(address.c_str());
 	size_t slash = uri.find('/');
 	if (slash == std::string::npos || slash == 0 || slash + 1 >= uri.size())
 		return false;
@@ -65,7 +69,7 @@ BString
 CachePath(const BString& uri)
 {
 	BString path = SettingPath();
-	path << kCACHE_DIR_NAME << "/" << uri;
+	path << kCACHE_DIR_NAME << "/" << WithoutScheme(uri.String());
 	// No final '/': the path names the folder itself for a rename.
 	while (path.Length() > 0 && path[path.Length() - 1] == '/')
 		path.Truncate(path.Length() - 1);
@@ -134,7 +138,13 @@ ApplyOne(const BoardMove& move, const EntryRename& rename)
 		else
 			return MergeInto(from, to, rename);
 	}
-	return rename(from.String(), to.String());
+	status_t status = rename(from.String(), to.String());
+	// The old host's folder goes when its last board has left it.
+	BString oldHost(from);
+	oldHost.Truncate(oldHost.FindLast('/'));
+	if (status == B_OK && IsEmptyFolder(oldHost.String()))
+		BEntry(oldHost.String()).Remove();
+	return status;
 }
 
 }	// namespace
@@ -187,8 +197,8 @@ ReadBoardMoves()
 		std::string from = line.substr(0, space);
 		std::string to = line.substr(space + 1);
 		if (!from.ends_with('/') || !to.ends_with('/') || !IsSafeBoardUri(from.c_str())
-			|| !IsSafeBoardUri(to.c_str()) || !IsSafeRelativePath(from.c_str())
-			|| !IsSafeRelativePath(to.c_str())) {
+			|| !IsSafeBoardUri(to.c_str()) || !IsSafeRelativePath(WithoutScheme(from.c_str()))
+			|| !IsSafeRelativePath(WithoutScheme(to.c_str()))) {
 			continue;
 		}
 		moves.push_back({BString(from.c_str()), BString(to.c_str())});
@@ -203,7 +213,7 @@ RecordBoardMoves(const std::vector<BoardMove>& moves)
 	bool changed = false;
 	for (const BoardMove& move : moves) {
 		// A move already the journal's last word on that board is known.
-		if (ResolveMovedLocation(move.from.String()) == move.to)
+		if (SameBoardAddress(ResolveMovedLocation(move.from.String()).String(), move.to.String()))
 			continue;
 		journal.push_back(move);
 		changed = true;
@@ -259,7 +269,7 @@ ResolveMovedLocation(const char* location)
 	// it is now.
 	bool moved = false;
 	for (const BoardMove& move : ReadBoardMoves()) {
-		if (board == move.from) {
+		if (SameBoardAddress(board.String(), move.from.String())) {
 			board = move.to;
 			moved = true;
 		}

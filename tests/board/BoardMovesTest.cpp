@@ -33,6 +33,9 @@ TEST(FindBoardMovesTest, OnlyAnUnambiguousDirectoryUnderANewHostMoves)
 		{"moved", {"a.example/news/", "a.example/prog/"}, {"a.example/news/", "b.example/prog/"},
 			{{"a.example/prog/", "b.example/prog/"}}},
 		{"host case only", {"A.example/prog/"}, {"a.example/prog/"}, {}},
+		{"scheme only", {"a.example/prog/"}, {"https://a.example/prog/"}, {}},
+		{"moved to https", {"http://a.example/prog/"}, {"https://b.example/prog/"},
+			{{"http://a.example/prog/", "https://b.example/prog/"}}},
 		{"gone, not moved", {"a.example/prog/"}, {"a.example/news/"}, {}},
 		{"listed twice now", {"a.example/prog/"}, {"b.example/prog/", "c.example/prog/"}, {}},
 		{"listed twice before", {"a.example/prog/", "c.example/prog/"}, {"b.example/prog/"}, {}},
@@ -155,6 +158,8 @@ TEST_F(BoardMovesTest, FailedRenameKeepsTheOldFolderAndTheNextStartRetries)
 	EXPECT_EQ(ApplyBoardMoves(), B_OK);
 	EXPECT_EQ(Board("b.example/prog/"), before);
 	EXPECT_FALSE(fs::exists(Cache("a.example/prog/")));
+	// The old server's folder went with its last board.
+	EXPECT_FALSE(fs::exists(Cache("a.example")));
 	// Done once: nothing is left to move.
 	EXPECT_EQ(ApplyBoardMoves([](const char*, const char*) { return B_IO_ERROR; }), B_OK);
 }
@@ -189,6 +194,7 @@ TEST_F(BoardMovesTest, JournalFollowsChainsAndSkipsHostileLines)
 	EXPECT_EQ(ReadBoardMoves(), (std::vector<BoardMove>{{"a.example/prog/", "b.example/prog/"},
 		{"b.example/prog/", "c.example/prog/"}}));
 	EXPECT_EQ(ResolveMovedLocation("a.example/prog/1.dat"), "c.example/prog/1.dat");
+	EXPECT_EQ(ResolveMovedLocation("https://a.example/prog/1.dat"), "c.example/prog/1.dat");
 	// A board that moved back is where it is now.
 	ASSERT_EQ(RecordBoardMoves({{"c.example/prog/", "a.example/prog/"}}), B_OK);
 	EXPECT_EQ(ResolveMovedLocation("a.example/prog/"), "a.example/prog/");
