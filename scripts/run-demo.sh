@@ -31,7 +31,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 mkfifo "$work/sim-in"
-python3 tests/boardsim/boardsim.py --demo --port 0 --watch-stdin \
+python3 tests/boardsim/boardsim.py --demo --showcase --port 0 --watch-stdin \
 	<"$work/sim-in" >"$work/sim.txt" &
 sim_pid=$!
 exec 7>"$work/sim-in"
@@ -52,5 +52,9 @@ mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 "$build/src/views/zzsettings" "$XDG_CONFIG_HOME/Zizarodo/settings" \
 	--string BBSSource "127.0.0.1:$port/bbsmenu.html" --bool OffLine false
+# Yesterday's session: the board menu cached while プログラマー was on a server
+# it has since left, with what was read there. 板一覧 > 再読込 moves it, cache
+# and all; in ニュース速報+ one thread has fallen into the past-log store.
+python3 tests/boardsim/demo.py --seed-client "$XDG_CONFIG_HOME/Zizarodo" "127.0.0.1:$port"
 
 "$build/src/views/zizarodo"

@@ -847,6 +847,8 @@ def main(argv=None):
     parser.add_argument("--machi-host", help="for {MACHIHOST} (default: as --host)")
     parser.add_argument("--real", help="folder of real documents for the demo's 'real' board "
                                        "(default ../shared/fixtures/real of the repository, when present)")
+    parser.add_argument("--showcase", action="store_true",
+                        help="with --demo: a thread of newsplus has fallen into the past-log store")
     parser.add_argument("--no-real", action="store_true", help="demo world without the 'real' board")
     parser.add_argument("--watch-stdin", action="store_true", help="exit when stdin reaches its end")
     parser.add_argument("--max-lifetime", type=float, default=0, help="exit after this many seconds (0 = never)")
@@ -859,7 +861,7 @@ def main(argv=None):
     if args.demo:
         root = args.world or tempfile.mkdtemp(prefix="boardsim-")
         temp = None if args.world else root
-        demo.generate(root, "" if args.no_real else args.real)
+        demo.generate(root, "" if args.no_real else args.real, args.showcase)
         if args.generate_only:
             print("WORLD %s" % Path(root).resolve(), flush=True)
             return 0

@@ -8,6 +8,7 @@ import json
 import os
 import random
 import shutil
+import sys
 from pathlib import Path
 
 from world import jst_date
@@ -77,6 +78,13 @@ REAL_EXTRA = [
     ("subject/mona_subject.txt", "extra/subject_mona.txt"),
     ("readcgi/simple2ch-vcr_2ch.sc_read.cgi_news4vip_9990000001.html", "extra/read.cgi_9990000001.html"),
 ]
+
+
+# The showcase: a board the demo user read on a server it has since left,
+# and a thread that fell into the past-log store.
+MOVED_BOARD = "prog"
+OLD_HOST = "127.0.0.1:1"  # loopback, and nothing listens there
+FALLEN = ("newsplus", "1151000250")
 
 
 def default_real_dir():
@@ -167,6 +175,58 @@ def thread_lines(board, kind, default_name, key, count):
     return [l.encode("cp932") for l in lines], when
 
 
+def subject_lines(folder_dat):
+    """A 2ch index of the dat files in folder_dat, newest first."""
+    found = sorted(((p.stat().st_mtime, p) for p in folder_dat.glob("*.dat")), reverse=True)
+    lines = []
+    for _, path in found:
+        data = path.read_bytes()
+        title = data.split(b"\n", 1)[0].split(b"<>")[4].strip()
+        lines.append(b"%s.dat<>%s (%d)\n" % (path.stem.encode(), title, data.count(b"\n")))
+    return b"".join(lines)
+
+
+def seed_client(settings, host, with_real):
+    """Yesterday's state of a demo user: the 2ch menu cached when MOVED_BOARD
+    was still on OLD_HOST, and what was read of it there. Reloading the board
+    list moves the board, with its cache, to host."""
+    settings = Path(settings)
+    page = menu_html(with_real).decode("cp932")
+    page = page.replace("http://{HOST}/%s/" % MOVED_BOARD, "http://%s/%s/" % (OLD_HOST, MOVED_BOARD))
+    for name in ("{HOST}", "{PINKHOST}", "{MACHIHOST}"):
+        page = page.replace(name, host)
+    (settings / "BBS").mkdir(parents=True, exist_ok=True)
+    (settings / "BBS" / "２ちゃんねる").write_bytes(page.encode("utf-8"))
+
+    kind, default_name, base, counts = BOARDS[MOVED_BOARD]
+    board = settings / "2chCache" / OLD_HOST / MOVED_BOARD
+    board.mkdir(parents=True, exist_ok=True)
+    index = []
+    for count in sorted(counts, reverse=True):
+        key = base + count
+        lines, _ = thread_lines(MOVED_BOARD, kind, default_name, key, count)
+        index.append(b"%d.dat<>%s (%d)\n" % (key, lines[0].split(b"<>")[4].strip(), count))
+        # Read up to the middle then: the rest is new at the new host.
+        read = lines[:max(1, count // 2)]
+        path = board / ("%d.dat" % key)
+        path.write_bytes(b"".join(read))
+        title = lines[0].split(b"<>")[4].strip().decode("cp932")
+        # The kit's attribute layout: a big-endian type code, then the value;
+        # strings with their final NUL, int32 counts in machine order.
+        attributes = {
+            "ThreadNum": b"LONG" + len(read).to_bytes(4, sys.byteorder),
+            "dat": b"CSTR" + path.name.encode() + b"\0",
+            "uri": b"CSTR" + ("%s/%s/" % (OLD_HOST, MOVED_BOARD)).encode() + b"\0",
+            "Title": b"CSTR" + title.encode("utf-8") + b"\0",
+        }
+        try:
+            for name, value in attributes.items():
+                os.setxattr(path, "user." + name, value)
+        except OSError:
+            pass  # no read counts shown; the cache still opens
+    (board / "subject.txt").write_bytes(b"".join(index))
+
+
 def menu_html(with_real):
     out = ['<HTML>\n<HEAD>\n<META http-equiv="Content-Type" content="text/html; charset=Shift_JIS">\n'
            "<TITLE>BBS MENU for boardsim</TITLE>\n<BASE TARGET=\"cont\">\n</HEAD>\n\n"
@@ -200,8 +260,12 @@ def menu_html(with_real):
     return "".join(out).encode("cp932")
 
 
-def generate(folder, real_dir=None):
-    """Write the demo world into folder (created if needed); answers its summary."""
+def generate(folder, real_dir=None, showcase=False):
+    """Write the demo world into folder (created if needed); answers its summary.
+
+    With showcase (the interactive demo only; tests rely on the plain world)
+    one thread of newsplus has fallen into the past-log store while the
+    board's index still lists it, as a server's index may for a while."""
     root = Path(folder)
     root.mkdir(parents=True, exist_ok=True)
     if real_dir is None:
@@ -245,6 +309,20 @@ def generate(folder, real_dir=None):
     elif (root / "real").exists():
         shutil.rmtree(root / "real")
 
+    fallen_dat = root / FALLEN[0] / "dat" / ("%s.dat" % FALLEN[1])
+    fallen_store = root / FALLEN[0] / "oyster" / FALLEN[1][:4]
+    static_index = root / FALLEN[0] / "subject.txt"
+    if (root / FALLEN[0] / "oyster").exists():
+        shutil.rmtree(root / FALLEN[0] / "oyster")
+    if static_index.exists():
+        static_index.unlink()
+    if showcase:
+        index = subject_lines(root / FALLEN[0] / "dat")
+        fallen_store.mkdir(parents=True)
+        os.replace(fallen_dat, fallen_store / fallen_dat.name)
+        static_index.write_bytes(index)
+        os.utime(static_index, (1151100000, 1151100000))
+
     menu = root / "bbsmenu.html"
     menu.write_bytes(menu_html(with_real))
     os.utime(menu, (1149000000, 1149000000))
@@ -252,3 +330,13 @@ def generate(folder, real_dir=None):
                                      encoding="utf-8")
     os.utime(root / "world.json", (1149000000, 1149000000))
     return {"root": str(root), "real": with_real}
+
+
+if __name__ == "__main__":
+    # python3 demo.py --seed-client SETTINGS_FOLDER HOST
+    if len(sys.argv) == 4 and sys.argv[1] == "--seed-client":
+        real = default_real_dir()
+        seed_client(sys.argv[2], sys.argv[3],
+                    real.is_dir() and all((real / "dat" / f).is_file() for f, _ in REAL_DATS))
+    else:
+        sys.exit("usage: demo.py --seed-client SETTINGS_FOLDER HOST")

@@ -477,6 +477,38 @@ class DemoWorldTest(unittest.TestCase):
                     self.assertEqual(line.count(b"<>"), 4, line)
                 self.assertNotEqual(lines[0].split(b"<>")[4], b"")
 
+    def test_showcase_lists_a_fallen_thread_and_seeds_a_moved_board(self):
+        board, key = demo.FALLEN
+        with Sim("--showcase", "--no-real") as sim:
+            self.assertIn(b"%s.dat<>" % key.encode(), self.body(sim, "%s/subject.txt" % board))
+            self.assertEqual(sim.raw(client_get(sim, "%s/dat/%s.dat" % (board, key)))[0], 404)
+            stored = self.body(sim, "%s/oyster/%s/%s.dat" % (board, key[:4], key))
+            self.assertEqual(stored.count(b"\n"), 250)
+            with tempfile.TemporaryDirectory() as settings:
+                demo.seed_client(settings, "127.0.0.1:%d" % sim.port, False)
+                menu = (Path(settings) / "BBS" / "２ちゃんねる").read_text(encoding="utf-8")
+                self.assertIn("http://%s/%s/>" % (demo.OLD_HOST, demo.MOVED_BOARD), menu)
+                self.assertIn("http://127.0.0.1:%d/news4vip/>" % sim.port, menu)
+                self.assertNotIn("{", menu.split("<BR><BR>", 1)[1])
+                cached = Path(settings) / "2chCache" / demo.OLD_HOST / demo.MOVED_BOARD
+                for path in cached.glob("*.dat"):
+                    live = self.body(sim, "%s/dat/%s" % (demo.MOVED_BOARD, path.name))
+                    self.assertTrue(live.startswith(path.read_bytes()), path)
+                    if live.count(b"\n") > 1:
+                        self.assertLess(len(path.read_bytes()), len(live), path)
+        # The plain world comes back whole over a showcase one.
+        with tempfile.TemporaryDirectory() as root:
+            demo.generate(root, "", showcase=True)
+            demo.generate(root, "")
+            self.assertTrue((Path(root) / board / "dat" / ("%s.dat" % key)).is_file())
+            self.assertFalse((Path(root) / board / "oyster").exists())
+            self.assertFalse((Path(root) / board / "subject.txt").exists())
+
+    def body(self, sim, path):
+        status, _, body = sim.raw(client_get(sim, path))
+        self.assertEqual(status, 200, path)
+        return body
+
     @unittest.skipUnless(demo.default_real_dir().is_dir(), "real documents absent")
     def test_real_board_serves_the_documents_unchanged(self):
         real = demo.default_real_dir()
