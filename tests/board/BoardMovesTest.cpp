@@ -9,6 +9,7 @@
 #include "BBSPinkchReader.h"
 #include "BoardTestSupport.h"
 
+#include <AttributeStore.h>
 #include <DataIO.h>
 #include <Node.h>
 #include <setting.h>
@@ -90,7 +91,21 @@ protected:
 	ConfigHomeGuard fHome;
 };
 
-TEST_F(BoardMovesTest, NewerMenuMovesTheCacheFolderWhole)
+// The attributes travel with the files in either store.
+class BoardMovesStoreTest : public BoardMovesTest,
+	public testing::WithParamInterface<attribute_store_mode> {
+protected:
+	void SetUp() override { set_attribute_store_for_testing(GetParam()); }
+	void TearDown() override { set_attribute_store_for_testing(B_ATTRIBUTE_STORE_AUTO); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, BoardMovesStoreTest,
+	testing::Values(B_ATTRIBUTE_STORE_AUTO, B_ATTRIBUTE_STORE_SIDECAR),
+	[](const testing::TestParamInfo<attribute_store_mode>& info) {
+		return std::string(info.param == B_ATTRIBUTE_STORE_AUTO ? "Xattr" : "Sidecar");
+	});
+
+TEST_P(BoardMovesStoreTest, NewerMenuMovesTheCacheFolderWhole)
 {
 	MakeBoard("a.example/prog/", "old");
 	const auto before = Board("a.example/prog/");
@@ -141,7 +156,7 @@ TEST_F(BoardMovesTest, SameDirectoryOnAnotherServiceIsAnotherBoard)
 	EXPECT_TRUE(ReadBoardMoves().empty());
 }
 
-TEST_F(BoardMovesTest, FailedRenameKeepsTheOldFolderAndTheNextStartRetries)
+TEST_P(BoardMovesStoreTest, FailedRenameKeepsTheOldFolderAndTheNextStartRetries)
 {
 	MakeBoard("a.example/prog/", "old");
 	const auto before = Board("a.example/prog/");
@@ -164,7 +179,7 @@ TEST_F(BoardMovesTest, FailedRenameKeepsTheOldFolderAndTheNextStartRetries)
 	EXPECT_EQ(ApplyBoardMoves([](const char*, const char*) { return B_IO_ERROR; }), B_OK);
 }
 
-TEST_F(BoardMovesTest, AnExistingNewFolderKeepsItsFilesAndTheOldOnesStay)
+TEST_P(BoardMovesStoreTest, AnExistingNewFolderKeepsItsFilesAndTheOldOnesStay)
 {
 	MakeBoard("a.example/prog/", "old");
 	WriteWholeFile(Cache("a.example/prog/") + "1160000020.dat", "only old<><><>x<>\n");
