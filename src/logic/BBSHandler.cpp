@@ -214,6 +214,7 @@ BBSHandler::FetchMenuPage(const char* uri, bool compressd, BMallocIO& buf)
 
 	http_info info;
 	info.gzipped = compressd;
+	info.follow = Redirects::kAny;
 	BMallocIO raw;
 	if (get(host.String(), path.String(), raw, info) != HTTP_OK)
 		return B_ERROR;
@@ -228,6 +229,12 @@ BBSHandler::FetchMenuPage(const char* uri, bool compressd, BMallocIO& buf)
 	if (!HasAnyBoard(static_cast<const char*>(converted.Buffer()), converted.BufferLength()))
 		return B_BAD_DATA;
 	ReplaceContents(buf, converted);
+	// A menu that moved for good is asked for at its new address from now
+	// on; a temporary move leaves the setting alone.
+	if (!info.movedTo.IsEmpty() && info.movedForGood && theSettings != nullptr
+		&& MenuSource() == uri) {
+		theSettings->SetString(kSETTING_BBS_SOURCE, info.movedTo.String());
+	}
 	return B_OK;
 }
 

@@ -260,6 +260,7 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 	}
 	path << board << "/dat/" << fDatName;
 	info.body_length = request.size <= INT_MAX ? int(request.size) : 0;
+	info.follow = Redirects::kSameFile;
 	status = get(host, path.String(), buffer, info);
 	// A compressed continuation skips the client's overlap check.
 	if (status == HTTP_PARTIAL_CONTENT && !StartsWithLineFeed(buffer))
@@ -267,6 +268,7 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 	if (status == HTTP_NOT_A_PREFIX) {
 		info = http_info();
 		info.gzipped = true;
+		info.follow = Redirects::kSameFile;
 		status = get(host, path.String(), buffer, info);
 		answer.recovery = true;
 	}
@@ -277,6 +279,7 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 			answer.liveStatus = status;
 			info = http_info();
 			info.gzipped = true;
+			info.follow = Redirects::kSameFile;
 			status = get(host, pastLog.String(), buffer, info);
 		}
 	}

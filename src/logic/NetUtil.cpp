@@ -11,6 +11,7 @@
 #include "ConnectionSettings.h"
 #include "HttpConnection.h"
 #include "HttpProxy.h"
+#include "HttpRedirect.h"
 #include "TSettings.h"
 #include "html2dat.h"
 #include "setting.h"
@@ -360,6 +361,12 @@ int checkResponseHeader(const char* text, size_t length, http_info& info)
 		} else if (line.starts_with("Content-Encoding:")) {
 			if (valueAt(18).starts_with("gzip"))
 				info.gzipped = true;
+		} else if (line.starts_with("Location:")) {
+			std::string_view value = valueAt(9);
+			while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+				value.remove_prefix(1);
+			value = value.substr(0, kLocationMaxLength);
+			info.location.SetTo(value.data(), int32(value.size()));
 		} else if (line.starts_with("Content-Length:")) {
 			info.body_length = int(AnnouncedLength(valueAt(16)));
 		}
@@ -477,6 +484,17 @@ int uncompress(const char* from, size_t size, BMallocIO& to, size_t limit)
 	return inflated;
 }
 
+namespace {
+
+std::string_view FileNameOf(std::string_view path)
+{
+	path = path.substr(0, path.find('?'));
+	size_t slash = path.rfind('/');
+	return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}	// namespace
+
 int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& info)
 {
 	EmptyStream(outbuf);
@@ -486,17 +504,57 @@ int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& in
 		return HTTP_NO_ANSWER;
 	}
 
-	char exheader[kExHeaderSize];
-	initexheader(exheader, info);
-	BString request = ComposeGet(filename, host, exheader);
-
+	// Each hop asks again with what the caller asked first.
+	const http_info asked = info;
+	RequestTarget target{host, filename};
+	RedirectTrail trail(target);
+	bool permanent = true;
+	BString hops;
+	auto answered = [&](int status) {
+		if (trail.Hops() > 0) {
+			info.movedTo = TargetAddress(target).c_str();
+			info.movedForGood = permanent;
+		}
+		info.hops = hops;
+		return status;
+	};
 	BMallocIO answer;
-	int head = FetchAnswer(request, host, answer, info);
-	if (head < 0)
-		return head;
+	int head = HTTP_NO_ANSWER;
+	for (;;) {
+		char exheader[kExHeaderSize];
+		initexheader(exheader, info);
+		BString request = ComposeGet(target.path.c_str(), target.host.c_str(), exheader);
+
+		head = FetchAnswer(request, target.host.c_str(), answer, info);
+		if (head < 0)
+			return answered(head);
+		if (asked.follow == Redirects::kNone || !IsRedirectStatus(info.status))
+			break;
+		RequestTarget next;
+		RedirectCheck check = ResolveRedirect(target, info.location.String(), &next);
+		if (check != RedirectCheck::kOk) {
+			SetLastError(RedirectCheckText(check));
+			return answered(HTTP_BAD_REDIRECT);
+		}
+		// A thread file sent elsewhere (a past-log page) is the caller's news.
+		if (asked.follow == Redirects::kSameFile
+			&& FileNameOf(next.path) != FileNameOf(target.path)) {
+			return answered(info.status);
+		}
+		const char* why = "";
+		if (!trail.Add(next, &why)) {
+			SetLastError(why);
+			return answered(HTTP_BAD_REDIRECT);
+		}
+		int status = info.status;
+		permanent = permanent && IsPermanentRedirect(status);
+		hops << status << " " << TargetAddress(next).c_str() << "\n";
+		info = asked;
+		target = next;
+	}
 	if (info.status != HTTP_OK && info.status != HTTP_PARTIAL_CONTENT)
-		return info.status;
-	return TakeBody(answer, head, outbuf, info);
+		return answered(info.status);
+	return answered(TakeBody(answer, head, outbuf, info));
 }
 
 int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf,

@@ -25,7 +25,16 @@ enum {
 	// What get answers besides real statuses.
 	HTTP_NO_ANSWER = -1,	 // no connection, no usable head, or no body
 	HTTP_TOO_LARGE = -2,	 // the answer is (or announces, or inflates to) more than kMaxAnswerSize
-	HTTP_NOT_A_PREFIX = -206 // the cached copy no longer ends where the server's continues
+	HTTP_NOT_A_PREFIX = -206, // the cached copy no longer ends where the server's continues
+	HTTP_BAD_REDIRECT = -3	 // a redirect not followed: a loop, a sixth hop, https to http, no address
+};
+
+// Which redirects (301, 302, 303, 307, 308) get follows.
+enum class Redirects {
+	kNone,		// none: the status is answered
+	kSameFile,	// only to the same file name elsewhere (a thread file: a move
+				// to a past-log page is answered as the status it is)
+	kAny,		// any
 };
 
 // One exchange: the caller fills the request half, the call the answer half.
@@ -39,11 +48,20 @@ struct http_info {
 	bool gzipped = false;	// before: ask for gzip; after: the body was gzip
 	BString modified;		// before: If-Modified-Since; after: Last-Modified
 	int res_start = 0;		// Machi BBS: the first response number asked for
+	Redirects follow = Redirects::kNone;	// before: which redirects to follow
+	BString location;		// after: the Location of the (last) answer
+	// After: where the answer came from when redirects were followed
+	// ("https://name:port/path"; empty when none were), whether every hop
+	// was permanent (301/308), and one "STATUS ADDRESS" line per hop.
+	BString movedTo;
+	bool movedForGood = false;
+	BString hops;
 };
 
 // Sizes of the request pieces and limits on what a server may send.
 constexpr size_t kExHeaderSize = 256;		// initexheader's buffer
 constexpr size_t kModifiedMaxLength = 63;	// a stored Last-Modified value
+constexpr size_t kLocationMaxLength = 2048;	// a Location kept from a head
 constexpr size_t kMaxAnswerSize = 64 << 20; // a whole answer, and an inflated body
 
 // Sends requestheader to host and collects the whole answer into nbuf
@@ -59,7 +77,8 @@ status_t getData(const char* requestheader, const char* host, BMallocIO& nbuf);
 // writes the body into outbuf (emptied first, left at its start). Answers
 // 200 or 206 with a body, 304 or any other status with outbuf empty,
 // HTTP_NOT_A_PREFIX (-206) for a 206 whose body does not begin with a line
-// feed, HTTP_TOO_LARGE (-2) for an answer above kMaxAnswerSize, or
+// feed, HTTP_BAD_REDIRECT (-3) for a redirect it would not follow (info.follow
+// says which it follows; at most 5 hops), HTTP_TOO_LARGE (-2) for an answer above kMaxAnswerSize, or
 // HTTP_NO_ANSWER (-1): no connection, no usable head, no body, a body cut
 // short of its Content-Length, or the deadline passed.
 int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& info);

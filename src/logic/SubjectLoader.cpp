@@ -78,6 +78,7 @@ SubjectLoader::Download(const BString& boardUri, const SubjectRequest& request,
 	info = http_info();
 	info.gzipped = true;
 	info.modified = request.modified;
+	info.follow = Redirects::kAny;
 
 	char board[kUriPartSize];
 	uri2host(boardUri.String(), nullptr, 0, board, sizeof(board));

@@ -175,6 +175,23 @@ TEST_F(BBSHandlerTest, MenuFetchedThenReadFromTheCache)
 	EXPECT_TRUE(sSim->Requests().empty());
 }
 
+TEST_F(BBSHandlerTest, AMenuThatMovedForGoodIsAskedForAtItsNewAddress)
+{
+	const std::string moved = "http://" + sSim->Host() + "/bbsmenu.html";
+	for (int code : {302, 307, 301, 308}) {
+		SCOPED_TRACE(code);
+		UseMenu("oldmenu.html");
+		sSim->Control("/fault", "{\"kind\":\"redirect\",\"path\":\"/oldmenu.html\",\"code\":"
+			+ std::to_string(code) + ",\"location\":\"/bbsmenu.html\",\"count\":1}");
+		BBS2chReader twoch;
+		ASSERT_EQ(twoch.LoadFromInet(), B_OK);
+		EXPECT_FALSE(Draw(twoch).empty());
+		bool permanent = code == 301 || code == 308;
+		EXPECT_EQ(std::string(fSettings->GetString(kSETTING_BBS_SOURCE, "")),
+			permanent ? moved : sSim->Host() + "/oldmenu.html");
+	}
+}
+
 TEST_F(BBSHandlerTest, EachReaderKeepsItsServices)
 {
 	const std::string host = sSim->Host();

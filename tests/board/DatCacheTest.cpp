@@ -368,6 +368,12 @@ TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 		{"404", "{\"kind\":\"status\",\"code\":404,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kFallen},
 		{"416", "{\"kind\":\"status\",\"code\":416,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
 		{"500", "{\"kind\":\"status\",\"code\":500,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
+		{"redirect to itself", "{\"kind\":\"redirect\",\"code\":301,"
+			"\"location\":\"/news4vip/dat/1150001000.dat\"}", HTTP_NOT_MODIFIED,
+			DatOutcome::kServerError},
+		{"redirect to neither http nor https", "{\"kind\":\"redirect\",\"code\":308,"
+			"\"location\":\"ftp://127.0.0.1/news4vip/dat/1150001000.dat\",\"count\":1}",
+			HTTP_NOT_MODIFIED, DatOutcome::kServerError},
 		{"accepted then closed", "{\"kind\":\"refuse\",\"count\":1}", -1, DatOutcome::kNoAnswer},
 		{"connection refused", "", -1, DatOutcome::kNoAnswer},
 		{"body cut short", "{\"kind\":\"close_mid_body\",\"count\":1}", -1, DatOutcome::kNoAnswer},

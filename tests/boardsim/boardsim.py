@@ -47,7 +47,7 @@ REASONS = {200: "OK", 206: "Partial Content", 301: "Moved Permanently", 302: "Fo
 MAX_HEAD = 1 << 20
 MAX_WAIT = 30.0
 
-TERMINAL = ("refuse", "reset", "stall", "status", "raw")
+TERMINAL = ("refuse", "reset", "stall", "status", "raw", "redirect")
 MODIFIERS = ("delay", "ignore_range", "ignore_ims", "no_content_length", "wrong_content_length",
              "no_last_modified", "truncate_gzip", "close_mid_body", "post_answer", "drip")
 POST_ANSWERS = ("true", "false", "error", "cookie", "nomarker")
@@ -81,6 +81,14 @@ class Faults:
             if fault["code"] is None or not 100 <= fault["code"] <= 999:
                 raise ValueError("status needs a code")
             fault["location"] = params.get("location")
+        elif kind == "redirect":
+            fault["code"] = int(params.get("code", 302))
+            if fault["code"] not in (301, 302, 303, 307, 308):
+                raise ValueError("redirect needs a code of 301, 302, 303, 307 or 308")
+            fault["location"] = str(params.get("location", ""))
+            if not fault["location"]:
+                raise ValueError("redirect needs a location")
+            fault["keep_path"] = truthy(params.get("keep_path", False))
         elif kind in ("stall", "delay"):
             default = MAX_WAIT if kind == "stall" else 1.0
             fault["seconds"] = min(max(float(params.get("seconds", default)), 0.0), MAX_WAIT)
@@ -513,7 +521,9 @@ class BoardServer:
             conn.sendall(data)
             return self.close(conn, record)
 
-        if "status" in kinds:
+        if "redirect" in kinds:
+            answer = self.redirect_answer(kinds["redirect"], request["target"])
+        elif "status" in kinds:
             answer = self.status_answer(kinds["status"])
         else:
             answer = self.route(request, kinds, peer, record)
@@ -547,6 +557,14 @@ class BoardServer:
                 return
             self.faults.wait(fault["interval"], self.stopping)
             conn.sendall(data[at:at + step])
+
+    def redirect_answer(self, fault, target):
+        answer = error_page(fault["code"], "boardsim redirect")
+        location = fault["location"]
+        if fault["keep_path"]:
+            location = location.rstrip("/") + target
+        answer.header("Location", location)
+        return answer
 
     def status_answer(self, fault):
         code = fault["code"]

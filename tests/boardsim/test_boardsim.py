@@ -375,6 +375,20 @@ class BoardsimTest(unittest.TestCase):
             self.assertEqual(self.get("news4vip/subject.txt")[0], 200)
             self.assertEqual(self.sim.ctl("/faults")["faults"], [])
 
+    def test_redirect_faults_name_a_location_or_keep_the_path(self):
+        self.sim.ctl("/fault", kind="redirect", code=308, location="https://127.0.0.1:1",
+                     keep_path=True, path="/news4vip/", count=1)
+        self.assertEqual(self.get("prog/subject.txt")[0], 200)
+        status, head, _ = self.get("news4vip/subject.txt")
+        self.assertEqual((status, header(head, "Location")), (308, "https://127.0.0.1:1/news4vip/subject.txt"))
+        self.assertEqual(self.get("news4vip/subject.txt")[0], 200)
+        self.sim.ctl("/fault", kind="redirect", location="/elsewhere/", count=1)
+        status, head, _ = self.get("bbsmenu.html")
+        self.assertEqual((status, header(head, "Location")), (302, "/elsewhere/"))
+        for bad in ({"code": 304, "location": "/x"}, {"code": 301}):
+            self.assertIn("http_status", self.sim.ctl("/fault", kind="redirect", **bad))
+        self.assertEqual(self.sim.ctl("/faults")["faults"], [])
+
     def test_stall_ends_after_its_time_or_when_cleared(self):
         self.sim.ctl("/fault", kind="stall", seconds=0.5, count=1)
         started = time.monotonic()
