@@ -72,6 +72,22 @@ MActionList::AddAction(action_info* action)
 }
 
 
+void
+MActionList::RemoveText(int32 offset, int32 length)
+{
+	if (length <= 0)
+		return;
+	int64 end = 0;
+	for (size_t i = 0; i < fArray.size(); i++) {
+		action_info* action = fArray[i].get();
+		if (action->offset >= offset + length)
+			action->offset -= length;
+		end = std::max(end, int64(action->offset) + action->length);
+		fEnds[i] = end;
+	}
+}
+
+
 action_info*
 MActionList::ItemTo(int32 offset)
 {

@@ -45,6 +45,9 @@ public:
 	void Clear();
 	// Takes ownership; answers true (false for a null range, which is not kept).
 	bool AddAction(action_info* action);
+	// Follows the removal of length text bytes at offset: ranges that
+	// start after them move back (ranges are not expected inside them).
+	void RemoveText(int32 offset, int32 length);
 	// The first range that covers offset, or null. The last hit is tried
 	// first, since successive pointer events usually meet the same range.
 	action_info* ItemTo(int32 offset);

@@ -182,6 +182,22 @@ MonaList::SetUTF8(const void* data, size_t length)
 }
 
 
+std::string_view
+MonaList::Prefix(int32 count) const
+{
+	const char* buffer = static_cast<const char*>(fBuf.Buffer());
+	if (count <= 0 || fOffsets.empty())
+		return std::string_view(buffer, 0);
+	if (count >= CountItems()) {
+		// Up to and including the last line feed.
+		size_t length = fBuf.BufferLength();
+		while (length > 0 && buffer[length - 1] != '\n')
+			length--;
+		return std::string_view(buffer, length);
+	}
+	return std::string_view(buffer, size_t(fOffsets[size_t(count)]));
+}
+
 void
 MonaList::IndexLines()
 {

@@ -11,6 +11,7 @@
 #include <SupportDefs.h>
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 enum disp_mode {
@@ -41,6 +42,9 @@ public:
 	status_t SetUTF8(const void* data, size_t length);
 
 	int32 CountItems() const { return int32(fOffsets.size()); }
+	// The UTF-8 bytes of responses [0, count) (count clamped to those that
+	// exist); valid until the next SetTo.
+	std::string_view Prefix(int32 count) const;
 
 	// Splits response index into zero-terminated copies of its fields in
 	// scratch (normally kScratchSize bytes, at least kMaxFields): argv gets

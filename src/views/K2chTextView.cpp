@@ -152,6 +152,10 @@ K2chTextView::LoadFile(BFile* file, bool reloaded)
 	StopLoad();
 	int32 oldCount = fDat.CountItems();
 	int32 reading = reloaded ? TopResponse() : 0;
+	// What is rendered can stay when the new copy only added to it.
+	std::string oldResponses;
+	if (reloaded)
+		oldResponses = fDat.Prefix(oldCount);
 	if (file != fFile) {
 		delete fFile;
 		fFile = file;
@@ -168,9 +172,16 @@ K2chTextView::LoadFile(BFile* file, bool reloaded)
 		// last page gets the new responses below it on the same page.
 		fNewFrom = fDat.CountItems() > oldCount ? oldCount : -1;
 		fScrollTarget = reading;
-		if (fNewFrom >= 0 && fCurPositon + fRange >= oldCount)
+		// (A page that grew on an earlier reload is the last page too.)
+		bool lastPage = fCurPositon + fRange >= oldCount
+			|| fCurPositon + int32(fThread.size()) >= oldCount;
+		if (fNewFrom >= 0 && lastPage)
 			fGrowTo = fDat.CountItems();
 		Seek(fCurPositon, SEEK_SET);
+		if (CanAppendAfterReload(oldCount, oldResponses)) {
+			AppendNewResponses();
+			return;
+		}
 	} else {
 		// Another thread: from where the display settings say.
 		fNewFrom = -1;
@@ -208,11 +219,55 @@ K2chTextView::GoToNew()
 	LoadText();
 }
 
+bool
+K2chTextView::CanAppendAfterReload(int32 oldCount, std::string_view oldResponses) const
+{
+	int32 renderedEnd = fCurPositon + int32(fThread.size());
+	return !fThread.empty() && fDat.CountItems() >= oldCount
+		&& fDat.Prefix(oldCount) == oldResponses && renderedEnd <= WindowEnd();
+}
+
+void
+K2chTextView::AppendNewResponses()
+{
+	const int32 markerLength = int32(sizeof(kNewMarkerText) - 1);
+	if (fMarkerOffset >= 0 && fMarkerOffset + markerLength <= TextLength()
+		&& strncmp(Text() + fMarkerOffset, kNewMarkerText, size_t(markerLength)) == 0) {
+		// The last refresh's marker goes; the responses after it move up.
+		Delete(fMarkerOffset, fMarkerOffset + markerLength);
+		fAction.RemoveText(fMarkerOffset, markerLength);
+		for (int32& start : fThread) {
+			if (start > fMarkerOffset)
+				start -= markerLength;
+		}
+	}
+	fMarkerOffset = -1;
+	// The reader stays where they are: nothing above them changes.
+	fScrollTarget = 0;
+	fAppendFrom = fCurPositon + int32(fThread.size());
+	StartLoader();
+}
+
+int32
+K2chTextView::WindowEnd() const
+{
+	int32 count = fDat.CountItems();
+	int32 last = fDispmode == DISP_PARTIAL_THREAD ? fCurPositon + fRange : count;
+	return std::min(std::max(last, fGrowTo), count);
+}
+
 void
 K2chTextView::LoadText()
 {
 	StopLoad();
 	ClearText();
+	fAppendFrom = -1;
+	StartLoader();
+}
+
+void
+K2chTextView::StartLoader()
+{
 	BLooper* window = Window();
 	if (window == nullptr) {
 		// Not in a window: nobody else can touch the view, so render here.
@@ -302,8 +357,10 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 		return;
 	int32 count = fDat.CountItems();
 	int32 start = fCurPositon;
-	int32 last = fDispmode == DISP_PARTIAL_THREAD ? start + fRange : count;
-	last = std::min(std::max(last, fGrowTo), count);
+	int32 last = WindowEnd();
+	bool appending = fAppendFrom >= 0;
+	int32 from = appending ? std::max(fAppendFrom, start) : start;
+	fAppendFrom = -1;
 	// A thread that fits in one window counts as shown whole (this thread
 	// only: the next one starts partial again).
 	if (start == 0 && last == count)
@@ -314,7 +371,7 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 
 	auto layout = std::make_unique<ResponseLayout>(fDat);
 	char status[32];
-	for (int32 i = start; i < last && !stopped(); i++) {
+	for (int32 i = from; i < last && !stopped(); i++) {
 		if (!lock())
 			break;
 		BeginBatch();
@@ -337,10 +394,13 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 		return;
 	if (fScrollTarget > 0)
 		ScrollToRes(fScrollTarget);
-	else if (fScrollTarget < 0 && fMarkerOffset >= 0)
-		ScrollTo(BPoint(0, PointAt(fMarkerOffset).y));
-	else
-		ScrollToRes(start + 1);
+	else if (!appending) {
+		// (Appending leaves the reader be: the text above did not change.)
+		if (fScrollTarget < 0 && fMarkerOffset >= 0)
+			ScrollTo(BPoint(0, PointAt(fMarkerOffset).y));
+		else
+			ScrollToRes(start + 1);
+	}
 	fScrollTarget = 0;
 	MakeSelectable(true);
 	unlock();

@@ -25,6 +25,8 @@
 #include <Messenger.h>
 #include <String.h>
 
+#include <string_view>
+
 class BFile;
 class BPopUpMenu;
 class MSticker;
@@ -123,7 +125,14 @@ private:
 	void ShowContextMenu(BPoint where);
 	// Asks the current pop-up window to quit and forgets it.
 	void CloseSticker();
-	// The loader's body.
+	// Starts the loader on what fAppendFrom says (the view must be ready).
+	void StartLoader();
+	// A refresh that only added responses: the loader appends those past
+	// the rendered ones, and the last refresh's marker goes.
+	bool CanAppendAfterReload(int32 oldCount, std::string_view oldResponses) const;
+	void AppendNewResponses();
+	// One past the last response the window shows.
+	int32 WindowEnd() const;
 	// The loader's body; loader and window are null when it runs on the
 	// caller's thread.
 	void InsertMona(const ThreadLoader* loader, BLooper* window);
@@ -152,5 +161,8 @@ private:
 	// A partial window reaches at least this far (the reload of a last
 	// page), 0 for the plain window.
 	int32 fGrowTo = 0;
+	// The first response the next loader renders, appending to the text;
+	// -1: the loader renders the window anew.
+	int32 fAppendFrom = -1;
 	BString fEndStatus;
 };

@@ -296,6 +296,87 @@ TEST_F(ThreadPaneTest, ClosingTheWindowWhileRenderingStopsTheLoader)
 	EXPECT_TRUE(HeadlessHost::WaitIdle());
 }
 
+// Refreshes that only add responses append them to what is rendered: after
+// two of them the text, the response starts and the clickable ranges are
+// those a fresh render of the same page gives (one marker, above the
+// newest), and the reader has not moved. A copy whose old responses
+// changed is rendered anew.
+TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
+{
+	OpenThread(kBoard, kDat250);
+	Command(kMENU_THREAD_GO_LAST100);
+	K2chTextView* view = fWindow->Text();
+	BMessage jump(kMSG_JUMP);
+	jump.AddInt32(kFIELD_JUMP, 230);
+	PostAndSettle(jump);
+	struct Rendered {
+		std::string text;
+		std::vector<int32> starts;
+		std::vector<std::string> actions;
+		int32 marker;
+	};
+	auto capture = [&] {
+		Rendered rendered;
+		rendered.text = ViewText();
+		WithLock([&] {
+			rendered.starts = view->ResponseStarts();
+			rendered.marker = view->MarkerOffset();
+			MActionList& actions = view->Actions();
+			for (int32 k = 0; k < actions.CountItems(); k++) {
+				action_info* action = actions.ItemAt(k);
+				rendered.actions.push_back(std::to_string(action->offset) + "+"
+					+ std::to_string(action->length) + " " + action->name);
+			}
+		});
+		return rendered;
+	};
+	auto refreshWith = [&](int count) {
+		fSim->Control("/append", std::string("{\"board\": \"") + kBoard
+			+ "\", \"key\": \"1150000250\", \"count\": " + std::to_string(count) + "}");
+		Command(kMENU_THREAD_REFREASH);
+	};
+	auto offsetAtTop = [&] { return view->OffsetAt(view->Bounds().LeftTop() + BPoint(8, 2)); };
+	refreshWith(5);
+	int32 reading = -1;
+	WithLock([&] { reading = offsetAtTop(); });
+	refreshWith(7);
+	Rendered appended = capture();
+	WithLock([&] {
+		// The first marker stood below the reader, so the text above them
+		// did not change.
+		EXPECT_EQ(offsetAtTop(), reading) << "the reader stays where they were";
+		EXPECT_EQ(view->FirstNewResponse(), 256);
+	});
+	EXPECT_EQ(RenderedNumbers(), Range(151, 262));
+	const std::string markerText = "ここから新着\n";
+	ASSERT_GE(appended.marker, 0);
+	EXPECT_EQ(appended.text.find(markerText), size_t(appended.marker)) << "one marker only";
+	EXPECT_EQ(appended.text.find(markerText, size_t(appended.marker) + 1), std::string::npos);
+	EXPECT_EQ(appended.starts[256 - 151], appended.marker + int32(markerText.size()));
+	EXPECT_FALSE(appended.actions.empty());
+
+	size_t ends = fWindow->Received(kMSG_THREAD_END).size();
+	WithLock([&] { view->Rerender(); });
+	ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1, 20000000));
+	ASSERT_TRUE(Settle());
+	Rendered fresh = capture();
+	EXPECT_EQ(appended.text, fresh.text);
+	EXPECT_EQ(appended.starts, fresh.starts);
+	EXPECT_EQ(appended.actions, fresh.actions);
+	EXPECT_EQ(appended.marker, fresh.marker);
+
+	// An old response rewritten: the page is rendered from the new copy.
+	fSim->Control("/rewrite", std::string("{\"board\": \"") + kBoard
+		+ "\", \"key\": \"1150000250\", \"res\": 160}");
+	refreshWith(1);
+	Rendered rewritten = capture();
+	EXPECT_EQ(RenderedNumbers(), Range(151, 263));
+	EXPECT_NE(rewritten.text.substr(size_t(rewritten.starts[160 - 151]),
+		size_t(rewritten.starts[161 - 151] - rewritten.starts[160 - 151])),
+		fresh.text.substr(size_t(fresh.starts[160 - 151]),
+		size_t(fresh.starts[161 - 151] - fresh.starts[160 - 151])));
+}
+
 TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 {
 	OpenThread(kBoard, kDat250);
