@@ -5,7 +5,9 @@
 // The pane's figure holds everything a user waits for: reading and
 // converting the cache file, indexing, the loader thread, the markup,
 // one append per response under the window lock, the window's redraws.
-// The ratios printed at the end are the figures to watch.
+// The ratios printed at the end are the figures to watch; the refresh
+// figures (ten responses added to the cached copy, rendered on the last
+// page and on the thread shown whole) are absolute.
 
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
@@ -99,6 +101,24 @@ public:
 		HeadlessHost::WaitIdle();
 	}
 
+	// What a refresh renders once the new copy is in the cache: the view
+	// reloads the file (the fetch itself is left out) and the loader ends.
+	void ReloadAndWait(const std::string& path)
+	{
+		size_t ends;
+		{
+			std::lock_guard<std::mutex> guard(fMutex);
+			ends = fEnds;
+		}
+		Lock();
+		fPane->TextView()->LoadFile(new BFile(path.c_str(), B_READ_ONLY), true);
+		Unlock();
+		std::unique_lock<std::mutex> guard(fMutex);
+		fEnded.wait(guard, [&] { return fEnds > ends; });
+		guard.unlock();
+		HeadlessHost::WaitIdle();
+	}
+
 	DisplayThreadView* Pane() const { return fPane; }
 
 private:
@@ -183,10 +203,64 @@ RawPangoAll(benchmark::State& state)
 	LayOut(state, sAll);
 }
 
+std::string sDatPath;
+int sAdded = 0;
+
+// Ten more responses at the end of the cached copy.
+void
+GrowCache()
+{
+	std::string more;
+	for (int k = 0; k < 10; k++) {
+		sAdded++;
+		more += "名無しさん<>sage<>2006/06/11(日) 13:31:00.00 ID:p/w592yA<> 新しいレス "
+			+ std::to_string(sAdded) + " &gt;&gt;1 <>\n";
+	}
+	std::string bytes = bench::ToShiftJis(more);
+	BFile file(sDatPath.c_str(), B_WRITE_ONLY | B_OPEN_AT_END);
+	file.Write(bytes.data(), bytes.size());
+}
+
+void
+Refresh(benchmark::State& state, bool whole)
+{
+	if (whole) {
+		SetMode(DISP_ALL_THREAD);
+		sWindow->OpenAndWait(true);
+	} else {
+		SetMode(DISP_PARTIAL_THREAD);
+		sWindow->OpenAndWait();
+		sWindow->PostMessage(kMENU_THREAD_GO_LAST100, sWindow->Pane()->TextView());
+		HeadlessHost::WaitIdle();
+		// The last page is rendered once the loader has ended.
+		sWindow->ReloadAndWait(sDatPath);
+	}
+	for (auto _ : state) {
+		state.PauseTiming();
+		GrowCache();
+		state.ResumeTiming();
+		sWindow->ReloadAndWait(sDatPath);
+	}
+}
+
+void
+RefreshAdds10OnLastPage(benchmark::State& state)
+{
+	Refresh(state, false);
+}
+
+void
+RefreshAdds10ShownWhole(benchmark::State& state)
+{
+	Refresh(state, true);
+}
+
 BENCHMARK(OpenFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefreshAdds10OnLastPage)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefreshAdds10ShownWhole)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A private settings folder with the cached thread in it.
 std::string
@@ -199,7 +273,8 @@ PrepareCache()
 	std::string folder = pattern + "/Zizarodo/" + kCACHE_DIR_NAME + "/" + kBoardUri;
 	std::filesystem::create_directories(folder);
 	std::string dat = bench::ToShiftJis(bench::MakeDatUtf8());
-	BFile file((folder + kDatName).c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+	sDatPath = folder + kDatName;
+	BFile file(sDatPath.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
 	file.Write(dat.data(), dat.size());
 	BString name(kDatName);
 	file.WriteAttrString(DAT_ATTR_DATNAME, &name);
