@@ -8,7 +8,9 @@
 #include <OS.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
@@ -20,6 +22,48 @@
 namespace {
 
 std::atomic<uint64_t> sHandshakes{0};
+
+// The last session each endpoint ("name:port") gave, so that the next
+// connection to it resumes rather than signing and verifying anew. A
+// session is only made by a handshake whose certificate verified for that
+// name, and a resumed one is only accepted by the same server.
+constexpr size_t kMaxSessions = 64;
+std::mutex sSessionLock;
+// Never destroyed: OpenSSL's own clean-up at exit runs before the
+// destructors of statics would, and a session must not outlive it.
+auto& sSessions = *new std::map<std::string, SSL_SESSION*>;
+int sEndpointIndex = -1; // the SSL's ex_data slot holding its endpoint key
+
+int StoreSession(SSL* ssl, SSL_SESSION* session)
+{
+	auto* key = static_cast<const std::string*>(SSL_get_ex_data(ssl, sEndpointIndex));
+	if (key == nullptr || !SSL_SESSION_is_resumable(session))
+		return 0;
+	std::lock_guard<std::mutex> guard(sSessionLock);
+	auto found = sSessions.find(*key);
+	if (found != sSessions.end()) {
+		SSL_SESSION_free(found->second);
+		found->second = session;
+	} else {
+		if (sSessions.size() >= kMaxSessions) {
+			SSL_SESSION_free(sSessions.begin()->second);
+			sSessions.erase(sSessions.begin());
+		}
+		sSessions.emplace(*key, session);
+	}
+	return 1; // the session is ours now
+}
+
+// Takes a reference to the endpoint's session, or null.
+SSL_SESSION* StoredSession(const std::string& key)
+{
+	std::lock_guard<std::mutex> guard(sSessionLock);
+	auto found = sSessions.find(key);
+	if (found == sSessions.end())
+		return nullptr;
+	SSL_SESSION_up_ref(found->second);
+	return found->second;
+}
 
 // One context for the process: it holds the trust store, read once from
 // the system defaults (which honour SSL_CERT_FILE and SSL_CERT_DIR).
@@ -33,10 +77,17 @@ SSL_CTX* ClientContext()
 			return;
 		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
 		SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+		// Reads take whatever has arrived rather than a record's header and
+		// then its body: half the system calls on a long answer.
+		SSL_CTX_set_read_ahead(context, 1);
 		if (SSL_CTX_set_default_verify_paths(context) != 1) {
 			SSL_CTX_free(context);
 			return;
 		}
+		sEndpointIndex = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+		SSL_CTX_set_session_cache_mode(context,
+			SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+		SSL_CTX_sess_set_new_cb(context, StoreSession);
 		sContext = context;
 	});
 	return sContext;
@@ -62,9 +113,19 @@ std::string OpenSslReason()
 
 class TlsConnection : public HttpConnection {
 public:
-	TlsConnection(int fd, SSL* ssl) : fFd(fd), fSsl(ssl) {}
+	TlsConnection(int fd, SSL* ssl, std::string endpointKey)
+		: fFd(fd), fSsl(ssl), fEndpointKey(std::move(endpointKey))
+	{
+		SSL_set_ex_data(fSsl, sEndpointIndex, &fEndpointKey);
+	}
 	~TlsConnection() override
 	{
+		// OpenSSL drops the session of a connection freed without a
+		// close_notify sent. One the server ended cleanly keeps it: ours is
+		// taken as sent (nothing is written to a socket the server may
+		// have closed already).
+		if (SSL_get_shutdown(fSsl) & SSL_RECEIVED_SHUTDOWN)
+			SSL_set_shutdown(fSsl, SSL_get_shutdown(fSsl) | SSL_SENT_SHUTDOWN);
 		SSL_free(fSsl);
 		close(fFd);
 	}
@@ -163,6 +224,7 @@ public:
 private:
 	int fFd;
 	SSL* fSsl;
+	std::string fEndpointKey;
 	int fLastSslError = 0;
 };
 
@@ -192,7 +254,12 @@ std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
 		X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
 		X509_VERIFY_PARAM_set1_host(param, endpoint.name.c_str(), 0);
 	}
-	auto connection = std::make_unique<TlsConnection>(fd, ssl);
+	std::string key = endpoint.name + ":" + endpoint.port;
+	if (SSL_SESSION* session = StoredSession(key)) {
+		SSL_set_session(ssl, session);
+		SSL_SESSION_free(session);
+	}
+	auto connection = std::make_unique<TlsConnection>(fd, ssl, key);
 	if (!connection->Handshake(limits, error))
 		return nullptr;
 	if (debug_output_enabled()) {
@@ -201,8 +268,8 @@ std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
 		if (peer != nullptr)
 			X509_NAME_oneline(X509_get_subject_name(peer), subject, sizeof(subject));
 		X509_free(peer);
-		debug_printf("tls: %s %s, certificate subject %s\n", SSL_get_version(ssl),
-			SSL_get_cipher_name(ssl), subject);
+		debug_printf("tls: %s %s, certificate subject %s%s\n", SSL_get_version(ssl),
+			SSL_get_cipher_name(ssl), subject, SSL_session_reused(ssl) ? ", session resumed" : "");
 	}
 	return connection;
 }

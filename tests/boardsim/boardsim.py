@@ -411,6 +411,7 @@ class BoardServer:
         record = None
         try:
             conn.settimeout(10)
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             if self.tls is not None:
                 try:
                     conn = self.tls.wrap_socket(conn, server_side=True)

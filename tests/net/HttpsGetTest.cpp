@@ -170,4 +170,34 @@ TEST_F(HttpsGet, EveryRequestHandshakesOnce)
 	EXPECT_EQ(tls_handshake_count() - before, 1u);
 }
 
+// A second connection to the same server resumes the first one's session
+// (no new signature to make and check). Sessions are kept per server: one
+// on another port still has its certificate checked, and a refusal there
+// leaves the first server's session as it was.
+TEST_F(HttpsGet, TheNextConnectionResumesTheSession)
+{
+	auto fetch = [](const std::string& host) {
+		http_info info;
+		BMallocIO out;
+		sTraces.clear();
+		set_debug_sink(CaptureTrace);
+		set_debug_output(true);
+		int answer = get(host.c_str(), kDat, out, info);
+		set_debug_output(false);
+		set_debug_sink(nullptr);
+		return answer;
+	};
+	const std::string secure = "https://127.0.0.1:" + std::to_string(sSim->TlsPort());
+	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
+	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
+	EXPECT_NE(sTraces.find(", session resumed\n"), std::string::npos) << sTraces;
+
+	BoardSim other(sCertificates->Cert("untrusted"), sCertificates->Key("untrusted"));
+	ASSERT_GT(other.TlsPort(), 0);
+	EXPECT_EQ(fetch("https://127.0.0.1:" + std::to_string(other.TlsPort())), HTTP_NO_ANSWER);
+	EXPECT_NE(std::string(http_last_error()).find("certificate"), std::string::npos);
+	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
+	EXPECT_NE(sTraces.find(", session resumed\n"), std::string::npos) << sTraces;
+}
+
 } // namespace
