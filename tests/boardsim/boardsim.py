@@ -333,6 +333,9 @@ def decode_form(body):
 class BoardServer:
     def __init__(self, world, port=0, verbose=False, tls=None):
         self.tls = tls  # an ssl.SSLContext: this port speaks HTTPS
+        # On the HTTPS port the menu's http://{HOST} links (and the pink
+        # and Machi ones) become https:// links to this port.
+        self.menu_host = None
         self.world = world
         self.port = port
         self.verbose = verbose
@@ -621,7 +624,7 @@ class BoardServer:
         if m:
             found = self.world.subject(m.group(1))
         else:
-            found = self.world.read_static(path)
+            found = self.world.read_static(path, self.menu_host)
         if found is None:
             return error_page(404, "not found")
         return self.document(request, found[0], found[1], content_type(path),
@@ -907,6 +910,7 @@ def main(argv=None):
         secure = BoardServer(world, 0, args.verbose, tls=context)
         secure.faults, secure.log, secure.stopping = server.faults, server.log, server.stopping
         secure.start()
+        secure.menu_host = "127.0.0.1:%d" % secure.port
 
     ports = [0]
     control = ThreadingHTTPServer(("127.0.0.1", args.control_port), control_handler(Control(server, ports)))

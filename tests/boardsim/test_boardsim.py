@@ -12,6 +12,7 @@ from pathlib import Path
 
 import demo
 from simclient import Sim, exchange, header
+from world import World
 
 UA = b"Monazilla/1.00 Zozo/20060529"
 
@@ -522,6 +523,18 @@ class DemoWorldTest(unittest.TestCase):
         status, _, body = sim.raw(client_get(sim, path))
         self.assertEqual(status, 200, path)
         return body
+
+    def test_menu_on_the_https_port_links_its_boards_there(self):
+        with tempfile.TemporaryDirectory() as root:
+            demo.generate(root, "")
+            world = World(root, {"HOST": "127.0.0.1:80", "PINKHOST": "127.0.0.1:80",
+                                 "MACHIHOST": "127.0.0.1:80", "PORT": "80"})
+            plain = world.read_static("/bbsmenu.html")[0].decode("cp932")
+            secure = world.read_static("/bbsmenu.html", "127.0.0.1:4443")[0].decode("cp932")
+            self.assertIn("http://127.0.0.1:80/news4vip/", plain)
+            self.assertIn("https://127.0.0.1:4443/news4vip/", secure)
+            self.assertNotIn("http://127.0.0.1:80/", secure)
+            self.assertEqual(secure.count("https://127.0.0.1:4443/"), plain.count("http://127.0.0.1:80/"))
 
     @unittest.skipUnless(demo.default_real_dir().is_dir(), "real documents absent")
     def test_real_board_serves_the_documents_unchanged(self):

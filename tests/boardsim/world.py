@@ -152,18 +152,23 @@ class World:
 
     # ----- documents ----------------------------------------------------------
 
-    def read_static(self, url_path):
-        """(bytes, mtime) of a world file, or None."""
+    def read_static(self, url_path, https_host=None):
+        """(bytes, mtime) of a world file, or None. With https_host the
+        menu's http:// links to its hosts become https:// links to it."""
         with self.lock:
             path = self.file_for(url_path)
             if path is None:
                 return None
             data = path.read_bytes()
             if path == self.root / "bbsmenu.html":
-                data = self.substitute(data)
+                data = self.substitute(data, https_host)
             return data, self.mtime(path)
 
-    def substitute(self, data):
+    def substitute(self, data, https_host=None):
+        if https_host:
+            for name in ("HOST", "PINKHOST", "MACHIHOST"):
+                data = data.replace(("http://{%s}" % name).encode("ascii"),
+                                    ("https://" + https_host).encode("ascii"))
         for name, value in self.hosts.items():
             data = data.replace(("{%s}" % name).encode("ascii"), value.encode("ascii"))
         return data
