@@ -551,7 +551,7 @@ void BLooper::RelockFully(int32 depth)
 
 // #pragma mark - registry
 
-BLooper* BLooper::LockLooper(int32 token)
+BLooper* BLooper::LockLooper(int32 token, bigtime_t timeout)
 {
 	BLooper* looper = nullptr;
 	std::shared_ptr<LooperControl> control;
@@ -564,7 +564,7 @@ BLooper* BLooper::LockLooper(int32 token)
 		looper = it->second.first;
 		control = it->second.second;
 	}
-	if (looper_registry::Lock(*control, B_INFINITE_TIMEOUT) != B_OK)
+	if (looper_registry::Lock(*control, timeout) != B_OK)
 		return nullptr;
 	return looper;
 }

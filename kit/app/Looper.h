@@ -77,13 +77,16 @@ public:
 	int32 UnlockFully();
 	void RelockFully(int32 depth);
 
-	// Registry: locks the looper with that token if it is still alive.
-	static BLooper* LockLooper(int32 token);
+	// Registry: locks the looper with that token if it is still alive;
+	// nullptr when it is gone, quitting or (with a timeout) still busy.
+	static BLooper* LockLooper(int32 token, bigtime_t timeout = B_INFINITE_TIMEOUT);
 	// Locks `looper` if it is still alive, using the pointer only as a key:
 	// for a worker whose looper may be gone (Lock() on a deleted object is
 	// undefined). A token or a messenger also tells a new looper at the same
 	// address from the old one; this does not.
 	static bool LockIfAlive(const BLooper* looper);
+	// Same caveat: a looper that must be reached later is kept as a
+	// messenger, not as a pointer checked with this.
 	static bool IsAlive(const BLooper* looper);
 	static BLooper* LooperForThread(thread_id thread);
 	// True when every running looper (but the caller's own) has an empty

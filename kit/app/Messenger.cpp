@@ -126,6 +126,18 @@ bool BMessenger::LockTarget() const
 	return !fFileManager && BLooper::LockLooper(fLooperToken) != nullptr;
 }
 
+status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
+{
+	std::shared_ptr<LooperControl> control
+		= fFileManager ? nullptr : looper_registry::ForToken(fLooperToken);
+	if (!control)
+		return B_BAD_HANDLER;
+	status_t status = looper_registry::Lock(*control, timeout);
+	if (status == B_TIMED_OUT)
+		return status;
+	return status == B_OK ? B_OK : B_BAD_HANDLER;
+}
+
 status_t BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
 {
 	BMessage message(command);

@@ -25,6 +25,10 @@ public:
 	bool IsTargetLocal() const { return true; }
 	BHandler* Target(BLooper** looper) const;
 	bool LockTarget() const;
+	// B_OK with the target's looper locked; B_TIMED_OUT while another
+	// thread holds it past the timeout (0: do not wait); B_BAD_HANDLER when
+	// the target is gone or quitting.
+	status_t LockTargetWithTimeout(bigtime_t timeout) const;
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
 		bigtime_t timeout = -1) const;

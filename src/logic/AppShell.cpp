@@ -7,7 +7,7 @@ BLooper* AppShell::CreateWindow(Window, BRect)
 	return nullptr;
 }
 
-void AppShell::ShowWindow(BLooper*)
+void AppShell::ShowWindow(const BMessenger&, Window)
 {
 }
 

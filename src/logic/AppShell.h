@@ -11,6 +11,7 @@
 #include "SupportDefs.h"
 
 class BLooper;
+class BMessenger;
 
 // Metrics of the plain system font that two settings defaults depend on.
 struct PlainFontMetrics {
@@ -30,7 +31,10 @@ public:
 	// The answer is the window's looper (messages for it go there), or
 	// nullptr when there is no such window.
 	virtual BLooper* CreateWindow(Window which, BRect frame);
-	virtual void ShowWindow(BLooper* window);
+	// Shows a window CreateWindow made, reached through its messenger: a
+	// window may close and be deleted on its own thread at any time, and
+	// a new looper may then take its address.
+	virtual void ShowWindow(const BMessenger& window, Window which);
 	// A modal information alert; blocks until answered. Answers the index
 	// of the chosen button, or -1 when no alert can be shown.
 	virtual int32 Ask(const char* title, const char* text, const char* button0,

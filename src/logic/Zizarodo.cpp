@@ -75,9 +75,10 @@ a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
 	// The service of the last run (an unknown name keeps the first).
 	SetCurReader(BString(fSettings->GetString(kSETTING_LAST_SERVICE, "")).String());
 	BRect frame = SaneFrame(fSettings->GetRect(kSETTING_WINDOW_RECT));
-	fMainWindow = fShell->CreateWindow(AppShell::Window::kMain, frame);
-	if (fMainWindow != nullptr)
-		fShell->ShowWindow(fMainWindow);
+	if (BLooper* window = fShell->CreateWindow(AppShell::Window::kMain, frame)) {
+		fMainWindow = BMessenger(nullptr, window);
+		fShell->ShowWindow(fMainWindow, AppShell::Window::kMain);
+	}
 }
 
 a2chViewer::~a2chViewer()
@@ -237,46 +238,52 @@ void a2chViewer::SetCurReader(const char* name)
 	}
 }
 
-BLooper* a2chViewer::OpenWindow(BLooper*& window, AppShell::Window which)
+BMessenger a2chViewer::OpenWindow(BMessenger& window, AppShell::Window which)
 {
-	// A window that went away without telling us is made again.
-	if (window != nullptr && !BLooper::IsAlive(window))
-		window = nullptr;
-	if (window == nullptr)
-		window = fShell->CreateWindow(which, BRect());
+	// A window that went away without telling us is made again. Its token
+	// tells it from a new looper that may have its old address.
+	if (!window.IsValid()) {
+		window = BMessenger();
+		if (BLooper* made = fShell->CreateWindow(which, BRect()))
+			window = BMessenger(nullptr, made);
+	}
 	// A command whose window the program does not have yet says so rather
 	// than doing nothing.
-	if (window == nullptr)
+	if (!window.IsValid())
 		NotImplemented();
 	return window;
 }
 
+void a2chViewer::ShowDialog(BMessenger& window, AppShell::Window which)
+{
+	BMessenger target = OpenWindow(window, which);
+	if (target.IsValid())
+		fShell->ShowWindow(target, which);
+}
+
 void a2chViewer::OpenFindWindow()
 {
-	if (BLooper* window = OpenWindow(fFindWindow, AppShell::Window::kFind))
-		fShell->ShowWindow(window);
+	ShowDialog(fFindWindow, AppShell::Window::kFind);
 }
 
 void a2chViewer::OpenJumpWindow()
 {
-	if (BLooper* window = OpenWindow(fJumpWindow, AppShell::Window::kJump))
-		fShell->ShowWindow(window);
+	ShowDialog(fJumpWindow, AppShell::Window::kJump);
 }
 
 void a2chViewer::OpenPreference()
 {
-	if (BLooper* window = OpenWindow(fPrefWindow, AppShell::Window::kPreferences))
-		fShell->ShowWindow(window);
+	ShowDialog(fPrefWindow, AppShell::Window::kPreferences);
 }
 
 void a2chViewer::OpenWriteThreadWindow(BMessage* message)
 {
-	BLooper* window = OpenWindow(fWriteWindow, AppShell::Window::kWrite);
-	if (window == nullptr)
+	BMessenger window = OpenWindow(fWriteWindow, AppShell::Window::kWrite);
+	if (!window.IsValid())
 		return;
 	if (message != nullptr)
-		BMessenger(window).SendMessage(message);
-	fShell->ShowWindow(window);
+		window.SendMessage(message);
+	fShell->ShowWindow(window, AppShell::Window::kWrite);
 }
 
 void a2chViewer::DoFind(BMessage* message, bool findagain)
@@ -300,8 +307,7 @@ void a2chViewer::DoFind(BMessage* message, bool findagain)
 
 void a2chViewer::SendToMainWindow(BMessage* message)
 {
-	if (fMainWindow != nullptr)
-		BMessenger(fMainWindow).SendMessage(message);
+	fMainWindow.SendMessage(message);
 }
 
 int32 a2chViewer::Alert()
@@ -361,7 +367,7 @@ void a2chViewer::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case kMSG_CLOSE_WRITE_WINDOW:
-			fWriteWindow = nullptr;
+			fWriteWindow = BMessenger();
 			break;
 		case kMENU_EDIT_FIND:
 			OpenFindWindow();
@@ -411,6 +417,6 @@ bool a2chViewer::QuitRequested()
 	}
 	delete fSettings;
 	fSettings = nullptr;
-	fMainWindow = fFindWindow = fJumpWindow = fPrefWindow = fWriteWindow = nullptr;
+	fMainWindow = fFindWindow = fJumpWindow = fPrefWindow = fWriteWindow = BMessenger();
 	return true;
 }

@@ -15,6 +15,7 @@
 
 #include "AppShell.h"
 #include "Application.h"
+#include "Messenger.h"
 #include "String.h"
 
 #include <functional>
@@ -79,7 +80,7 @@ public:
 	void NotImplemented();
 
 	TSettings* Settings() const { return fSettings; }
-	BLooper* MainWindow() const { return fMainWindow; }
+	const BMessenger& MainWindow() const { return fMainWindow; }
 	AppShell* Shell() const { return fShell.get(); }
 
 	enum class DefaultMode { kAll, kMissingOnly };
@@ -95,15 +96,20 @@ private:
 	void ReleaseReader();
 	void SendToMainWindow(BMessage* message);
 	void SetOffLine(bool offline);
-	BLooper* OpenWindow(BLooper*& window, AppShell::Window which);
+	// Answers the window, made anew when the one kept is gone; an invalid
+	// messenger when the program has no such window.
+	BMessenger OpenWindow(BMessenger& window, AppShell::Window which);
+	void ShowDialog(BMessenger& window, AppShell::Window which);
 
 	std::unique_ptr<AppShell> fShell;
 	TSettings* fSettings = nullptr;
-	BLooper* fMainWindow = nullptr;
-	BLooper* fFindWindow = nullptr;
-	BLooper* fJumpWindow = nullptr;
-	BLooper* fPrefWindow = nullptr;
-	BLooper* fWriteWindow = nullptr;
+	// By token, never by pointer: each window deletes itself on its own
+	// thread when it closes.
+	BMessenger fMainWindow;
+	BMessenger fFindWindow;
+	BMessenger fJumpWindow;
+	BMessenger fPrefWindow;
+	BMessenger fWriteWindow;
 	int32 fTarget = 0;
 	BString fFindString;
 	BString fSettingsNotice;   // shown once the program runs

@@ -32,6 +32,8 @@ public:
 	// progress holds: once the thread runs, the window shows itself when
 	// it gets to the request (after the post and the thread message).
 	void ShowWhenFree();
+	// What ShowWhenFree posts; a messenger may send it to a running window.
+	enum : uint32 { kSHOW_WHEN_FREE = 0x5F575357 };	// '_WSW'
 
 	BTextView* TextView() const { return fTextView; }
 	// The thread posted to, and the cookie the server gave us.
@@ -40,8 +42,6 @@ public:
 	const char* Cookie() const { return fProtocol.Cookie().String(); }
 
 private:
-	enum : uint32 { kSHOW_WHEN_FREE = 0x5F575357 };	// '_WSW'
-
 	void SetThread(BMessage* message);
 	void Post();
 

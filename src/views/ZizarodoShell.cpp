@@ -5,6 +5,7 @@
 #include "FindWindow.h"
 #include "Font.h"
 #include "JumpWindow.h"
+#include "Messenger.h"
 #include "PrefWindow.h"
 #include "ThreadWriteWindow.h"
 #include "mainWindow.h"
@@ -26,15 +27,26 @@ BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
 	return nullptr;
 }
 
-void ZizarodoShell::ShowWindow(BLooper* looper)
+void ZizarodoShell::ShowWindow(const BMessenger& target, Window which)
 {
-	// The post window may be busy posting; the application must not wait
-	// for it.
-	if (auto* write = dynamic_cast<ThreadWriteWindow*>(looper))
-		write->ShowWhenFree();
-	// Show() takes the window's lock itself.
+	// The post window may be busy posting with its lock held; the
+	// application must not wait for it, so a busy one is asked by message.
+	const bool write = which == Window::kWrite;
+	const status_t locked = target.LockTargetWithTimeout(write ? 0 : B_INFINITE_TIMEOUT);
+	if (locked == B_TIMED_OUT && write) {
+		target.SendMessage(ThreadWriteWindow::kSHOW_WHEN_FREE);
+		return;
+	}
+	if (locked != B_OK)
+		return;
+	// Locked by token: the window cannot go away until we unlock.
+	BLooper* looper = nullptr;
+	target.Target(&looper);
+	if (auto* post = dynamic_cast<ThreadWriteWindow*>(looper))
+		post->ShowWhenFree();
 	else if (auto* window = dynamic_cast<BWindow*>(looper))
 		window->Show();
+	looper->Unlock();
 }
 
 int32 ZizarodoShell::Ask(const char* title, const char* text, const char* button0,

@@ -11,7 +11,7 @@
 class ZizarodoShell : public AppShell {
 public:
 	BLooper* CreateWindow(Window which, BRect frame) override;
-	void ShowWindow(BLooper* window) override;
+	void ShowWindow(const BMessenger& window, Window which) override;
 	// Runs on the caller's thread (the application's, or the main window's
 	// for the thread list's questions) until a button is pressed.
 	int32 Ask(const char* title, const char* text, const char* button0,

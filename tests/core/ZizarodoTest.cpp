@@ -3,6 +3,7 @@
 #include "AppDefs.h"
 #include "BBSHandler.h"
 #include "List.h"
+#include "Messenger.h"
 #include "Node.h"
 #include "StorageDefs.h"
 #include "TSettings.h"
@@ -12,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,33 @@ private:
 	std::vector<BMessage> fMessages;
 };
 
+// A looper that takes the same memory whenever that is free, as an
+// allocator may: the next one made after it is deleted has its address.
+class SameAddressLooper : public RecordingLooper {
+public:
+	static void* operator new(size_t size)
+	{
+		bool expected = false;
+		if (size <= sizeof(sSlot) && sTaken.compare_exchange_strong(expected, true))
+			return sSlot;
+		return ::operator new(size);
+	}
+
+	static void operator delete(void* memory)
+	{
+		if (memory == sSlot)
+			sTaken.store(false);
+		else
+			::operator delete(memory);
+	}
+
+	static void* Slot() { return sSlot; }
+
+private:
+	alignas(std::max_align_t) static inline unsigned char sSlot[4096];
+	static inline std::atomic<bool> sTaken{false};
+};
+
 struct Question {
 	std::string title;
 	std::string text;
@@ -76,8 +106,9 @@ class FakeShell : public AppShell {
 public:
 	~FakeShell() override
 	{
-		for (auto& [which, looper] : created) {
-			if (looper->Lock())
+		// By token: a window may have quit and been deleted already.
+		for (int32 token : tokens) {
+			if (BLooper* looper = BLooper::LockLooper(token))
 				looper->Quit();
 		}
 	}
@@ -88,13 +119,18 @@ public:
 			mainFrame = frame;
 		if (std::find(missing.begin(), missing.end(), which) != missing.end())
 			return nullptr;
-		auto* looper = new RecordingLooper;
+		RecordingLooper* looper = which == sameAddress ? new SameAddressLooper
+			: new RecordingLooper;
 		looper->Run();
 		created.push_back({which, looper});
+		tokens.push_back(looper->Token());
 		return looper;
 	}
 
-	void ShowWindow(BLooper* window) override { shown.push_back(window); }
+	void ShowWindow(const BMessenger& window, Window) override
+	{
+		shown.push_back(window.LooperToken());
+	}
 
 	int32 Ask(const char* title, const char* text, const char* button0,
 		const char* button1, const char* button2) override
@@ -128,9 +164,12 @@ public:
 	}
 
 	std::vector<std::pair<Window, RecordingLooper*>> created;
+	std::vector<int32> tokens;
+	// This window is made as a SameAddressLooper.
+	std::optional<Window> sameAddress;
 	// Windows this shell cannot make, as a program without them.
 	std::vector<Window> missing;
-	std::vector<BLooper*> shown;
+	std::vector<int32> shown;   // looper tokens
 	std::vector<Question> questions;
 	BRect mainFrame;
 	int32 answer = -1;
@@ -226,7 +265,7 @@ TEST_F(ZizarodoTest, FirstStartMakesFoldersDefaultsWindowAndReaders)
 
 	EXPECT_EQ(fShell->mainFrame, BRect(50, 30, 620, 400));
 	ASSERT_EQ(fShell->shown.size(), 1u);
-	EXPECT_EQ(fShell->shown[0], Main());
+	EXPECT_EQ(fShell->shown[0], Main()->Token());
 
 	BList* readers = fApp->ReaderList();
 	ASSERT_EQ(readers->CountItems(), 3);
@@ -426,8 +465,33 @@ TEST_F(ZizarodoTest, SmallWindowsAreMadeOnceAndShownEveryTime)
 		Send(BMessage(command));
 		EXPECT_EQ(fShell->CountCreated(window), 1);
 		ASSERT_EQ(fShell->shown.size(), shownBefore + 2);
-		EXPECT_EQ(fShell->shown.back(), fShell->Last(window));
+		EXPECT_EQ(fShell->shown.back(), fShell->Last(window)->Token());
 	}
+}
+
+TEST_F(ZizarodoTest, ADialogThatClosedItselfIsMadeAnewThoughItsAddressIsTaken)
+{
+	Start();
+	fShell->sameAddress = AppShell::Window::kFind;
+	Send(BMessage(kMENU_EDIT_FIND));
+	RecordingLooper* closed = fShell->Last(AppShell::Window::kFind);
+	ASSERT_EQ(static_cast<void*>(closed), SameAddressLooper::Slot());
+	// Quit() from here returns once the looper's own thread deleted it.
+	ASSERT_TRUE(closed->Lock());
+	closed->Quit();
+	// A looper that is none of the program's windows takes its memory.
+	auto* stranger = new SameAddressLooper;
+	ASSERT_EQ(static_cast<void*>(stranger), SameAddressLooper::Slot());
+	stranger->Run();
+
+	Send(BMessage(kMENU_EDIT_FIND));
+	EXPECT_EQ(fShell->CountCreated(AppShell::Window::kFind), 2);
+	ASSERT_FALSE(fShell->shown.empty());
+	EXPECT_EQ(fShell->shown.back(), fShell->Last(AppShell::Window::kFind)->Token());
+	EXPECT_NE(fShell->shown.back(), stranger->Token());
+	EXPECT_TRUE(stranger->Drain().empty());
+	ASSERT_TRUE(stranger->Lock());
+	stranger->Quit();
 }
 
 TEST_F(ZizarodoTest, AWindowTheProgramLacksShowsTheNotice)

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -70,6 +71,10 @@ TEST(MessengerTest, NamesAHandlerInsideItsLooper)
 	EXPECT_EQ(looperCount.load(), 1);
 
 	ASSERT_TRUE(toLooper.LockTarget());
+	// Held here: another thread that will not wait is told so, not blocked.
+	status_t busy = B_OK;
+	std::thread([&] { busy = toLooper.LockTargetWithTimeout(0); }).join();
+	EXPECT_EQ(busy, B_TIMED_OUT);
 	delete handler;   // with the lock held, as the rules want
 	looper->Unlock();
 	EXPECT_FALSE(toHandler.IsValid());
@@ -93,6 +98,7 @@ TEST(MessengerTest, ADeadTargetIsASilentNoOp)
 
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_FALSE(copy.LockTarget());
+	EXPECT_EQ(copy.LockTargetWithTimeout(0), B_BAD_HANDLER);
 	BMessage message(kPing);
 	EXPECT_EQ(messenger.SendMessage(&message), B_BAD_HANDLER);
 	EXPECT_EQ(BMessenger().SendMessage(kPing), B_BAD_HANDLER);
