@@ -549,6 +549,7 @@ int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& in
 		int status = info.status;
 		permanent = permanent && IsPermanentRedirect(status);
 		hops << status << " " << TargetAddress(next).c_str() << "\n";
+		debug_printf("redirect: %d %s\n", status, TargetAddress(next).c_str());
 		info = asked;
 		target = next;
 	}

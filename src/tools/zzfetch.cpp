@@ -21,7 +21,12 @@
 // classification and the cookie collected so far, and every alert the
 // window would show. Its exit status is 0 when the server took the post.
 //
-// HOST is a name or name:port; PATH is the path without its leading "/"
+// HOST is a name or name:port, optionally after "https://" (TLS, port 443
+// unless given; --trace names the TLS version and the certificate
+// subject) or "http://"; a BOARDURI and a menu SOURCE may begin with either
+// too. Redirects are followed as the client follows them (a thread file
+// only to the same file name elsewhere), each hop printed as a
+// "redirect: STATUS ADDRESS" line. PATH is the path without its leading "/"
 // (one is dropped if given). --range N fetches as if N bytes were cached
 // (from byte N-1 on). Each command prints the answer's status and the
 // exchange's fields, an empty line, then the body bytes, all on stdout;
@@ -33,6 +38,7 @@
 // kCommands below.
 
 #include "BBS2chReader.h"
+#include "BoardAddress.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
 #include "BoardMenuParser.h"
@@ -92,6 +98,11 @@ int Report(int answer, const http_info& info, const BMallocIO& body)
 	std::printf("body_length: %d\n", info.body_length);
 	std::printf("gzipped: %d\n", int(info.gzipped));
 	std::printf("modified: %s\n", info.modified.String());
+	std::string_view hops(info.hops.String());
+	for (size_t end; (end = hops.find('\n')) != std::string_view::npos; hops.remove_prefix(end + 1))
+		std::printf("redirect: %.*s\n", int(end), hops.data());
+	if (!info.movedTo.IsEmpty())
+		std::printf("moved_to: %s%s\n", info.movedTo.String(), info.movedForGood ? " (for good)" : "");
 	std::printf("\n");
 	PrintBody(body);
 	std::fflush(stdout);
@@ -116,6 +127,7 @@ int CommandGet(int argc, char** argv)
 			return Usage();
 		}
 	}
+	info.follow = Redirects::kAny;
 	BMallocIO body;
 	int answer = get(argv[0], PathArgument(argv[1]), body, info);
 	return Report(answer, info, body);
@@ -185,6 +197,7 @@ int CommandMenu(int argc, char** argv)
 		return Usage();
 	http_info info;
 	info.gzipped = true;
+	info.follow = Redirects::kAny;
 	BMallocIO body;
 	int answer = get(host.String(), path.String(), body, info);
 	int result = ReportHead(answer, info);
@@ -209,12 +222,12 @@ int CommandSubject(int argc, char** argv)
 	}
 	if (!IsSafeBoardUri(argv[0]))
 		return Usage();
-	char host[kUriPartSize];
 	char board[kUriPartSize];
-	uri2host(argv[0], host, sizeof(host), board, sizeof(board));
+	uri2host(argv[0], nullptr, 0, board, sizeof(board));
 	std::string path = std::string(board) + "/subject.txt";
+	info.follow = Redirects::kAny;
 	BMallocIO body;
-	int answer = get(host, path.c_str(), body, info);
+	int answer = get(BoardServer(argv[0]).String(), path.c_str(), body, info);
 	int result = ReportHead(answer, info);
 	if (OkAnswer(answer)) {
 		std::string text = Utf8(body);
@@ -267,9 +280,10 @@ int CommandDat(int argc, char** argv)
 	}
 	if (!IsSafeBoardUri(argv[0]) || !IsSafeDatName(argv[1]))
 		return Usage();
-	char host[kUriPartSize];
 	char board[kUriPartSize];
-	uri2host(argv[0], host, sizeof(host), board, sizeof(board));
+	uri2host(argv[0], nullptr, 0, board, sizeof(board));
+	BString server = BoardServer(argv[0]);
+	const char* host = server.String();
 	std::string dat = argv[1];
 	BMallocIO body;
 	int answer;
@@ -281,6 +295,7 @@ int CommandDat(int argc, char** argv)
 		answer = matchbbsthreadget(host, path.c_str(), body, info);
 	} else {
 		std::string path = std::string(board) + "/dat/" + dat;
+		info.follow = Redirects::kSameFile;
 		answer = get(host, path.c_str(), body, info);
 	}
 	int result = ReportHead(answer, info);
