@@ -139,15 +139,24 @@ RedirectCheck ResolveRedirect(const RequestTarget& from, std::string_view locati
 		query = path.substr(question);
 		path = path.substr(0, question);
 	}
+	// The folder of the address asked is that of its path, never of its query.
+	std::string_view basePath(from.path);
+	std::string_view baseQuery;
+	if (size_t question = basePath.find('?'); question != std::string_view::npos) {
+		baseQuery = basePath.substr(question);
+		basePath = basePath.substr(0, question);
+	}
 	std::string joined;
-	if (path.starts_with("/")) {
+	if (path.empty()) {
+		joined = std::string(basePath);
+		if (query.empty())
+			query = baseQuery;
+	} else if (path.starts_with("/")) {
 		joined = std::string(path.substr(1));
 	} else {
-		size_t last = from.path.rfind('/');
-		joined = (last == std::string::npos ? std::string() : from.path.substr(0, last + 1))
-			+ std::string(path);
-		if (path.empty())
-			joined = from.path;
+		size_t last = basePath.rfind('/');
+		joined = std::string(last == std::string_view::npos ? std::string_view()
+			: basePath.substr(0, last + 1)) + std::string(path);
 	}
 	to->host = host;
 	to->path = RemoveDotSegments(joined) + std::string(query);
