@@ -381,7 +381,7 @@ TEST_F(HttpGet, ConnectionThatNeverCompletesTimesOut)
 	EXPECT_LT(took, 5 * 1000000LL);
 }
 
-TEST_F(HttpGet, ConcurrentFetchesStayApart)
+TEST_P(HttpGetOver, ConcurrentFetchesStayApart)
 {
 	const std::vector<std::string> paths = {"news4vip/dat/1150000250.dat",
 		"news4vip/dat/1150001000.dat", "pinkqa/dat/1160000080.dat", "prog/dat/1152000080.dat"};
