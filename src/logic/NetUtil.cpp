@@ -45,6 +45,7 @@ constexpr int32 kMaxDeadlineSeconds = 24 * 60 * 60;
 std::atomic<bigtime_t> sIdleTimeout{30 * 1000000LL};
 std::atomic<bigtime_t> sDeadline{0}; // 0: the setting decides
 thread_local std::string sLastError;
+thread_local const std::function<void(size_t)>* sProgress = nullptr;
 
 void EmptyStream(BMallocIO& stream)
 {
@@ -156,6 +157,8 @@ Transfer ReceiveAll(HttpConnection& connection, BMallocIO& nbuf, const HttpLimit
 		}
 		size_t from = total > 3 ? total - 3 : 0;
 		total += size_t(received);
+		if (sProgress != nullptr)
+			(*sProgress)(total);
 		const char* text = (const char*)nbuf.Buffer();
 		if (!headSeen && std::string_view(text + from, total - from).find("\r\n\r\n")
 				!= std::string_view::npos) {
@@ -291,6 +294,18 @@ bigtime_t http_request_deadline()
 const char* http_last_error()
 {
 	return sLastError.c_str();
+}
+
+HttpProgressScope::HttpProgressScope(std::function<void(size_t received)> progress)
+	:
+	fProgress(std::move(progress))
+{
+	sProgress = fProgress ? &fProgress : nullptr;
+}
+
+HttpProgressScope::~HttpProgressScope()
+{
+	sProgress = nullptr;
 }
 
 status_t getData(const char* requestheader, const char* host, BMallocIO& nbuf)

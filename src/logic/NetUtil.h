@@ -16,6 +16,7 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
+#include <functional>
 
 enum {
 	HTTP_OK = 200,
@@ -136,6 +137,20 @@ bigtime_t http_idle_timeout();
 // set) unless a time is set here (tests; 0 gives the setting back).
 void set_http_request_deadline(bigtime_t deadline);
 bigtime_t http_request_deadline();
+
+// While it lives, every request the creating thread makes reports to
+// progress the bytes of its answer received so far, after each piece that
+// arrives (any thread may have its own; scopes do not nest).
+class HttpProgressScope {
+public:
+	explicit HttpProgressScope(std::function<void(size_t received)> progress);
+	~HttpProgressScope();
+	HttpProgressScope(const HttpProgressScope&) = delete;
+	HttpProgressScope& operator=(const HttpProgressScope&) = delete;
+
+private:
+	std::function<void(size_t)> fProgress;
+};
 
 // Why the last get, matchbbsthreadget or getData of the calling thread
 // failed, in English for traces ("" after a success). The same text goes

@@ -324,12 +324,10 @@ BoardListView::SetBBS(bool forceNetLoad)
 	BString uri = fCureader->MenuAddress();
 	status_t started = fFetch.Start(this, "BoardMenuFetch", [page, status, uri]() {
 		*status = BBSHandler::FetchMenuPage(uri.String(), true, *page);
-	});
+	}, fQuietFetch ? nullptr : uri.String());
 	if (started != B_OK)
 		return started;
 	fFetchQuiet = fQuietFetch;
-	if (!fFetchQuiet)
-		PostReceiving(Window(), uri.String());
 	fFetchedPage = page;
 	fFetchStatus = status;
 	return B_OK;

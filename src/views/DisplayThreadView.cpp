@@ -253,12 +253,11 @@ DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
 	// when its call returns.
 	status_t started = fFetch.Start(this, "DatFetch", [pending]() {
 		pending->cache.Download(pending->request, pending->answer);
-	});
+	}, job->message.GetString(kFIELD_HOST, ""));
 	if (started != B_OK) {
 		Finish(*job, {-1, -1, DatOutcome::kNoAnswer});
 		return;
 	}
-	PostReceiving(Window(), job->message.GetString(kFIELD_HOST, ""));
 	fPending = std::move(pending);
 }
 

@@ -18,8 +18,8 @@ PostStatusText(BLooper* window, const char* text)
 	window->PostMessage(&message);
 }
 
-void
-PostReceiving(BLooper* window, const char* uri)
+BString
+ReceivingText(const char* uri)
 {
 	const char* start = uri != nullptr ? uri : "";
 	if (const char* scheme = strstr(start, "://"))
@@ -30,5 +30,19 @@ PostReceiving(BLooper* window, const char* uri)
 		host.Truncate(slash);
 	BString text("受信中 ");
 	text << host;
-	PostStatusText(window, text.String());
+	return text;
+}
+
+BString
+ReceivingText(const char* uri, size_t received)
+{
+	BString text = ReceivingText(uri);
+	text << " " << int64((received + 1023) / 1024) << " KB";
+	return text;
+}
+
+void
+PostReceiving(BLooper* window, const char* uri)
+{
+	PostStatusText(window, ReceivingText(uri).String());
 }

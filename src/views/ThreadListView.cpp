@@ -388,12 +388,11 @@ ThreadListView::StartFetch(const char* datname)
 	BString uri(fCacheDir->BoardUri());
 	status_t started = fFetch.Start(this, "IndexFetch", [pending, uri]() {
 		SubjectLoader::Download(uri, pending->request, pending->answer);
-	});
+	}, uri.String());
 	if (started != B_OK) {
 		Notice("サーバーに接続できません", "OK");
 		return;
 	}
-	PostReceiving(Window(), uri.String());
 	fPending = pending;
 }
 
