@@ -24,6 +24,10 @@
 namespace {
 
 constexpr char kLoaderName[] = "InsertMona";
+// How long the loader holds the window lock for one batch, about, and the
+// most responses a batch may hold.
+constexpr bigtime_t kBatchTime = 4000;
+constexpr int32 kMaxBatch = 64;
 constexpr char kNewMarkerText[] = "ここから新着\n";
 
 void
@@ -341,8 +345,10 @@ K2chTextView::GoTo(int32 offset, uint32 seekMode, disp_mode mode)
 }
 
 // The loader's body. Holds the window lock only while it appends one
-// response, so input and drawing go on between two of them. Without a
-// window (the view is not shown) it runs on the caller's thread.
+// batch of responses, so input and drawing go on between two of them; the
+// batch grows or shrinks so that the lock is held about kBatchTime, and
+// the progress text goes at most once a time slice. Without a window (the
+// view is not shown) it runs on the caller's thread.
 void
 K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 {
@@ -371,20 +377,34 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 
 	auto layout = std::make_unique<ResponseLayout>(fDat);
 	char status[32];
-	for (int32 i = from; i < last && !stopped(); i++) {
+	int32 batch = 1;
+	bigtime_t lastStatus = 0;
+	for (int32 i = from; i < last && !stopped();) {
 		if (!lock())
 			break;
+		bigtime_t began = system_time();
+		int32 end = std::min(last, i + batch);
 		BeginBatch();
-		if (i == newFrom) {
-			fMarkerOffset = TextLength();
-			Append(kNewMarkerText, int32(sizeof(kNewMarkerText) - 1), MStyle::NEWMARK());
+		for (; i < end && !stopped(); i++) {
+			if (i == newFrom) {
+				fMarkerOffset = TextLength();
+				Append(kNewMarkerText, int32(sizeof(kNewMarkerText) - 1), MStyle::NEWMARK());
+			}
+			fThread.push_back(TextLength());
+			layout->InsertThread(i, *this);
 		}
-		fThread.push_back(TextLength());
-		layout->InsertThread(i, *this);
 		EndBatch();
 		unlock();
-		snprintf(status, sizeof(status), "Insert %ld", long(i + 1));
-		SendStatus(window, status);
+		bigtime_t now = system_time();
+		if (now - began < kBatchTime / 2 && batch < kMaxBatch)
+			batch *= 2;
+		else if (now - began > kBatchTime && batch > 1)
+			batch /= 2;
+		if (i >= last || now - lastStatus >= ThreadLoader::kSlice) {
+			snprintf(status, sizeof(status), "Insert %ld", long(i));
+			SendStatus(window, status);
+			lastStatus = now;
+		}
 		// Input, drawing and the status text go first.
 		if (loader != nullptr)
 			loader->Yield(window, this, kLoaderYield);

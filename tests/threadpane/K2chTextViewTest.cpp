@@ -13,6 +13,7 @@
 #include <ScrollBar.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -114,17 +115,22 @@ TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
 	EXPECT_EQ(texts.front(), "受信中 " + fSim->Host());
 	EXPECT_EQ(texts.back(), "新着 250 件");
 	texts.erase(texts.begin());
-	ASSERT_GE(texts.size(), expected.size() + 100);
+	ASSERT_GE(texts.size(), expected.size() + 1);
 	// The loader may post its first texts before the spawn message.
 	std::vector<std::string> head(texts.begin(), texts.begin() + 3);
 	EXPECT_EQ(head, std::vector<std::string>(expected.begin(), expected.begin() + 3));
-	std::vector<std::string> inserts;
+	// The loader appends in batches and tells its count once a batch at
+	// most: the counts grow, and the last one is the whole page.
+	std::vector<int32> inserts;
 	for (const std::string& text : texts)
 		if (text.rfind("Insert ", 0) == 0)
-			inserts.push_back(text);
-	ASSERT_EQ(inserts.size(), 100u);
-	for (int32 k = 0; k < 100; k++)
-		EXPECT_EQ(inserts[size_t(k)], "Insert " + std::to_string(k + 1));
+			inserts.push_back(std::atoi(text.c_str() + 7));
+	ASSERT_FALSE(inserts.empty());
+	ASSERT_LE(inserts.size(), 100u);
+	EXPECT_TRUE(std::is_sorted(inserts.begin(), inserts.end()));
+	EXPECT_EQ(std::adjacent_find(inserts.begin(), inserts.end()), inserts.end());
+	EXPECT_GE(inserts.front(), 1);
+	EXPECT_EQ(inserts.back(), 100);
 	EXPECT_NE(std::find(texts.begin(), texts.end(), expected[3]), texts.end());
 
 	std::vector<BMessage> counts = fWindow->Received(kMSG_UPDATE_THREADCOUNT);
@@ -161,7 +167,8 @@ TEST_F(ThreadPaneTest, PagingWhileRenderingStopsTheLoaderFirst)
 	ASSERT_NE(relock, texts.end());
 	EXPECT_LT(unlock, relock);
 	// The stopped loader appended nothing: the command waited for it first.
-	EXPECT_EQ(std::find(texts.begin(), unlock, "Insert 1"), unlock);
+	EXPECT_EQ(std::find_if(texts.begin(), unlock,
+		[](const std::string& text) { return text.rfind("Insert ", 0) == 0; }), unlock);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 	EXPECT_EQ(fWindow->Received(kMSG_THREAD_END).size(), 1u);
 }
@@ -445,4 +452,24 @@ TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 	reset_beep_count();
 	Command(kMENU_THREAD_GO_NEW);
 	EXPECT_EQ(beep_count(), 1);
+}
+
+TEST_F(ThreadPaneTest, WholeRenderTellsItsCountOnceASliceAtMost)
+{
+	OpenThread(kBoard, "1150001000.dat");
+	fWindow->ClearReceived();
+	bigtime_t start = system_time();
+	Command(kMENU_THREAD_SHOW_All);
+	bigtime_t took = system_time() - start;
+	EXPECT_EQ(RenderedNumbers(), Range(1, 1000));
+
+	std::vector<std::string> inserts;
+	for (const std::string& text : fWindow->StatusTexts())
+		if (text.rfind("Insert ", 0) == 0)
+			inserts.push_back(text);
+	ASSERT_FALSE(inserts.empty());
+	EXPECT_EQ(inserts.back(), "Insert 1000");
+	// The first batch and the last tell theirs at once.
+	EXPECT_LE(int64(inserts.size()), took / ThreadLoader::kSlice + 2);
+	EXPECT_LT(inserts.size(), 1000u);
 }
