@@ -17,6 +17,7 @@
 #include <Window.h>
 
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 
 namespace {
@@ -68,6 +69,12 @@ OpenAtSetting()
 
 }	// namespace
 
+// Held while an answer is stored into a cache file, and while a cache file
+// is read to prepare a fetch: a refresh never reads a copy half-written.
+namespace {
+std::mutex sStoreLock;
+}	// namespace
+
 struct DisplayThreadView::PendingDat {
 	PendingDat(const BMessage& thread, bool isNew)
 		:
@@ -85,6 +92,11 @@ struct DisplayThreadView::PendingDat {
 	std::unique_ptr<BFile> file = std::make_unique<BFile>();
 	DatRequest request;
 	DatAnswer answer;
+	// Under sStoreLock: cleared by a cancel, so that a worker that has not
+	// begun to store the answer drops it; stored once it has.
+	bool live = true;
+	bool stored = false;
+	DatFetchResult result{-1, -1, DatOutcome::kNoAnswer};
 };
 
 DisplayThreadView::DisplayThreadView(BRect frame)
@@ -219,6 +231,12 @@ DisplayThreadView::CancelFetch()
 	if (!fFetch.IsPending())
 		return false;
 	fFetch.Cancel();
+	if (fPending != nullptr) {
+		// Waits for a store on its way: the answer was whole by then, and
+		// is kept; an answer not yet being stored is dropped unwritten.
+		std::lock_guard<std::mutex> guard(sStoreLock);
+		fPending->live = false;
+	}
 	fPending.reset();
 	return true;
 }
@@ -228,15 +246,20 @@ DisplayThreadView::Load(const BMessage& thread, bool uselocal, bool isNew)
 {
 	CancelFetch();
 	auto pending = std::make_shared<PendingDat>(thread, isNew);
+	std::unique_lock<std::mutex> reading(sStoreLock);
 	if (uselocal) {
 		if (pending->cache.LoadLocalDat(pending->file.get()) == B_OK) {
+			reading.unlock();
 			Finish(*pending, {0, 0, DatOutcome::kNotModified});
 			return;
 		}
 		// Either button goes on on-line once; the switch stays off-line.
+		reading.unlock();
 		ShowAlert(kOfflineText, kGoOnlineButton);
+		reading.lock();
 	}
 	pending->request = pending->cache.Prepare(pending->file.get());
+	reading.unlock();
 	if (pending->cache.InitCheck() != B_OK) {
 		Finish(*pending, pending->cache.Apply(pending->file.get(), pending->request,
 			pending->answer));
@@ -251,8 +274,16 @@ DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
 	PendingDat* job = pending.get();
 	// The worker keeps its own reference: a cancelled fetch's memory goes
 	// when its call returns.
+	// The worker also stores the answer (its file writes and syncs take
+	// long), unless the fetch was cancelled first; the pane shows it.
 	status_t started = fFetch.Start(this, "DatFetch", [pending]() {
 		pending->cache.Download(pending->request, pending->answer);
+		std::lock_guard<std::mutex> guard(sStoreLock);
+		if (!pending->live)
+			return;
+		pending->result = pending->cache.Apply(pending->file.get(), pending->request,
+			pending->answer);
+		pending->stored = true;
 	}, job->message.GetString(kFIELD_HOST, ""));
 	if (started != B_OK) {
 		Finish(*job, {-1, -1, DatOutcome::kNoAnswer});
@@ -267,8 +298,11 @@ DisplayThreadView::DatFetched(BMessage* message)
 	if (!fFetch.Accept(message) || fPending == nullptr)
 		return;
 	std::shared_ptr<PendingDat> pending = std::move(fPending);
-	DatFetchResult result = pending->cache.Apply(pending->file.get(), pending->request,
-		pending->answer);
+	DatFetchResult result = pending->result;
+	if (!pending->stored) {
+		std::lock_guard<std::mutex> guard(sStoreLock);
+		result = pending->cache.Apply(pending->file.get(), pending->request, pending->answer);
+	}
 	pending->fetched = true;
 	Finish(*pending, result);
 }
