@@ -126,13 +126,11 @@ void HeadlessDisplay::ShowWindow(BWindow* window, const std::shared_ptr<HostPeer
 		}
 		return;
 	}
-	if (peer->TakesFocus())
-		SetActive(peer);
 	auto* alert = dynamic_cast<BAlert*>(window);
-	if (alert == nullptr)
-		return;
 	int32 answer = -1;
-	{
+	// Noted before the alert becomes active: a test that waits for the
+	// active alert then finds its text (seen missing on two busy cores).
+	if (alert != nullptr) {
 		std::lock_guard<std::mutex> guard(mutex);
 		alertTexts.push_back(alert->Text());
 		alertsShown++;
@@ -141,6 +139,10 @@ void HeadlessDisplay::ShowWindow(BWindow* window, const std::shared_ptr<HostPeer
 			answers.pop_front();
 		}
 	}
+	if (peer->TakesFocus())
+		SetActive(peer);
+	if (alert == nullptr)
+		return;
 	// The caller holds the alert's lock: its buttons can be read here.
 	BButton* button = alert->ButtonAt(answer);
 	if (button == nullptr)
