@@ -28,6 +28,9 @@ case "$sanitize" in
     export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" ;;
   thread) build=build-tsan
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
+    # GLib's slice allocator hands memory between threads under locks TSan
+    # cannot see; plain malloc keeps it in sight (tests/tsan.supp).
+    export G_SLICE=always-malloc
     # The real-window smoke tests drive GTK, which is not built for TSan.
     ctest_args+=(-LE smoke) ;;
   *) echo "unknown sanitizer: $sanitize" >&2; exit 2 ;;
