@@ -5,6 +5,8 @@
 #   scripts/run-demo.sh
 # The server stops and the demo settings folder goes when the program quits.
 set -euo pipefail
+# Loopback only: the program stops loudly before it would reach another host.
+export ZZ_LOOPBACK_ONLY=1
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-deps.sh

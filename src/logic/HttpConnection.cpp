@@ -3,6 +3,9 @@
 
 #include "HttpConnection.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <OS.h>
 
 #include <atomic>
@@ -227,6 +230,22 @@ namespace {
 int ConnectFirst(const std::string& name, const std::string& port, const HttpLimits& limits,
 	BString* error)
 {
+	// The test suites set ZZ_LOOPBACK_ONLY: a test that would reach any
+	// other host (the default menu source, say) stops at once and loudly,
+	// before even a name lookup leaves the machine.
+	// A ".invalid" name never resolves anywhere: it fails as it would,
+	// without asking.
+	const char* loopbackOnly = getenv("ZZ_LOOPBACK_ONLY");
+	const bool guarded = loopbackOnly != nullptr && loopbackOnly[0] == '1';
+	if (guarded && name.ends_with(".invalid")) {
+		*error = "the host name does not resolve";
+		return -1;
+	}
+	if (guarded && name != "127.0.0.1" && name != "::1" && name != "localhost") {
+		fprintf(stderr, "ZZ_LOOPBACK_ONLY: refused to reach %s:%s\n", name.c_str(),
+			port.c_str());
+		abort();
+	}
 	addrinfo hints = {};
 	hints.ai_family = AF_UNSPEC;
 	hints.ai_socktype = SOCK_STREAM;

@@ -34,7 +34,7 @@ inline constexpr char kPREF_WINDOW_TITLE[] = "Zozo設定";
 // General.
 inline constexpr char kSETTING_OFFLINE[] = "OffLine";             // bool
 inline constexpr char kSETTING_BBS_NAME[] = "BBSName";            // string
-inline constexpr char kSETTING_BBS_SOURCE[] = "BBSSource";        // string: host[:port]/path
+inline constexpr char kSETTING_BBS_SOURCE[] = "BBSSource";        // string: [scheme]host[:port]/path
 // Where the user was at quit, shown again at the next start; a missing key
 // starts as a first run does.
 inline constexpr char kSETTING_LAST_SERVICE[] = "LastService";    // string: a reader's name
@@ -66,7 +66,7 @@ inline constexpr char DISPLAY_THREAD_RANGE[] = "res_disp_range";  // a count
 inline constexpr BRect kDEFAULT_WINDOW_RECT(50, 30, 620, 400);
 inline constexpr bool kDEFAULT_OFFLINE = true;
 inline constexpr char kDEFAULT_BBS_NAME[] = "2ch";
-inline constexpr char kDEFAULT_BBS_SOURCE[] = "menu.5ch.net/bbsmenu.html";
+inline constexpr char kDEFAULT_BBS_SOURCE[] = "https://menu.5ch.io/bbsmenu.html";
 inline constexpr char kDEFAULT_FONT_NAME[] = "Haru";
 inline constexpr char kDEFAULT_BOARD_FONT_SIZE[] = "10";
 inline constexpr char kDEFAULT_RESLIST_FONT_SIZE[] = "11";

@@ -5,6 +5,8 @@
 # text on screen. Screenshots stay in the output folder.
 #   smoke_dialogs.sh zizarodo zzsettings boardsim.py output-folder
 set -u
+# Loopback only: the program stops loudly before it would reach another host.
+export ZZ_LOOPBACK_ONLY=1
 APP=$1
 SETTINGS_TOOL=$2
 BOARDSIM=$3

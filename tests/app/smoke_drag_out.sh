@@ -6,6 +6,8 @@
 # Either way a bookmark file with the board's attributes must result.
 #   smoke_drag_out.sh zizarodo zzsettings boardsim.py xds_target output-folder
 set -u
+# Loopback only: the program stops loudly before it would reach another host.
+export ZZ_LOOPBACK_ONLY=1
 APP=$1
 SETTINGS_TOOL=$2
 BOARDSIM=$3

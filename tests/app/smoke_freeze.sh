@@ -7,6 +7,8 @@
 # under the red "ここから新着" marker ("freeze-marker.png").
 #   smoke_freeze.sh zizarodo zzsettings boardsim.py output-folder
 set -u
+# Loopback only: the program stops loudly before it would reach another host.
+export ZZ_LOOPBACK_ONLY=1
 APP=$1
 SETTINGS_TOOL=$2
 BOARDSIM=$3

@@ -9,6 +9,8 @@
 # thread pane fetched it again. Keeps its screenshots in the output folder.
 #   smoke_post.sh zizarodo zzsettings boardsim.py output-folder
 set -u
+# Loopback only: the program stops loudly before it would reach another host.
+export ZZ_LOOPBACK_ONLY=1
 APP=$1
 SETTINGS_TOOL=$2
 BOARDSIM=$3
