@@ -177,14 +177,18 @@ ThreadPaneTest::OpenMessage(const std::string& board, const std::string& dat,
 void
 ThreadPaneTest::Open(const BMessage& open)
 {
-	size_t ends = fWindow->Received(kMSG_THREAD_END).size();
 	PostAndSettle(open);
-	// A load that started ends with the loader's message (posted before
-	// the loader counts as done); one that was refused starts none.
-	bool loading = false;
-	WithLock([&] { loading = fWindow->Text()->IsLoading(); });
-	if (loading) {
-		ASSERT_TRUE(fWindow->WaitFor(kMSG_THREAD_END, ends + 1, 20000000));
+	// Waits for the loader itself rather than for its end message: a load
+	// that another command stopped and replaced posts no message of its
+	// own, and one that was refused starts none.
+	const bigtime_t deadline = system_time() + 20000000;
+	for (;;) {
+		bool loading = false;
+		WithLock([&] { loading = fWindow->Text()->IsLoading(); });
+		if (!loading)
+			break;
+		ASSERT_LT(system_time(), deadline) << "the thread pane is still loading after 20 s";
+		snooze(2000);
 	}
 	ASSERT_TRUE(Settle());
 }
