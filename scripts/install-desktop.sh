@@ -8,7 +8,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
-program="$build/src/views/zizarodo"
+program="$build/src/main/zizarodo"
 [ -x "$program" ] || { echo "install-desktop: no program at $program (build it first)" >&2; exit 1; }
 
 data=${XDG_DATA_HOME:-$HOME/.local/share}

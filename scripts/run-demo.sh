@@ -52,11 +52,11 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-"$build/src/views/zzsettings" "$XDG_CONFIG_HOME/Zizarodo/settings" \
+"$build/src/main/zzsettings" "$XDG_CONFIG_HOME/Zizarodo/settings" \
 	--string BBSSource "127.0.0.1:$port/bbsmenu.html" --bool OffLine false
 # Yesterday's session: the board menu cached while プログラマー was on a server
 # it has since left, with what was read there. 板一覧 > 再読込 moves it, cache
 # and all; in ニュース速報+ one thread has fallen into the past-log store.
 python3 tests/boardsim/demo.py --seed-client "$XDG_CONFIG_HOME/Zizarodo" "127.0.0.1:$port"
 
-"$build/src/views/zizarodo"
+"$build/src/main/zizarodo"

@@ -19,8 +19,8 @@ BUILD=${1:-build}
 shift || true
 SIZES=("$@")
 [ ${#SIZES[@]} -gt 0 ] || SIZES=(1100 10000)
-APP=$ROOT/$BUILD/src/views/zizarodo
-SETTINGS_TOOL=$ROOT/$BUILD/src/views/zzsettings
+APP=$ROOT/$BUILD/src/main/zizarodo
+SETTINGS_TOOL=$ROOT/$BUILD/src/main/zzsettings
 BOARDSIM=$ROOT/tests/boardsim/boardsim.py
 SIMCLIENT=$ROOT/tests/boardsim/simclient.py
 KEY=9990000000

@@ -1,4 +1,5 @@
-// The host seam: the do-nothing default host and the choice at start.
+// The host seam: the do-nothing default host and the startup hook that
+// asks the linked-in host chooser (kit/host) for a host.
 
 #include "DisplayHost.h"
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -26,17 +26,8 @@ DisplayHost* NullInstance()
 	return sNull;
 }
 
-bool EnvIs(const char* name, const char* value)
-{
-	const char* v = std::getenv(name);
-	return v != nullptr && std::strcmp(v, value) == 0;
-}
-
-[[maybe_unused]] bool EnvSet(const char* name)
-{
-	const char* v = std::getenv(name);
-	return v != nullptr && v[0] != '\0';
-}
+DisplayHost::Chooser sChooser = nullptr;
+int sChooserRank = -1;
 
 // Installed before main: BApplication's constructor calls the first,
 // BApplication::SetCursor the second.
@@ -70,33 +61,24 @@ void DisplayHost::Select(DisplayHost* host)
 	sHost.store(host);
 }
 
+void DisplayHost::SetChooser(Chooser chooser, int rank)
+{
+	if (rank > sChooserRank) {
+		sChooser = chooser;
+		sChooserRank = rank;
+	}
+}
+
 void DisplayHost::ChooseAtStartup(BApplication* app)
 {
 	(void)sHookInstalled;
 	if (sHost.load() == nullptr) {
-		if (EnvIs("ZZ_HOST", "headless")) {
-			sHost.store(create_headless_host());
-		} else {
-#ifdef ZZ_HAVE_GTK_HOST
-			if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
-				std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
-					"set ZZ_HOST=headless to run without one\n", app->Signature());
-				std::exit(1);
-			}
-			std::string error;
-			DisplayHost* gtk = create_gtk_host(&error);
-			if (gtk == nullptr) {
-				std::fprintf(stderr, "%s: cannot open the display: %s\n", app->Signature(),
-					error.c_str());
-				std::exit(1);
-			}
-			sHost.store(gtk);
-#else
+		if (sChooser == nullptr) {
 			std::fprintf(stderr, "%s: built without a display host; "
 				"set ZZ_HOST=headless to run without a display\n", app->Signature());
 			std::exit(1);
-#endif
 		}
+		sHost.store(sChooser(app));
 	}
 	Current()->Started(app);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The display host seam: the only place where the interface kit meets a
-// display. One host is chosen at start (ChooseAtStartup): the GTK host when
-// a display is available, the headless host when a test asks for it
-// (ZZ_HOST=headless in the environment, or HeadlessHost::Install() before
-// the BApplication is made). Every virtual has a harmless default, so a
+// display. One host is chosen at start (ChooseAtStartup) by the chooser the
+// program links from kit/host: zkit_headless picks the headless host when a
+// test asks for it (ZZ_HOST=headless in the environment, or
+// HeadlessHost::Install() before the BApplication is made); zkit_gtk adds
+// the GTK host when a display is available. Every virtual has a harmless default, so a
 // host implements only what it needs.
 //
 // Threading: the window side calls these from window threads (usually with
@@ -69,13 +70,14 @@ public:
 	static DisplayHost* Current();
 	// Chooses a host explicitly (tests). Call before BApplication exists.
 	static void Select(DisplayHost* host);
-	// The startup hook: picks a host when none was selected. Without a
-	// display and without ZZ_HOST=headless it prints why on stderr and ends
-	// the process with exit code 1.
+	// The startup hook: picks a host when none was selected, through the
+	// chooser of highest rank. A chooser that finds no host it can open
+	// prints why on stderr and ends the process with exit code 1, and so
+	// does a program linked without any.
 	static void ChooseAtStartup(BApplication* app);
-};
 
-// Host factories, each defined by its host library.
-DisplayHost* create_headless_host();
-// nullptr with *error set when no display can be opened.
-DisplayHost* create_gtk_host(std::string* error);
+	// Host libraries register their chooser before main; the one of
+	// highest rank is asked (the GTK chooser also knows the headless host).
+	typedef DisplayHost* (*Chooser)(BApplication* app);
+	static void SetChooser(Chooser chooser, int rank);
+};

@@ -2,6 +2,7 @@
 // (clipboard, bell, screen size).
 
 #include "GtkDisplay.h"
+#include "HostFactories.h"
 
 #include "Beep.h"
 #include "Clipboard.h"

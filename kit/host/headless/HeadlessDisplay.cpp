@@ -1,4 +1,5 @@
 #include "HeadlessDisplay.h"
+#include "HostFactories.h"
 
 #include "Alert.h"
 #include "AppDefs.h"
