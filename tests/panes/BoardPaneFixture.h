@@ -46,16 +46,19 @@ Expected(const Menu& menu)
 	return entries;
 }
 
-// The three services of the demo world's menu.
+// The three services of the demo world's menu; the 実データ category is
+// there when the simulator serves that board.
 inline Menu
 DemoMenu(const char* service)
 {
 	BoardSim& sim = BoardSim::Get();
 	if (strcmp(service, "２ちゃんねる") == 0) {
-		return {{"ニュース", {{"ニュー速VIP", sim.Board("news4vip")},
+		Menu menu = {{"ニュース", {{"ニュー速VIP", sim.Board("news4vip")},
 					{"ニュース速報+", sim.Board("newsplus")}}},
-			{"ＰＣ等", {{"プログラマー", sim.Board("prog")}, {"空き地", sim.Board("emptyb")}}},
-			{"実データ", {{"実データ", sim.Board("real")}}}};
+			{"ＰＣ等", {{"プログラマー", sim.Board("prog")}, {"空き地", sim.Board("emptyb")}}}};
+		if (sim.ServesRealBoard())
+			menu.push_back({"実データ", {{"実データ", sim.Board("real")}}});
+		return menu;
 	}
 	if (strcmp(service, "PINKちゃんねる") == 0) {
 		return {{"大人の時間", {{"pink初心者", sim.Board("pinkqa")},

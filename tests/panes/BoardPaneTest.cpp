@@ -218,20 +218,22 @@ TEST_F(BoardPaneTest, FindWrapsSkipsTheSelectionAndBeeps)
 	StartApp();
 	OpenPane();
 	// Full list: 0 ニュース 1 ニュー速VIP 2 ニュース速報+ 3 ＰＣ等 4 プログラマー
-	// 5 空き地 6 実データ(category) 7 実データ(board)
+	// 5 空き地, then 6 実データ(category) 7 実データ(board) when served
 	struct Case {
 		int32 selected;		// full index selected first, -1 for none
 		const char* text;
 		int32 found;		// -2: nothing
-	} cases[] = {
+	};
+	std::vector<Case> cases = {
 		{-1, "ニュース", 0},	// a category matches
 		{0, "ニュース", 2},		// the next one after the selection
 		{2, "ニュース", 0},		// wraps to the top
 		{5, "VIP", 1},
 		{4, "プログラマー", -2},	// only the selected item has it
 		{-1, "存在しない", -2},
-		{0, "実データ", 6},
 	};
+	if (BoardSim::Get().ServesRealBoard())
+		cases.push_back({0, "実データ", 6});
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.selected));
 		WithLock(fWindow, [&] {
@@ -257,7 +259,9 @@ TEST_F(BoardPaneTest, FindWrapsSkipsTheSelectionAndBeeps)
 				EXPECT_EQ(beep_count(), 0);
 				EXPECT_EQ(Outline()->FullListCurrentSelection(), c.found);
 				// A found board's category was opened to show it.
-				EXPECT_TRUE(Outline()->FullListItemAt(c.found)->IsItemVisible());
+				BListItem* found = Outline()->FullListItemAt(c.found);
+				ASSERT_NE(found, nullptr);
+				EXPECT_TRUE(found->IsItemVisible());
 			}
 		});
 	}
@@ -267,12 +271,15 @@ TEST_F(BoardPaneTest, ExpandAndCollapseEverything)
 {
 	StartApp();
 	OpenPane();
+	// Categories alone, then categories and boards.
+	const Menu menu = DemoMenu("２ちゃんねる");
+	const int32 all = static_cast<int32>(Expected(menu).size());
 	BMessage collapse(kMENU_BOARDLIST_COLLAPSEALL);
 	SendAndSettle(fPane, &collapse);
-	WithLock(fWindow, [&] { EXPECT_EQ(Outline()->CountItems(), 3); });
+	WithLock(fWindow, [&] { EXPECT_EQ(Outline()->CountItems(), static_cast<int32>(menu.size())); });
 	BMessage expand(kMENU_BOARDLIST_EXPANDALL);
 	SendAndSettle(fPane, &expand);
-	WithLock(fWindow, [&] { EXPECT_EQ(Outline()->CountItems(), 8); });
+	WithLock(fWindow, [&] { EXPECT_EQ(Outline()->CountItems(), all); });
 }
 
 TEST_F(BoardPaneTest, CurrentQueryDescribesTheSelectedBoard)

@@ -112,6 +112,12 @@ BoardSim::BoardSim()
 	while (lines != nullptr && fgets(line, sizeof(line), lines) != nullptr) {
 		sscanf(line, "PORT %d", &fPort);
 		sscanf(line, "CONTROL %d", &fControlPort);
+		if (strncmp(line, "WORLD ", 6) == 0) {
+			std::string world(line + 6);
+			while (!world.empty() && (world.back() == '\n' || world.back() == '\r'))
+				world.pop_back();
+			fWorld = world;
+		}
 		if (strncmp(line, "READY", 5) == 0)
 			break;
 	}
@@ -119,6 +125,12 @@ BoardSim::BoardSim()
 		fclose(lines);
 	if (fPort == 0 || fControlPort == 0)
 		ADD_FAILURE() << "the board simulator did not start";
+}
+
+bool
+BoardSim::ServesRealBoard() const
+{
+	return !fWorld.empty() && std::filesystem::is_directory(fWorld / "real");
 }
 
 BoardSim::~BoardSim()

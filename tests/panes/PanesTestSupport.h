@@ -60,6 +60,9 @@ public:
 	// Header lines (raw "Name: value") of every recorded request.
 	std::string RequestsJson() const { return Control("requests"); }
 	void ClearRequests() const { Control("requests/clear"); }
+	// Whether the demo world has the 実データ board: the simulator writes
+	// it only when the real documents are beside the repository.
+	bool ServesRealBoard() const;
 
 	~BoardSim();
 
@@ -70,6 +73,7 @@ private:
 	int fStdin = -1;
 	int fPort = 0;
 	int fControlPort = 0;
+	std::filesystem::path fWorld;
 };
 
 // The window layer of the tests: no main window; questions are modal

@@ -82,7 +82,10 @@ wait_line '^views scrolled [1-9]'
 xdotool key Home
 wait_line '^views scrolled 0$'
 
-# Select with the pointer: from the first character to a later one.
+# Select with the pointer: from the first character to a later one (where
+# they are now: the scrolling may have moved them).
+sleep 0.3
+read -r TX TY <<<"$(pos views-text)"
 read -r LX LY <<<"$(pos views-text-later)"
 drag "$TX" "$TY" "$LX" "$LY"
 wait_line '^views selection 0 [1-9]'
