@@ -14,7 +14,7 @@ build="${3:-build-asan}"
 out="$build/stress"
 mkdir -p "$out"
 
-for program in tests/app/test_app tests/interface/test_interface tests/test_kit; do
+for program in tests/app/test_app tests/kit/interface/test_interface tests/kit/test_kit; do
   if [ ! -x "$build/$program" ]; then
     echo "missing $build/$program: build with -DZZ_SANITIZE=address first" >&2
     exit 2
@@ -49,8 +49,8 @@ total_start=$(date +%s.%N)
 for round in $(seq 1 "$rounds"); do
   start=$(date +%s.%N)
   run app tests/app/test_app
-  run interface tests/interface/test_interface
-  run kit tests/test_kit --gtest_filter='Looper*:Application*:Messenger*:MessageRunner*:Locker*'
+  run interface tests/kit/interface/test_interface
+  run kit tests/kit/test_kit --gtest_filter='Looper*:Application*:Messenger*:MessageRunner*:Locker*'
   end=$(date +%s.%N)
   printf 'round %d: %.1f s\n' "$round" "$(echo "$end - $start" | bc)"
 done
