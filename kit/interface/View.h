@@ -32,6 +32,7 @@ class BWindow;
 class BString;
 class ViewPainter;
 class PictureRecorder;
+class ViewCanvas;
 
 // Resizing modes: one horizontal and one vertical rule. The left/top rule
 // is the default (B_FOLLOW_NONE).
@@ -274,7 +275,10 @@ public:
 private:
 	friend class BWindow;
 	friend class ViewPainter;
+	friend class ViewCanvas;
 
+	// Where drawing goes: the picture being recorded, else the window.
+	ViewCanvas& Canvas() const;
 	const State& CurrentState() const;
 	State& CurrentState();
 	void _SetWindowRecursive(BWindow* window);

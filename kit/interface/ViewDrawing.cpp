@@ -1,194 +1,16 @@
-// BView's drawing API, implemented once over Cairo and Pango. Coordinates
-// are the view's; a pixel (x, y) covers [x, x+1) x [y, y+1) in Cairo, so
-// 1-px strokes run along pixel centres at +0.5 and rectangles are
-// inclusive.
+// BView's drawing state and drawing calls. The calls check their arguments
+// and move the pen; what is drawn, and where, is the canvas's business
+// (SurfaceCanvas.cpp draws on the window, PictureRecorder records).
 
 #include "View.h"
 
 #include "Bitmap.h"
-#include "FontContext.h"
 #include "Picture.h"
 #include "PictureRecorder.h"
-#include "ViewPainter.h"
-#include "Window.h"
-#include "WindowSurface.h"
+#include "ViewCanvas.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
-#include <cmath>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-// The context a drawing call uses: the window's update painter while this
-// view is being updated, otherwise a short-lived painter whose damage is
-// flushed when the current dispatch ends.
-class DrawScope {
-public:
-	explicit DrawScope(const BView* view)
-	{
-		BWindow* window = view->Window();
-		if (window == nullptr || window->_Surface() == nullptr)
-			return;
-		if (window->_UpdatePainter() != nullptr && window->_UpdatingView() == view) {
-			cr = window->_UpdatePainter()->Context();
-			return;
-		}
-		BRect visible = view->VisibleWindowRect();
-		if (!visible.IsValid())
-			return;
-		BRect clip = visible;
-		if (window->_UpdatePainter() != nullptr)
-			clip = clip & window->_UpdatePainter()->Clip();
-		fOwn = std::make_unique<ViewPainter>(window->_Surface(), clip);
-		if (!fOwn->Begin(view)) {
-			fOwn.reset();
-			return;
-		}
-		cr = fOwn->Context();
-		fWindow = window;
-		fTouched = clip;
-	}
-	~DrawScope()
-	{
-		if (fOwn) {
-			fOwn.reset();
-			fWindow->_SurfaceTouched(fTouched);
-		}
-	}
-	cairo_t* cr = nullptr;
-
-private:
-	std::unique_ptr<ViewPainter> fOwn;
-	BWindow* fWindow = nullptr;
-	BRect fTouched;
-};
-
-void SetColor(cairo_t* cr, rgb_color c, double alpha)
-{
-	cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, alpha);
-}
-
-rgb_color PatternColor(const BView::State& s, const pattern& p)
-{
-	if (p == B_SOLID_LOW)
-		return s.low;
-	if (p == B_SOLID_HIGH)
-		return s.high;
-	// Other patterns: the average of the two colours.
-	return make_color(uint8((s.high.red + s.low.red) / 2), uint8((s.high.green + s.low.green) / 2),
-		uint8((s.high.blue + s.low.blue) / 2), uint8((s.high.alpha + s.low.alpha) / 2));
-}
-
-// Operator for the mode. B_OP_SUBTRACT has no clamped Cairo operator and
-// draws |destination - source|.
-void SetOperator(cairo_t* cr, drawing_mode mode)
-{
-	switch (mode) {
-		case B_OP_MIN: cairo_set_operator(cr, CAIRO_OPERATOR_DARKEN); break;
-		case B_OP_MAX: cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN); break;
-		case B_OP_ADD: cairo_set_operator(cr, CAIRO_OPERATOR_ADD); break;
-		case B_OP_SUBTRACT:
-		case B_OP_INVERT: cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE); break;
-		default: cairo_set_operator(cr, CAIRO_OPERATOR_OVER); break;
-	}
-}
-
-// Source colour for a shape in the current mode: alpha only counts in
-// B_OP_ALPHA (and halves in B_OP_BLEND).
-void ApplySource(cairo_t* cr, const BView::State& s, const pattern& p)
-{
-	rgb_color c = PatternColor(s, p);
-	SetOperator(cr, s.mode);
-	switch (s.mode) {
-		case B_OP_ALPHA: SetColor(cr, c, c.alpha / 255.0); break;
-		case B_OP_BLEND: SetColor(cr, c, 0.5); break;
-		case B_OP_ERASE: SetColor(cr, s.low, 1.0); break;
-		case B_OP_INVERT: cairo_set_source_rgb(cr, 1, 1, 1); break;
-		default: SetColor(cr, c, 1.0); break;
-	}
-}
-
-void ApplyLine(cairo_t* cr, const BView::State& s)
-{
-	cairo_set_line_width(cr, s.penSize);
-	switch (s.cap) {
-		case B_ROUND_CAP: cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND); break;
-		case B_BUTT_CAP: cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT); break;
-		default: cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE); break;
-	}
-	switch (s.join) {
-		case B_ROUND_JOIN: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
-		case B_BEVEL_JOIN: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
-		default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
-	}
-}
-
-void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, double rx, double ry)
-{
-	rx = std::min(rx, w / 2);
-	ry = std::min(ry, h / 2);
-	if (rx <= 0 || ry <= 0) {
-		cairo_rectangle(cr, x, y, w, h);
-		return;
-	}
-	cairo_new_sub_path(cr);
-	auto corner = [&](double cx, double cy, double from, double to) {
-		cairo_save(cr);
-		cairo_translate(cr, cx, cy);
-		cairo_scale(cr, rx, ry);
-		cairo_arc(cr, 0, 0, 1, from, to);
-		cairo_restore(cr);
-	};
-	corner(x + w - rx, y + ry, -M_PI / 2, 0);
-	corner(x + w - rx, y + h - ry, 0, M_PI / 2);
-	corner(x + rx, y + h - ry, M_PI / 2, M_PI);
-	corner(x + rx, y + ry, M_PI, 3 * M_PI / 2);
-	cairo_close_path(cr);
-}
-
-void EllipsePath(cairo_t* cr, double x, double y, double w, double h)
-{
-	if (w <= 0 || h <= 0)
-		return;
-	cairo_save(cr);
-	cairo_translate(cr, x + w / 2, y + h / 2);
-	cairo_scale(cr, w / 2, h / 2);
-	cairo_new_sub_path(cr);
-	cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-	cairo_restore(cr);
-}
-
-// A premultiplied ARGB copy of the bitmap. keepAlpha false makes every
-// pixel opaque except the CMAP8 transparent index.
-cairo_surface_t* ToSurface(const BBitmap* bitmap, bool keepAlpha)
-{
-	int32 w = bitmap->Width(), h = bitmap->Height();
-	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-	uint8* data = cairo_image_surface_get_data(surface);
-	int stride = cairo_image_surface_get_stride(surface);
-	bool cmap = bitmap->ColorSpace() == B_CMAP8;
-	const uint8* bits = static_cast<const uint8*>(bitmap->Bits());
-	for (int32 y = 0; y < h; y++) {
-		uint32* row = reinterpret_cast<uint32*>(data + y * stride);
-		for (int32 x = 0; x < w; x++) {
-			rgb_color c = bitmap->ColorAt(x, y);
-			uint32 a;
-			if (cmap)
-				a = bits[y * bitmap->BytesPerRow() + x] == B_TRANSPARENT_MAGIC_CMAP8 ? 0 : 255;
-			else
-				a = keepAlpha ? c.alpha : 255;
-			row[x] = (a << 24) | ((c.red * a / 255) << 16) | ((c.green * a / 255) << 8)
-				| (c.blue * a / 255);
-		}
-	}
-	cairo_surface_mark_dirty(surface);
-	return surface;
-}
-
-} // namespace
 
 // #pragma mark - state
 
@@ -277,15 +99,12 @@ void BView::PopState()
 
 // #pragma mark - shapes
 
-#define ZZ_RECORD(...) \
-	do { \
-		if (fRecorder) { \
-			BPicture::Op op; \
-			__VA_ARGS__; \
-			fRecorder->Record(CurrentState(), std::move(op)); \
-			return; \
-		} \
-	} while (false)
+ViewCanvas& BView::Canvas() const
+{
+	if (fRecorder)
+		return *fRecorder;
+	return WindowSurfaceCanvas();
+}
 
 void BView::StrokeLine(BPoint to, pattern p)
 {
@@ -295,194 +114,59 @@ void BView::StrokeLine(BPoint to, pattern p)
 void BView::StrokeLine(BPoint from, BPoint to, pattern p)
 {
 	CurrentState().pen = to;
-	ZZ_RECORD(op.kind = BPicture::Op::kStrokeLine; op.a = from; op.b = to);
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	ApplyLine(cr, CurrentState());
-	// A thin line covers both end pixels whatever the cap.
-	if (CurrentState().penSize <= 1)
-		cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-	cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
-	cairo_line_to(cr, to.x + 0.5, to.y + 0.5);
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	Canvas().StrokeLine(this, from, to, p);
 }
 
 void BView::StrokeRect(BRect rect, pattern p)
 {
-	if (!rect.IsValid())
-		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kStrokeRect; op.rect = rect);
-	float pen = CurrentState().penSize;
-	if (rect.Width() < pen || rect.Height() < pen) {
-		FillRect(rect, p);
-		return;
-	}
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	cairo_set_line_width(cr, pen);
-	cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-	double inset = pen / 2;
-	cairo_rectangle(cr, rect.left + inset, rect.top + inset, rect.Width() + 1 - pen,
-		rect.Height() + 1 - pen);
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().StrokeRect(this, rect, p);
 }
 
 void BView::FillRect(BRect rect, pattern p)
 {
-	if (!rect.IsValid())
-		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kFillRect; op.rect = rect; op.value = p == B_SOLID_LOW);
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	cairo_rectangle(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
-	cairo_fill(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().FillRect(this, rect, p);
 }
 
 void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 {
-	if (!rect.IsValid())
-		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kStrokeRoundRect; op.rect = rect; op.x = xRadius; op.y = yRadius);
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	float pen = CurrentState().penSize;
-	cairo_set_line_width(cr, pen);
-	RoundRectPath(cr, rect.left + pen / 2, rect.top + pen / 2, rect.Width() + 1 - pen,
-		rect.Height() + 1 - pen, xRadius, yRadius);
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().StrokeRoundRect(this, rect, xRadius, yRadius, p);
 }
 
 void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern p)
 {
-	if (!rect.IsValid())
-		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kFillRoundRect; op.rect = rect; op.x = xRadius; op.y = yRadius);
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	RoundRectPath(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1, xRadius, yRadius);
-	cairo_fill(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().FillRoundRect(this, rect, xRadius, yRadius, p);
 }
 
 void BView::StrokeEllipse(BRect rect, pattern p)
 {
-	if (!rect.IsValid())
-		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kStrokeEllipse; op.rect = rect);
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	float pen = CurrentState().penSize;
-	cairo_set_line_width(cr, pen);
-	EllipsePath(cr, rect.left + pen / 2, rect.top + pen / 2, rect.Width() + 1 - pen,
-		rect.Height() + 1 - pen);
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().StrokeEllipse(this, rect, p);
 }
 
 void BView::FillEllipse(BRect rect, pattern p)
 {
-	if (!rect.IsValid())
-		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kFillEllipse; op.rect = rect);
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	EllipsePath(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1);
-	cairo_fill(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().FillEllipse(this, rect, p);
 }
 
 void BView::StrokeTriangle(BPoint a, BPoint b, BPoint c, pattern p)
 {
-	DrawScope scope(this);
-	if (scope.cr == nullptr || fRecorder)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	ApplyLine(cr, CurrentState());
-	cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
-	cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
-	cairo_line_to(cr, c.x + 0.5, c.y + 0.5);
-	cairo_close_path(cr);
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	Canvas().StrokeTriangle(this, a, b, c, p);
 }
 
 void BView::FillTriangle(BPoint a, BPoint b, BPoint c, pattern p)
 {
-	DrawScope scope(this);
-	if (scope.cr == nullptr || fRecorder)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	// Through the pixel centres, grown by half a pixel so that the corner
-	// pixels are covered like those of a stroke.
-	cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
-	cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
-	cairo_line_to(cr, c.x + 0.5, c.y + 0.5);
-	cairo_close_path(cr);
-	cairo_fill_preserve(cr);
-	cairo_set_line_width(cr, 1);
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	Canvas().FillTriangle(this, a, b, c, p);
 }
 
 void BView::StrokeArc(BRect rect, float startAngle, float arcAngle, pattern p)
 {
-	DrawScope scope(this);
-	if (scope.cr == nullptr || fRecorder || !rect.IsValid())
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	ApplyLine(cr, CurrentState());
-	double w = rect.Width() + 1 - CurrentState().penSize;
-	double h = rect.Height() + 1 - CurrentState().penSize;
-	cairo_translate(cr, rect.left + (rect.Width() + 1) / 2, rect.top + (rect.Height() + 1) / 2);
-	cairo_scale(cr, w / 2, h / 2);
-	// Angles in degrees, counter-clockwise from 3 o'clock.
-	double from = -startAngle * M_PI / 180;
-	double to = -(startAngle + arcAngle) * M_PI / 180;
-	cairo_arc_negative(cr, 0, 0, 1, from, to);
-	cairo_restore(cr);
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), p);
-	ApplyLine(cr, CurrentState());
-	cairo_stroke(cr);
-	cairo_restore(cr);
+	if (rect.IsValid())
+		Canvas().StrokeArc(this, rect, startAngle, arcAngle, p);
 }
 
 // #pragma mark - text
@@ -508,44 +192,13 @@ void BView::DrawString(const char* string, int32 length, BPoint baseline)
 		return;
 	if (length < 0)
 		length = int32(std::strlen(string));
-	const BFont& font = CurrentState().font;
-	if (fRecorder)
-		CurrentState().pen = BPoint(baseline.x + font.StringWidth(string, length), baseline.y);
-	ZZ_RECORD(op.kind = BPicture::Op::kDrawString; op.text.assign(string, size_t(length));
-		op.a = baseline);
-	DrawScope scope(this);
-	if (scope.cr == nullptr || length == 0) {
-		CurrentState().pen = BPoint(baseline.x + font.StringWidth(string, length), baseline.y);
-		return;
-	}
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), B_SOLID_HIGH);
-	PangoLayout* layout = FontContext::Layout(font, string, length);
-	pango_cairo_update_context(cr, FontContext::Context());
-	pango_layout_context_changed(layout);
-	double top = baseline.y - double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
-	cairo_move_to(cr, baseline.x, top);
-	pango_cairo_show_layout(cr, layout);
-	cairo_restore(cr);
-	// The pen moves by the width of what was just shaped: no second layout
-	// of the string to measure it.
-	PangoRectangle logical;
-	pango_layout_get_extents(layout, nullptr, &logical);
-	CurrentState().pen = BPoint(baseline.x + float(logical.width) / PANGO_SCALE, baseline.y);
+	float advance = Canvas().DrawString(this, string, length, baseline);
+	CurrentState().pen = BPoint(baseline.x + advance, baseline.y);
 }
 
 void BView::DrawUnderline(BPoint from, float width)
 {
-	DrawScope scope(this);
-	if (scope.cr == nullptr || fRecorder)
-		return;
-	cairo_t* cr = scope.cr;
-	cairo_save(cr);
-	ApplySource(cr, CurrentState(), B_SOLID_HIGH);
-	cairo_rectangle(cr, from.x, from.y, width, 1);
-	cairo_fill(cr);
-	cairo_restore(cr);
+	Canvas().DrawUnderline(this, from, width);
 }
 
 // #pragma mark - bitmaps and pictures
@@ -573,34 +226,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination)
 {
 	if (bitmap == nullptr || !bitmap->IsValid() || !source.IsValid() || !destination.IsValid())
 		return;
-	ZZ_RECORD(op.kind = BPicture::Op::kDrawBitmap; op.rect = destination;
-		op.bitmap = std::make_shared<BBitmap>(*bitmap));
-	DrawScope scope(this);
-	if (scope.cr == nullptr)
-		return;
-	cairo_t* cr = scope.cr;
-	drawing_mode mode = CurrentState().mode;
-	bool keepAlpha = mode != B_OP_COPY;
-	cairo_surface_t* surface = ToSurface(bitmap, keepAlpha);
-	cairo_save(cr);
-	SetOperator(cr, mode);
-	cairo_rectangle(cr, destination.left, destination.top, destination.Width() + 1,
-		destination.Height() + 1);
-	cairo_clip(cr);
-	double sx = (destination.Width() + 1) / (source.Width() + 1);
-	double sy = (destination.Height() + 1) / (source.Height() + 1);
-	cairo_translate(cr, destination.left, destination.top);
-	cairo_scale(cr, sx, sy);
-	BRect bounds = bitmap->Bounds();
-	cairo_set_source_surface(cr, surface, bounds.left - source.left, bounds.top - source.top);
-	cairo_pattern_set_filter(cairo_get_source(cr),
-		sx == 1 && sy == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-	if (mode == B_OP_BLEND)
-		cairo_paint_with_alpha(cr, 0.5);
-	else
-		cairo_paint(cr);
-	cairo_restore(cr);
-	cairo_surface_destroy(surface);
+	Canvas().DrawBitmap(this, bitmap, source, destination);
 }
 
 void BView::DrawPicture(const BPicture* picture, BPoint where)
