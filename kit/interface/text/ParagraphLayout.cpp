@@ -76,65 +76,16 @@ ParagraphLayout::FromDisplay(int32 display) const
 	return display - fPreedit->length;
 }
 
+namespace {
+
+// Font runs as Pango attributes; runs that differ only in colour lay out
+// as one.
 void
-ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
-	const BFont& emptyFont, float width, alignment align, const Preedit* preedit)
+SetFontRuns(PangoLayout* layout, const std::vector<StyleSpan>& runs)
 {
-	Clear();
-	std::string scratch;
-	const char* clean = Sanitized(text, length, &scratch);
-
-	// With a pre-edit, lay out the text with it spliced in at its point.
-	const std::vector<StyleSpan>* runsUsed = &textRuns;
-	std::vector<StyleSpan> spliced;
-	if (preedit != nullptr && preedit->at >= 0 && preedit->at <= length && !preedit->text.empty()) {
-		std::string cleanPreedit;
-		const char* bytes = Sanitized(preedit->text.data(), int32(preedit->text.size()), &cleanPreedit);
-		fPreedit = std::make_unique<SplicedPreedit>();
-		const int32 at = fPreedit->at = preedit->at;
-		const int32 added = fPreedit->length = int32(preedit->text.size());
-		fPreedit->style = preedit->style;
-		std::string& display = fPreedit->display;
-		display.assign(clean, size_t(at));
-		display.append(bytes, preedit->text.size());
-		display.append(clean + at, size_t(length - at));
-		// Runs before the point, the pre-edit's own, then the text after it
-		// in the style it has.
-		const TextStyle* covering = nullptr;
-		for (const StyleSpan& run : textRuns) {
-			if (run.offset < at)
-				spliced.push_back(run);
-			if (run.offset <= at)
-				covering = run.style;
-		}
-		spliced.push_back(StyleSpan{at, &fPreedit->style});
-		if (covering != nullptr && at < length)
-			spliced.push_back(StyleSpan{at + added, covering});
-		for (const StyleSpan& run : textRuns) {
-			if (run.offset > at)
-				spliced.push_back(StyleSpan{run.offset + added, run.style});
-		}
-		clean = display.data();
-		length = int32(display.size());
-		runsUsed = &spliced;
-	}
-	const std::vector<StyleSpan>& runs = *runsUsed;
-
-	PangoLayout* layout = pango_layout_new(FontContext::Context());
-	const BFont& baseFont = runs.empty() ? emptyFont : runs.front().style->font;
-	pango_layout_set_font_description(layout, FontContext::Description(baseFont));
-	if (width > 0) {
-		pango_layout_set_width(layout, int(width * PANGO_SCALE));
-		pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-		pango_layout_set_alignment(layout, align == B_ALIGN_CENTER ? PANGO_ALIGN_CENTER
-			: align == B_ALIGN_RIGHT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-	}
-	pango_layout_set_text(layout, clean, length);
-
 	PangoAttrList* attributes = pango_attr_list_new();
 	for (size_t k = 0; k < runs.size(); k++) {
 		size_t next = k + 1;
-		// Runs that differ only in colour lay out as one.
 		while (next < runs.size() && runs[next].style->font == runs[k].style->font)
 			next++;
 		PangoAttribute* font = pango_attr_font_desc_new(FontContext::Description(runs[k].style->font));
@@ -145,7 +96,29 @@ ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSp
 	}
 	pango_layout_set_attributes(layout, attributes);
 	pango_attr_list_unref(attributes);
+}
 
+PangoLayout*
+NewLayout(const char* text, int32 length, const std::vector<StyleSpan>& runs,
+	const BFont& emptyFont, float width, alignment align)
+{
+	PangoLayout* layout = pango_layout_new(FontContext::Context());
+	const BFont& baseFont = runs.empty() ? emptyFont : runs.front().style->font;
+	pango_layout_set_font_description(layout, FontContext::Description(baseFont));
+	if (width > 0) {
+		pango_layout_set_width(layout, int(width * PANGO_SCALE));
+		pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+		pango_layout_set_alignment(layout, align == B_ALIGN_CENTER ? PANGO_ALIGN_CENTER
+			: align == B_ALIGN_RIGHT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+	}
+	pango_layout_set_text(layout, text, length);
+	SetFontRuns(layout, runs);
+	return layout;
+}
+
+void
+ReadLines(PangoLayout* layout, std::vector<LineBox>* lines)
+{
 	PangoLayoutIter* iter = pango_layout_get_iter(layout);
 	do {
 		PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
@@ -160,20 +133,24 @@ ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSp
 		box.height = std::max(Pixels(y1) - box.top, 1.0f);
 		box.baseline = Pixels(pango_layout_iter_get_baseline(iter)) - box.top;
 		box.width = float(logical.x + logical.width) / PANGO_SCALE;
-		fLines.push_back(box);
+		lines->push_back(box);
 	} while (pango_layout_iter_next_line(iter));
 	pango_layout_iter_free(iter);
+}
 
-	// Cluster starts, line by line, then each line's end.
-	std::vector<std::vector<CaretStop>> perLine(fLines.size());
-	iter = pango_layout_get_iter(layout);
+// Cluster starts, line by line, in layout order.
+std::vector<std::vector<CaretStop>>
+ClusterStops(PangoLayout* layout, size_t lineCount)
+{
+	std::vector<std::vector<CaretStop>> perLine(lineCount);
+	PangoLayoutIter* iter = pango_layout_get_iter(layout);
 	size_t lineIndex = 0;
 	PangoLayoutLine* current = pango_layout_iter_get_line_readonly(iter);
 	do {
 		PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
 		if (line != current) {
 			current = line;
-			lineIndex = std::min(lineIndex + 1, fLines.size() - 1);
+			lineIndex = std::min(lineIndex + 1, lineCount - 1);
 		}
 		if (pango_layout_iter_get_run_readonly(iter) == nullptr)
 			continue;
@@ -183,8 +160,75 @@ ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSp
 			float(logical.x) / PANGO_SCALE});
 	} while (pango_layout_iter_next_cluster(iter));
 	pango_layout_iter_free(iter);
-	g_object_unref(layout);
+	return perLine;
+}
 
+}	// namespace
+
+void
+ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
+	const BFont& emptyFont, float width, alignment align, const Preedit* preedit)
+{
+	Clear();
+	std::string scratch;
+	const char* clean = Sanitized(text, length, &scratch);
+	const std::vector<StyleSpan>* runs = &textRuns;
+	std::vector<StyleSpan> spliced;
+	if (SplicePreedit(clean, length, textRuns, preedit, &spliced)) {
+		clean = fPreedit->display.data();
+		length = int32(fPreedit->display.size());
+		runs = &spliced;
+	}
+	PangoLayout* layout = NewLayout(clean, length, *runs, emptyFont, width, align);
+	ReadLines(layout, &fLines);
+	std::vector<std::vector<CaretStop>> perLine = ClusterStops(layout, fLines.size());
+	g_object_unref(layout);
+	PlaceStops(perLine);
+}
+
+// With a pre-edit at a point of this paragraph, keeps the text with the
+// pre-edit spliced in and gives the runs for it.
+bool
+ParagraphLayout::SplicePreedit(const char* clean, int32 length,
+	const std::vector<StyleSpan>& textRuns, const Preedit* preedit,
+	std::vector<StyleSpan>* spliced)
+{
+	if (preedit == nullptr || preedit->at < 0 || preedit->at > length || preedit->text.empty())
+		return false;
+	std::string cleanPreedit;
+	const char* bytes = Sanitized(preedit->text.data(), int32(preedit->text.size()), &cleanPreedit);
+	fPreedit = std::make_unique<SplicedPreedit>();
+	const int32 at = fPreedit->at = preedit->at;
+	const int32 added = fPreedit->length = int32(preedit->text.size());
+	fPreedit->style = preedit->style;
+	std::string& display = fPreedit->display;
+	display.assign(clean, size_t(at));
+	display.append(bytes, preedit->text.size());
+	display.append(clean + at, size_t(length - at));
+	// Runs before the point, the pre-edit's own, then the text after it in
+	// the style it has.
+	const TextStyle* covering = nullptr;
+	for (const StyleSpan& run : textRuns) {
+		if (run.offset < at)
+			spliced->push_back(run);
+		if (run.offset <= at)
+			covering = run.style;
+	}
+	spliced->push_back(StyleSpan{at, &fPreedit->style});
+	if (covering != nullptr && at < length)
+		spliced->push_back(StyleSpan{at + added, covering});
+	for (const StyleSpan& run : textRuns) {
+		if (run.offset > at)
+			spliced->push_back(StyleSpan{run.offset + added, run.style});
+	}
+	return true;
+}
+
+// Each line's stops: its cluster starts in offset order, its start (when no
+// cluster begins there) and its end; then the paragraph's measures.
+void
+ParagraphLayout::PlaceStops(std::vector<std::vector<CaretStop>>& perLine)
+{
 	for (size_t k = 0; k < fLines.size(); k++) {
 		std::vector<CaretStop>& stops = perLine[k];
 		std::sort(stops.begin(), stops.end(),

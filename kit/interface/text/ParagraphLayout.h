@@ -105,6 +105,10 @@ public:
 	void Clear();
 
 private:
+	bool SplicePreedit(const char* clean, int32 length, const std::vector<StyleSpan>& textRuns,
+		const Preedit* preedit, std::vector<StyleSpan>* spliced);
+	void PlaceStops(std::vector<std::vector<CaretStop>>& perLine);
+
 	std::vector<LineBox> fLines;
 	std::vector<CaretStop> fStops;
 	float fHeight = 0;
