@@ -18,8 +18,11 @@
 // every message and call the base for what they do not consume.
 
 #include "Looper.h"
+#include "ClickCounter.h"
+#include "DragSession.h"
 #include "InterfaceDefs.h"
 #include "Rect.h"
+#include "ShortcutTable.h"
 
 #include <memory>
 #include <vector>
@@ -253,20 +256,8 @@ private:
 	// Pointer state, in window coordinates.
 	BPoint fMouse;
 	uint32 fButtons = 0;
-	bigtime_t fLastClickTime = 0;
-	BPoint fLastClickPoint;
-	int32 fLastClickButtons = 0;
-	int32 fClicks = 0;
-	// A drag started by DragMessage, dropped on the next release.
-	std::unique_ptr<BMessage> fDragMessage;
-	int32 fDragReplyLooper = -1;
-	int32 fDragReplyHandler = -1;
-	struct Shortcut {
-		uint32 key;
-		uint32 modifiers;
-		std::unique_ptr<BMessage> message;
-		BHandler* target;
-	};
-	std::vector<Shortcut> fShortcuts;
+	ClickCounter fClicks;
+	DragSession fDrag;
+	ShortcutTable fShortcuts;
 	std::vector<std::weak_ptr<MenuSession>> fMenuSessions;
 };

@@ -25,30 +25,9 @@
 #include "View.h"
 #include "WindowSurface.h"
 
-#include <cctype>
-#include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr uint32 kShortcutMask = B_SHIFT_KEY | B_COMMAND_KEY | B_OPTION_KEY;
-
-BMenuItem* FindShortcut(BMenu* menu, char key, uint32 mods)
-{
-	for (int32 i = 0; i < menu->CountItems(); i++) {
-		BMenuItem* item = menu->ItemAt(i);
-		uint32 itemMods = 0;
-		char shortcut = item->Shortcut(&itemMods);
-		if (shortcut != 0 && std::tolower(uint8(shortcut)) == std::tolower(uint8(key))
-			&& ((itemMods | B_COMMAND_KEY) & kShortcutMask) == mods)
-			return item;
-		if (item->Submenu() != nullptr) {
-			if (BMenuItem* found = FindShortcut(item->Submenu(), key, mods))
-				return found;
-		}
-	}
-	return nullptr;
-}
 
 void SetPoint(BMessage* message, const char* name, BPoint point)
 {
@@ -156,7 +135,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				view->MouseUp(where);
 			else
 				view->MouseMoved(where, uint32(message->GetInt32("be:transit", B_INSIDE_VIEW)),
-					fDragMessage.get());
+					fDrag.Message());
 			return;
 		}
 		case B_KEY_DOWN:
@@ -205,7 +184,7 @@ void BWindow::HandleHostInput(BMessage* message)
 
 void BWindow::SendMouseMoved(BView* view, BPoint windowPoint, uint32 transit)
 {
-	view->MouseMoved(view->ConvertFromWindow(windowPoint), transit, fDragMessage.get());
+	view->MouseMoved(view->ConvertFromWindow(windowPoint), transit, fDrag.Message());
 }
 
 void BWindow::DeliverToView(BMessage* message, BView* view)
@@ -231,17 +210,7 @@ void BWindow::HandleMouse(BMessage* message, uint32 what)
 		case B_MOUSE_DOWN: {
 			fButtons = uint32(buttons);
 			bigtime_t when = message->GetInt64("when", system_time());
-			bool near = std::fabs(where.x - fLastClickPoint.x) <= kDoubleClickDistance
-				&& std::fabs(where.y - fLastClickPoint.y) <= kDoubleClickDistance;
-			if (buttons == fLastClickButtons && near && fClicks > 0
-				&& when - fLastClickTime <= kDoubleClickTime)
-				fClicks++;
-			else
-				fClicks = 1;
-			fLastClickTime = when;
-			fLastClickPoint = where;
-			fLastClickButtons = buttons;
-			SetInt32(message, "clicks", fClicks);
+			SetInt32(message, "clicks", fClicks.Press(where, buttons, when));
 			BView* target = fMaskView != nullptr ? fMaskView : under;
 			fTrackingView = target;
 			DeliverToView(message, target);
@@ -251,19 +220,13 @@ void BWindow::HandleMouse(BMessage* message, uint32 what)
 			BView* target = fTrackingView != nullptr ? fTrackingView
 				: (fMaskView != nullptr ? fMaskView : under);
 			fButtons = uint32(buttons);
-			if (fDragMessage && fButtons == 0) {
-				std::unique_ptr<BMessage> drag = std::move(fDragMessage);
-				DisplayHost::Current()->DragEnded(fPeer);
+			if (fDrag.IsActive() && fButtons == 0) {
 				BPoint screen = ConvertToScreen(where);
+				BMessage drop = fDrag.Finish(kDrop, screen);
+				DisplayHost::Current()->DragEnded(fPeer);
 				int32 token = DisplayHost::Current()->WindowTokenAt(screen);
-				if (token >= 0) {
-					BMessage drop(kDrop);
-					drop.AddMessage("_message", drag.get());
-					drop.AddPoint("_screen", screen);
-					drop.AddInt32("_reply_looper", fDragReplyLooper);
-					drop.AddInt32("_reply_handler", fDragReplyHandler);
+				if (token >= 0)
 					BMessenger::FromTokens(token, -1, true).SendMessage(&drop);
-				}
 			}
 			DeliverToView(message, target);
 			if (fButtons == 0) {
@@ -329,31 +292,17 @@ void BWindow::HandleKey(BMessage* message, uint32 what)
 
 bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 {
-	mods &= kShortcutMask;
-	char lower = char(std::tolower(int(key)));
-	// A character that needs Shift on the keyboard's layout ('+' on US and
-	// JIS keyboards) arrives with Shift held: its shortcut also matches
-	// without. A letter's case is what Shift means for it, so letters keep it.
-	bool hasCase = key < 0x80 && std::isalpha(int(key));
-	uint32 unshifted = (mods & B_SHIFT_KEY) && !hasCase ? mods & ~B_SHIFT_KEY : mods;
-	auto matches = [&](uint32 wanted) {
-		wanted = (wanted | B_COMMAND_KEY) & kShortcutMask;
-		return wanted == mods || wanted == unshifted;
-	};
-	for (const Shortcut& shortcut : fShortcuts) {
-		if (char(std::tolower(int(shortcut.key))) == lower && matches(shortcut.modifiers)) {
-			BHandler* target = shortcut.target != nullptr ? shortcut.target : this;
-			PostMessage(shortcut.message.get(), target);
-			return true;
-		}
+	ShortcutKey press(key, mods);
+	if (const ShortcutTable::Shortcut* shortcut = fShortcuts.Find(press)) {
+		BHandler* target = shortcut->target != nullptr ? shortcut->target : this;
+		PostMessage(shortcut->message.get(), target);
+		return true;
 	}
 	if (fKeyMenuBar != nullptr) {
 		// The items' states are set in MenusBeginning, so it runs before a
 		// shortcut is matched as it does before a menu opens.
 		MenusBeginning();
-		BMenuItem* item = FindShortcut(fKeyMenuBar, lower, mods);
-		if (item == nullptr && unshifted != mods)
-			item = FindShortcut(fKeyMenuBar, lower, unshifted);
+		BMenuItem* item = press.FindIn(fKeyMenuBar);
 		// A disabled item's shortcut is swallowed: it does nothing.
 		if (item != nullptr && item->IsEnabled())
 			item->Invoke();
@@ -361,7 +310,8 @@ bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 		if (item != nullptr)
 			return true;
 	}
-	if (mods == B_COMMAND_KEY && fFocus != nullptr) {
+	char lower = press.Lower();
+	if (press.Modifiers() == B_COMMAND_KEY && fFocus != nullptr) {
 		uint32 command = 0;
 		switch (lower) {
 			case 'x': command = B_CUT; break;
@@ -375,7 +325,7 @@ bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 			return true;
 		}
 	}
-	if (mods == B_COMMAND_KEY && lower == 'w' && fKeyMenuBar == nullptr
+	if (press.Modifiers() == B_COMMAND_KEY && lower == 'w' && fKeyMenuBar == nullptr
 		&& !(fFlags & B_NOT_CLOSABLE)) {
 		PostMessage(B_QUIT_REQUESTED);
 		return true;
@@ -385,30 +335,17 @@ bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
 {
-	if (message == nullptr)
-		return;
-	RemoveShortcut(key, modifiers);
-	fShortcuts.push_back(Shortcut{key, modifiers, std::unique_ptr<BMessage>(message), target});
+	fShortcuts.Add(key, modifiers, message, target);
 }
 
 void BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
 {
-	for (auto it = fShortcuts.begin(); it != fShortcuts.end(); ++it) {
-		if (std::tolower(int(it->key)) == std::tolower(int(key)) && it->modifiers == modifiers) {
-			fShortcuts.erase(it);
-			return;
-		}
-	}
+	fShortcuts.Remove(key, modifiers);
 }
 
 bool BWindow::HasShortcut(uint32 key, uint32 modifiers)
 {
-	for (const Shortcut& shortcut : fShortcuts) {
-		if (std::tolower(int(shortcut.key)) == std::tolower(int(key))
-			&& shortcut.modifiers == modifiers)
-			return true;
-	}
-	return false;
+	return fShortcuts.Has(key, modifiers);
 }
 
 void BWindow::_DefaultKeyDown(const char* bytes, int32 numBytes)
@@ -462,11 +399,11 @@ void BWindow::_SetFocus(BView* view)
 
 void BWindow::_StartDrag(BMessage* message, BRect, BView*, BHandler* replyTo)
 {
-	fDragMessage = std::make_unique<BMessage>(*message);
 	BLooper* looper = replyTo != nullptr ? replyTo->Looper() : nullptr;
-	fDragReplyLooper = looper != nullptr ? looper->Token() : Token();
-	fDragReplyHandler = replyTo != nullptr ? replyTo->Token() : -1;
-	DisplayHost::Current()->DragStarted(fPeer, *fDragMessage, fDragReplyLooper, fDragReplyHandler);
+	fDrag.Start(*message, looper != nullptr ? looper->Token() : Token(),
+		replyTo != nullptr ? replyTo->Token() : -1);
+	DisplayHost::Current()->DragStarted(fPeer, *fDrag.Message(), fDrag.ReplyLooper(),
+		fDrag.ReplyHandler());
 }
 
 void BWindow::HandleDrop(BMessage* message)
