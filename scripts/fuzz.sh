@@ -8,7 +8,7 @@ bash scripts/setup-deps.sh
 # Clones side by side share one compiler cache.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}" CCACHE_NOHASHDIR=1
 build=build-fuzz
-cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DZZ_WERROR="${ZZ_WERROR:-OFF}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZZ_SANITIZE=address -DZZ_FUZZ=ON -DZZ_WITH_GTK=OFF -DZZ_BENCH=OFF >/dev/null
 targets=$(cd fuzz && ls *Fuzz.cpp 2>/dev/null | sed 's/\.cpp$//' || true)
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 0; }

@@ -37,7 +37,7 @@ case "$sanitize" in
 esac
 
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DZZ_SANITIZE="$sanitize" -DZZ_BENCH=$([ -z "$sanitize" ] && echo ON || echo OFF) >/dev/null
+cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DZZ_WERROR="${ZZ_WERROR:-OFF}" -DZZ_SANITIZE="$sanitize" -DZZ_BENCH=$([ -z "$sanitize" ] && echo ON || echo OFF) >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"

@@ -1,7 +1,7 @@
 #pragma once
 // BVolume: a mounted file system, known by its device number. The kit only
 // needs it to name the volume of a folder (the "boot volume" is the one that
-// holds the home folder, see VolumeRoster.h).
+// holds the home folder).
 
 #include "SupportDefs.h"
 

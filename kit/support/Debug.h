@@ -1,6 +1,7 @@
 #pragma once
 // Debug output: printf-style traces that stay silent unless switched on,
-// either by the kit switch below (tests) or the ZZ_DEBUG_OUTPUT build option.
+// either by the kit switch below (tests) or, from the start, by building
+// with -DZZ_DEBUG_OUTPUT=ON.
 
 #include <cstdarg>
 
