@@ -60,12 +60,11 @@ while IFS= read -r file; do
 	done < <(includes "$file")
 done < <(sources ./kit)
 
-# Test folders still list their sources by glob until they are restructured.
 while IFS= read -r file; do
 	while IFS=: read -r line _; do
 		report "${file#./}:$line: file(GLOB in a CMake file; list the sources"
 	done < <(grep -niE 'file[[:space:]]*\([[:space:]]*GLOB' "$file")
-done < <(find . -type d \( -name 'build*' -o -name .git -o -path ./tests \) -prune -o -type f \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
+done < <(find . -type d \( -name 'build*' -o -name .git \) -prune -o -type f \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
 
 if [ "$faults" -gt 0 ]; then
 	echo "lint: $faults fault(s)" >&2
