@@ -14,34 +14,17 @@ BOARDSIM=$3
 TARGET=$4
 OUT=$5
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-SIM_PID=
 TARGET_PID=
-cleanup() {
-	[ -n "$TARGET_PID" ] && kill "$TARGET_PID" 2>/dev/null
-	[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-	[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
+SHOT_PREFIX=drag
+source "$(dirname "$0")/../support/smoke_lib.sh"
+report_failure() {
 	echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
 	echo "--- target"; cat "$WORK"/target*.txt 2>/dev/null
-	[ -n "$XVFB_PID" ] && import -window root "$OUT/drag-failed.png" 2>/dev/null
-	exit 1
+}
+end_others() {
+	[ -n "$TARGET_PID" ] && kill "$TARGET_PID" 2>/dev/null
 }
 
-# The main window's content in a PNG ($1), cut from the whole screen.
-shot() {
-	eval "$(xdotool getwindowgeometry --shell "$WID")"
-	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
-}
 
 mean_of() {
 	convert "$WORK/now.png" -crop "$1x$2+$3+$4" +repage -colorspace gray -format '%[fx:mean]' info:
@@ -70,14 +53,7 @@ sys.exit(0 if sys.argv[3].encode() in value else 1)
 PY
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-	[ -s "$WORK/display" ] && break
-	sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
 
 mkfifo "$WORK/sim-in"
 python3 "$BOARDSIM" --demo --port 0 --watch-stdin --max-lifetime 300 <"$WORK/sim-in" >"$WORK/sim.txt" &

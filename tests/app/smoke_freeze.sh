@@ -14,69 +14,16 @@ SETTINGS_TOOL=$2
 BOARDSIM=$3
 OUT=$4
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-SIM_PID=
-cleanup() {
-	[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-	[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$WORK"
-}
-trap cleanup EXIT
+SHOT_PREFIX=freeze
+source "$(dirname "$0")/../support/smoke_lib.sh"
 
-fail() {
-	echo "FAIL: $*"
-	echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
-	[ -n "$XVFB_PID" ] && import -window root "$OUT/freeze-failed.png" 2>/dev/null
-	exit 1
-}
 
-shot() {
-	eval "$(xdotool getwindowgeometry --shell "$WID")"
-	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
-}
 
-# Mean brightness (0..1) of the rectangle W H X Y of the image $5.
-mean_of() {
-	convert "$5" -crop "$1x$2+$3+$4" +repage -colorspace gray -format '%[fx:mean]' info:
-}
 
-# How many clearly red pixels the rectangle W H X Y of image $5 holds.
-red_pixels() {
-	convert "$5" -crop "$1x$2+$3+$4" +repage -fx 'r > 0.6 && g < 0.3 && b < 0.3 ? 1 : 0' \
-		-format '%[fx:int(mean*w*h+0.5)]' info:
-}
 
-wait_drawn() {
-	for _ in $(seq 1 100); do
-		shot "$WORK/now.png"
-		awk "BEGIN { exit !($(mean_of "$@" "$WORK/now.png") < 0.97) }" && return 0
-		kill -0 "$APP_PID" 2>/dev/null || break
-		sleep 0.1
-	done
-	fail "nothing drawn in $*"
-}
 
-double_click() {
-	xdotool mousemove --window "$WID" --sync "$1" "$2" click --repeat 2 --delay 60 1
-}
 
-control() {
-	python3 "$(dirname "$BOARDSIM")/simclient.py" "$CONTROL" "$@" >/dev/null \
-		|| fail "simulator control $*"
-}
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-	[ -s "$WORK/display" ] && break
-	sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
 
 mkfifo "$WORK/sim-in"
 python3 "$BOARDSIM" --demo --world "$WORK/world" --port 0 --watch-stdin --max-lifetime 300 \

@@ -16,7 +16,7 @@ BOARDSIM=$3
 OUT=$4
 SHOT_PREFIX=https
 mkdir -p "$OUT"
-source "$(dirname "$0")/smoke_lib.sh"
+source "$(dirname "$0")/../support/smoke_lib.sh"
 
 mkdir -p "$WORK/tls"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \

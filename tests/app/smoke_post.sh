@@ -16,25 +16,8 @@ SETTINGS_TOOL=$2
 BOARDSIM=$3
 OUT=$4
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-SIM_PID=
-cleanup() {
-	[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-	[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
-	echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
-	[ -n "$XVFB_PID" ] && import -window root "$OUT/post-failed.png" 2>/dev/null
-	exit 1
-}
+SHOT_PREFIX=post
+source "$(dirname "$0")/../support/smoke_lib.sh"
 
 # A window's content ($1) in a PNG ($2), cut from the whole screen.
 shot() {
@@ -88,14 +71,7 @@ click_at() {
 	xdotool mousemove --window "$1" --sync "$2" "$3" click 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-	[ -s "$WORK/display" ] && break
-	sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
 
 mkfifo "$WORK/sim-in"
 python3 "$BOARDSIM" --demo --port 0 --control-port 0 --watch-stdin --max-lifetime 300 \

@@ -15,31 +15,9 @@ SETTINGS_TOOL=$2
 BOARDSIM=$3
 OUT=$4
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-SIM_PID=
-cleanup() {
-	[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
-	[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$WORK"
-}
-trap cleanup EXIT
+SHOT_PREFIX=zizarodo
+source "$(dirname "$0")/../support/smoke_lib.sh"
 
-fail() {
-	echo "FAIL: $*"
-	echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
-	[ -n "$XVFB_PID" ] && import -window root "$OUT/failed.png" 2>/dev/null
-	exit 1
-}
-
-# The main window's content in a PNG ($1), cut from the whole screen.
-shot() {
-	eval "$(xdotool getwindowgeometry --shell "$WID")"
-	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
-}
 
 # Mean brightness (0..1) of a window rectangle W H X Y in the last shot.
 mean_of() {
@@ -58,18 +36,8 @@ wait_drawn() {
 	fail "nothing drawn in $*: $2"
 }
 
-double_click() {
-	xdotool mousemove --window "$WID" --sync "$1" "$2" click --repeat 2 --delay 60 1
-}
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-	[ -s "$WORK/display" ] && break
-	sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
 
 # The simulator says where it listens on its first lines; it goes when its
 # stdin (our pipe) closes or on SIGTERM.

@@ -8,30 +8,19 @@ set -u
 DEMO=$1
 OUT=$2
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-XVFB_PID=
-DEMO_PID=
-cleanup() {
-	[ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null
-	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
+SHOT_PREFIX=kitdemo
+source "$(dirname "$0")/../../support/smoke_lib.sh"
+report_failure() {
 	echo "--- kitdemo stdout"; cat "$WORK/out.txt" 2>/dev/null
 	echo "--- kitdemo stderr"; cat "$WORK/err.txt" 2>/dev/null
 	cp "$WORK/out.txt" "$OUT/kitdemo-stdout.txt" 2>/dev/null
-	exit 1
 }
 
 # Waits (bounded) until kitdemo's output has a line matching $1.
 wait_line() {
 	for _ in $(seq 1 200); do
 		grep -q -- "$1" "$WORK/out.txt" 2>/dev/null && return 0
-		kill -0 "$DEMO_PID" 2>/dev/null || break
+		kill -0 "$APP_PID" 2>/dev/null || break
 		sleep 0.05
 	done
 	fail "no line matching '$1'"
@@ -46,19 +35,12 @@ click_at() {
 	xdotool mousemove --sync $1 $2 click 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-	[ -s "$WORK/display" ] && break
-	sleep 0.05
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
 
 env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
 	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
 	"$DEMO" >"$WORK/out.txt" 2>"$WORK/err.txt" &
-DEMO_PID=$!
+APP_PID=$!
 wait_line '^ready'
 
 WID=$(xdotool search --sync --onlyvisible --name '^kitdemo$' | head -n1)
@@ -165,11 +147,11 @@ import -window root "$OUT/kitdemo-views.png"
 
 xdotool windowfocus --sync "$WID"
 xdotool key ctrl+q
-for _ in $(seq 1 100); do kill -0 "$DEMO_PID" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$DEMO_PID" 2>/dev/null && fail "kitdemo did not quit on Ctrl+Q"
-wait "$DEMO_PID"
+for _ in $(seq 1 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$APP_PID" 2>/dev/null && fail "kitdemo did not quit on Ctrl+Q"
+wait "$APP_PID"
 STATUS=$?
-DEMO_PID=
+APP_PID=
 [ "$STATUS" -eq 0 ] || fail "kitdemo exited with $STATUS"
 grep -q '^bye' "$WORK/out.txt" || fail "kitdemo did not finish its Run()"
 cp "$WORK/out.txt" "$OUT/kitdemo-stdout.txt"

@@ -1,12 +1,16 @@
 # Shared scaffolding of the smoke scripts, sourced: a private Xvfb (no
 # window manager), the board simulator, a fresh settings folder, the
 # program on the GTK host, screenshots and pixel checks. The script sets
-# OUT (the screenshot folder) and SHOT_PREFIX first.
+# OUT (the screenshot folder) and SHOT_PREFIX first, keeps the program's
+# process id in APP_PID, and may define report_failure (what to print when
+# a step fails, instead of the program's stderr) and end_others (processes
+# of its own to end on exit).
 WORK=$(mktemp -d)
 XVFB_PID=
 APP_PID=
 SIM_PID=
 cleanup() {
+	declare -F end_others >/dev/null && end_others
 	[ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
 	[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
 	[ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
@@ -17,7 +21,11 @@ trap cleanup EXIT
 
 fail() {
 	echo "FAIL: $*"
-	echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
+	if declare -F report_failure >/dev/null; then
+		report_failure
+	else
+		echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
+	fi
 	[ -n "$XVFB_PID" ] && import -window root "$OUT/$SHOT_PREFIX-failed.png" 2>/dev/null
 	exit 1
 }
