@@ -62,48 +62,13 @@ WriteWholeFile(const std::string& path, const std::string& bytes)
 
 // #pragma mark - ConfigHomeGuard
 
-ConfigHomeGuard::ConfigHomeGuard()
-{
-	const char* config = getenv("XDG_CONFIG_HOME");
-	const char* data = getenv("XDG_DATA_HOME");
-	fHadConfig = config != nullptr;
-	fHadData = data != nullptr;
-	fOldConfig = config ? config : "";
-	fOldData = data ? data : "";
-
-	std::string pattern = (fs::temp_directory_path() / "zzboard-XXXXXX").string();
-	std::vector<char> name(pattern.begin(), pattern.end());
-	name.push_back('\0');
-	if (mkdtemp(name.data()) == nullptr)
-		abort();
-	fRoot = name.data();
-	fs::create_directories(fRoot + "/config");
-	fs::create_directories(fRoot + "/data");
-	setenv("XDG_CONFIG_HOME", (fRoot + "/config").c_str(), 1);
-	setenv("XDG_DATA_HOME", (fRoot + "/data").c_str(), 1);
-}
-
-ConfigHomeGuard::~ConfigHomeGuard()
-{
-	if (fHadConfig)
-		setenv("XDG_CONFIG_HOME", fOldConfig.c_str(), 1);
-	else
-		unsetenv("XDG_CONFIG_HOME");
-	if (fHadData)
-		setenv("XDG_DATA_HOME", fOldData.c_str(), 1);
-	else
-		unsetenv("XDG_DATA_HOME");
-	std::error_code ignored;
-	fs::remove_all(fRoot, ignored);
-}
-
 std::vector<std::string>
 ConfigHomeGuard::FilesOutsideSettings() const
 {
 	std::vector<std::string> files;
 	std::string settings = SettingsFolder();
 	std::error_code error;
-	for (auto it = fs::recursive_directory_iterator(fRoot, error);
+	for (auto it = fs::recursive_directory_iterator(Root(), error);
 			it != fs::recursive_directory_iterator(); it.increment(error)) {
 		if (error)
 			break;

@@ -2,6 +2,8 @@
 // Helpers shared by the board tests: real documents, a private settings
 // folder, and a board simulator process with its request recording.
 
+#include "TestEnv.h"
+
 #include <sys/types.h>
 
 #include <ostream>
@@ -15,28 +17,15 @@ std::string ShiftJisToUtf8(const std::string& text);
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
-// Points XDG_CONFIG_HOME (and XDG_DATA_HOME) at a fresh temporary folder for
-// the guard's lifetime and removes the folder afterwards.
-class ConfigHomeGuard {
+// The shared settings-folder guard, with the folders as strings.
+class ConfigHomeGuard : public zztest::TempHome {
 public:
-	ConfigHomeGuard();
-	~ConfigHomeGuard();
-	ConfigHomeGuard(const ConfigHomeGuard&) = delete;
-	ConfigHomeGuard& operator=(const ConfigHomeGuard&) = delete;
-
-	const std::string& Root() const { return fRoot; }
+	std::string Root() const { return zztest::TempHome::Root().string(); }
 	// The program's settings folder inside it, with a final '/'.
-	std::string SettingsFolder() const { return fRoot + "/config/Zizarodo/"; }
+	std::string SettingsFolder() const { return Settings().string() + "/"; }
 	// Every regular file below the root except those under the settings
 	// folder: used to prove nothing was written outside our folders.
 	std::vector<std::string> FilesOutsideSettings() const;
-
-private:
-	std::string fRoot;
-	std::string fOldConfig;
-	std::string fOldData;
-	bool fHadConfig;
-	bool fHadData;
 };
 
 // One board simulator with the demo world, started as a subprocess.

@@ -34,48 +34,7 @@ public:
 [[maybe_unused]] const auto* sEnvironment
 	= ::testing::AddGlobalTestEnvironment(new PanesEnvironment);
 
-std::optional<std::string>
-Swap(const char* name, const std::string& value)
-{
-	std::optional<std::string> old;
-	if (const char* current = getenv(name))
-		old = current;
-	setenv(name, value.c_str(), 1);
-	return old;
-}
-
-void
-Restore(const char* name, const std::optional<std::string>& old)
-{
-	if (old)
-		setenv(name, old->c_str(), 1);
-	else
-		unsetenv(name);
-}
-
 }	// namespace
-
-// #pragma mark - TempHome
-
-TempHome::TempHome()
-{
-	std::string pattern = (std::filesystem::temp_directory_path() / "zzpanes-XXXXXX").string();
-	if (mkdtemp(pattern.data()) == nullptr)
-		abort();
-	fRoot = pattern;
-	std::filesystem::create_directories(fRoot / "config");
-	std::filesystem::create_directories(fRoot / "data");
-	fOldConfig = Swap("XDG_CONFIG_HOME", (fRoot / "config").string());
-	fOldData = Swap("XDG_DATA_HOME", (fRoot / "data").string());
-}
-
-TempHome::~TempHome()
-{
-	Restore("XDG_CONFIG_HOME", fOldConfig);
-	Restore("XDG_DATA_HOME", fOldData);
-	std::error_code ignored;
-	std::filesystem::remove_all(fRoot, ignored);
-}
 
 // #pragma mark - BoardSim
 

@@ -6,6 +6,7 @@
 
 #include "BoardListView.h"
 #include "StrayAlerts.h"
+#include "TestEnv.h"
 #include "Zizarodo.h"
 
 #include <HeadlessHost.h>
@@ -26,21 +27,7 @@
 namespace panes {
 
 // A fresh XDG_CONFIG_HOME and XDG_DATA_HOME for the lifetime of the guard.
-class TempHome {
-public:
-	TempHome();
-	~TempHome();
-	TempHome(const TempHome&) = delete;
-	TempHome& operator=(const TempHome&) = delete;
-
-	std::filesystem::path Settings() const { return fRoot / "config" / "Zizarodo"; }
-	std::filesystem::path Root() const { return fRoot; }
-
-private:
-	std::filesystem::path fRoot;
-	std::optional<std::string> fOldConfig;
-	std::optional<std::string> fOldData;
-};
+using TempHome = zztest::TempHome;
 
 // The board simulator with its demo world, started on first use and
 // stopped when the test program ends.

@@ -1,7 +1,7 @@
 #pragma once
-// RAII guards for the core tests: a private XDG_CONFIG_HOME and
-// XDG_DATA_HOME in a fresh temporary folder per test, so no test ever
-// touches the real home. The folder is removed with everything in it.
+// The settings-folder guard of every test program: a private
+// XDG_CONFIG_HOME and XDG_DATA_HOME in a fresh temporary folder per test,
+// so no test ever touches the real home. The folder is removed with everything in it.
 
 #include <cstdlib>
 #include <filesystem>
