@@ -6,6 +6,7 @@
 // alerts, and waits for what appears on screen.
 
 #include "HeadlessHost.h"
+#include "BoardSimProcess.h"
 #include "TestEnv.h"
 #include "Message.h"
 #include "Messenger.h"
@@ -34,30 +35,21 @@ namespace zzapp {
 // The board simulator with its demo world, on a free loopback port.
 class BoardSim {
 public:
-	BoardSim();
-	~BoardSim();
-	BoardSim(const BoardSim&) = delete;
-	BoardSim& operator=(const BoardSim&) = delete;
-
-	bool IsRunning() const { return fPort > 0; }
-	int Port() const { return fPort; }
+	bool IsRunning() const { return fProcess.Started(); }
+	int Port() const { return fProcess.Port(); }
 	// The folder of the world it serves (WORLD/BOARD/dat/KEY.dat).
-	const std::filesystem::path& World() const { return fWorld; }
+	std::filesystem::path World() const { return fProcess.World(); }
 	// The board-menu address for the "BBSSource" setting.
-	std::string MenuSource() const;
+	std::string MenuSource() const { return fProcess.Host() + "/bbsmenu.html"; }
 	// A board's URI as the demo menu links it ("127.0.0.1:PORT/dir/").
-	std::string BoardUri(const char* dir) const;
+	std::string BoardUri(const char* dir) const { return fProcess.BoardUri(dir); }
 	// The body of a control request (GET, parameters in the query).
-	std::string Control(const std::string& target) const;
+	std::string Control(const std::string& target) const { return fProcess.Control(target); }
 	// How many requests so far had a target starting with prefix.
 	int CountRequests(const std::string& prefix) const;
 
 private:
-	pid_t fChild = -1;
-	int fToChild = -1;
-	int fPort = 0;
-	int fControlPort = 0;
-	std::filesystem::path fWorld;
+	zztest::BoardSimProcess fProcess;
 };
 
 // Writes keys into the settings file before the program starts (no store

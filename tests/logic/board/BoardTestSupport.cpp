@@ -84,23 +84,6 @@ ConfigHomeGuard::FilesOutsideSettings() const
 
 namespace {
 
-bool
-ReadLine(int fd, std::string* line, int timeoutMs)
-{
-	line->clear();
-	while (true) {
-		pollfd poller = {fd, POLLIN, 0};
-		if (poll(&poller, 1, timeoutMs) <= 0)
-			return false;
-		char c;
-		if (read(fd, &c, 1) != 1)
-			return false;
-		if (c == '\n')
-			return true;
-		*line += c;
-	}
-}
-
 std::string
 Exchange(int port, const std::string& request)
 {
@@ -169,74 +152,10 @@ Base64Encode(const std::string& bytes)
 	return out;
 }
 
-BoardSim::BoardSim()
-{
-	int toChild[2];
-	int fromChild[2];
-	if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
-		return;
-	fPid = fork();
-	if (fPid == 0) {
-		dup2(toChild[0], 0);
-		dup2(fromChild[1], 1);
-		execlp("python3", "python3", ZZ_BOARDSIM, "--demo", "--port", "0", "--watch-stdin",
-			"--max-lifetime", "900", static_cast<char*>(nullptr));
-		_exit(127);
-	}
-	close(toChild[0]);
-	close(fromChild[1]);
-	fStdin = toChild[1];
-	if (fPid < 0) {
-		close(fromChild[0]);
-		return;
-	}
-
-	std::string line;
-	int port = 0;
-	while (ReadLine(fromChild[0], &line, 30000)) {
-		if (line.rfind("PORT ", 0) == 0)
-			port = atoi(line.c_str() + 5);
-		else if (line.rfind("CONTROL ", 0) == 0)
-			fControlPort = atoi(line.c_str() + 8);
-		else if (line.rfind("WORLD ", 0) == 0)
-			fWorld = line.substr(6);
-		else if (line == "READY") {
-			fPort = port;
-			break;
-		}
-	}
-	close(fromChild[0]);
-}
-
-BoardSim::~BoardSim()
-{
-	if (fStdin >= 0)
-		close(fStdin);	// --watch-stdin: it ends by itself
-	if (fPid <= 0)
-		return;
-	for (int i = 0; i < 100; i++) {
-		if (waitpid(fPid, nullptr, WNOHANG) == fPid)
-			return;
-		usleep(50000);
-	}
-	kill(fPid, SIGKILL);
-	waitpid(fPid, nullptr, 0);
-}
-
-std::string
-BoardSim::Host() const
-{
-	return "127.0.0.1:" + std::to_string(fPort);
-}
-
 std::string
 BoardSim::Control(const std::string& path, const std::string& json)
 {
-	std::string request = "POST " + path + " HTTP/1.0\r\nContent-Type: application/json\r\n"
-		+ "Content-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
-	std::string answer = Exchange(fControlPort, request);
-	size_t body = answer.find("\r\n\r\n");
-	return body == std::string::npos ? "" : answer.substr(body + 4);
+	return fProcess.Control(path, json);
 }
 
 void
@@ -254,7 +173,7 @@ BoardSim::ClearFaults()
 std::vector<std::string>
 BoardSim::Requests()
 {
-	std::string answer = Exchange(fControlPort, "GET /requests HTTP/1.0\r\n\r\n");
+	std::string answer = fProcess.Control("/requests");
 	std::vector<std::string> requests;
 	const std::string key = "\"raw_b64\": \"";
 	for (size_t at = answer.find(key); at != std::string::npos; at = answer.find(key, at)) {
@@ -271,7 +190,7 @@ BoardSim::Requests()
 std::string
 BoardSim::Get(const std::string& path)
 {
-	std::string answer = Exchange(fPort, "GET " + path + " HTTP/1.0\r\n\r\n");
+	std::string answer = Exchange(fProcess.Port(), "GET " + path + " HTTP/1.0\r\n\r\n");
 	size_t body = answer.find("\r\n\r\n");
 	return body == std::string::npos ? "" : answer.substr(body + 4);
 }

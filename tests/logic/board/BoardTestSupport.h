@@ -2,6 +2,7 @@
 // Helpers shared by the board tests: real documents, a private settings
 // folder, and a board simulator process with its request recording.
 
+#include "BoardSimProcess.h"
 #include "TestEnv.h"
 
 #include <sys/types.h>
@@ -31,17 +32,11 @@ public:
 // One board simulator with the demo world, started as a subprocess.
 class BoardSim {
 public:
-	// Starts it; Started() tells whether it came up.
-	BoardSim();
-	~BoardSim();
-	BoardSim(const BoardSim&) = delete;
-	BoardSim& operator=(const BoardSim&) = delete;
-
-	bool Started() const { return fPort > 0; }
-	int Port() const { return fPort; }
+	bool Started() const { return fProcess.Started(); }
+	int Port() const { return fProcess.Port(); }
 	// "127.0.0.1:PORT", the host part of every board URI of the demo world.
-	std::string Host() const;
-	const std::string& World() const { return fWorld; }
+	std::string Host() const { return fProcess.Host(); }
+	const std::string& World() const { return fProcess.World(); }
 
 	// One control call with a JSON object body; answers the JSON text.
 	std::string Control(const std::string& path, const std::string& json = "{}");
@@ -52,14 +47,10 @@ public:
 	// The body of a plain GET of path on the board port ("" on failure).
 	std::string Get(const std::string& path);
 	// The board URI "127.0.0.1:PORT/board/".
-	std::string BoardUri(const std::string& board) const { return Host() + "/" + board + "/"; }
+	std::string BoardUri(const std::string& board) const { return fProcess.BoardUri(board); }
 
 private:
-	pid_t fPid = -1;
-	int fStdin = -1;
-	int fPort = 0;
-	int fControlPort = 0;
-	std::string fWorld;
+	zztest::BoardSimProcess fProcess;
 };
 
 // A file's bytes and every attribute (name, type, value), to prove that

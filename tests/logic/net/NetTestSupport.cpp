@@ -12,58 +12,14 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
-
-int ConnectLoopback(int port)
-{
-	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (fd < 0)
-		return -1;
-	timeval timeout = {10, 0};
-	setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-	setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_port = htons(uint16_t(port));
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	if (connect(fd, (sockaddr*)&address, sizeof(address)) != 0) {
-		close(fd);
-		return -1;
-	}
-	return fd;
-}
-
-// Reads one line from fd, waiting at most until deadline (monotonic ms).
-bool ReadLine(int fd, std::string* line, int64_t deadline)
-{
-	line->clear();
-	for (;;) {
-		timespec now;
-		clock_gettime(CLOCK_MONOTONIC, &now);
-		int64_t left = deadline - (int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
-		if (left <= 0)
-			return false;
-		pollfd entry = {fd, POLLIN, 0};
-		if (poll(&entry, 1, int(left)) <= 0)
-			continue;
-		char c;
-		ssize_t got = read(fd, &c, 1);
-		if (got <= 0)
-			return false;
-		if (c == '\n')
-			return true;
-		line->push_back(c);
-	}
-}
 
 // The string values of every "name": "..." in a JSON text (no escapes:
 // used for base64 fields only).
@@ -165,116 +121,11 @@ FullBacklog::~FullBacklog()
 		close(fListener);
 }
 
-BoardSim::BoardSim()
-{
-	Start({});
-}
-
-BoardSim::BoardSim(const std::string& cert, const std::string& key)
-{
-	Start({"--tls", cert, key});
-}
-
-void BoardSim::Start(const std::vector<std::string>& extra)
-{
-	int input[2], output[2];
-	if (pipe2(input, O_CLOEXEC) != 0)
-		return;
-	if (pipe2(output, O_CLOEXEC) != 0) {
-		close(input[0]);
-		close(input[1]);
-		return;
-	}
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-	posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-	std::vector<const char*> argv = {"python3", ZZ_BOARDSIM, "--demo", "--port", "0",
-		"--watch-stdin", "--max-lifetime", "900"};
-	for (const std::string& arg : extra)
-		argv.push_back(arg.c_str());
-	argv.push_back(nullptr);
-	int result = posix_spawnp(&fPid, "python3", &actions, nullptr, (char* const*)argv.data(),
-		environ);
-	posix_spawn_file_actions_destroy(&actions);
-	close(input[0]);
-	close(output[1]);
-	fStdin = input[1];
-	if (result != 0) {
-		fPid = -1;
-		close(output[0]);
-		return;
-	}
-
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	int64_t deadline = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + 30000;
-	std::string line;
-	int port = 0;
-	while (ReadLine(output[0], &line, deadline)) {
-		if (line.rfind("PORT ", 0) == 0)
-			port = std::atoi(line.c_str() + 5);
-		else if (line.rfind("TLSPORT ", 0) == 0)
-			fTlsPort = std::atoi(line.c_str() + 8);
-		else if (line.rfind("CONTROL ", 0) == 0)
-			fControlPort = std::atoi(line.c_str() + 8);
-		else if (line.rfind("WORLD ", 0) == 0)
-			fWorld = line.substr(6);
-		else if (line == "READY")
-			break;
-	}
-	// Nothing more is read; the simulator writes no more after READY.
-	close(output[0]);
-	if (line == "READY" && fControlPort > 0)
-		fPort = port;
-}
-
-BoardSim::~BoardSim()
-{
-	if (fStdin >= 0)
-		close(fStdin); // --watch-stdin: the simulator stops by itself
-	if (fPid <= 0)
-		return;
-	for (int i = 0; i < 100; i++) {
-		if (waitpid(fPid, nullptr, WNOHANG) == fPid)
-			return;
-		usleep(50 * 1000);
-	}
-	kill(fPid, SIGKILL);
-	waitpid(fPid, nullptr, 0);
-}
-
-std::string BoardSim::Host() const
-{
-	return "127.0.0.1:" + std::to_string(fPort);
-}
-
 std::string BoardSim::WorldFile(const std::string& relative) const
 {
 	std::string bytes;
-	ReadWholeFile(fWorld + "/" + relative, &bytes);
+	ReadWholeFile(World() + "/" + relative, &bytes);
 	return bytes;
-}
-
-std::string BoardSim::Control(const std::string& path, const std::string& json)
-{
-	int fd = ConnectLoopback(fControlPort);
-	if (fd < 0)
-		return "";
-	std::string request = json.empty()
-		? "GET " + path + " HTTP/1.0\r\n\r\n"
-		: "POST " + path + " HTTP/1.0\r\nContent-Type: application/json\r\n"
-			"Content-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
-	std::string answer;
-	if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-		char chunk[4096];
-		ssize_t got;
-		while ((got = recv(fd, chunk, sizeof(chunk), 0)) > 0)
-			answer.append(chunk, size_t(got));
-	}
-	close(fd);
-	size_t body = answer.find("\r\n\r\n");
-	return body == std::string::npos ? "" : answer.substr(body + 4);
 }
 
 void BoardSim::ClearRequests()

@@ -5,6 +5,8 @@
 // The simulator is talked to with a small socket client of its own, so a
 // fault in the client under test cannot hide in the test's plumbing.
 
+#include "BoardSimProcess.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -17,39 +19,32 @@ bool ReadWholeFile(const std::string& path, std::string* out);
 // One board simulator on the demo world, listening on 127.0.0.1.
 class BoardSim {
 public:
-	BoardSim();	// starts it; Started() tells whether it came up
+	BoardSim() = default;	// starts it; Started() tells whether it came up
 	// With --tls CERT KEY: also an HTTPS port (TlsPort()).
-	BoardSim(const std::string& cert, const std::string& key);
-	~BoardSim(); // stops it and waits for it
-	BoardSim(const BoardSim&) = delete;
-	BoardSim& operator=(const BoardSim&) = delete;
+	BoardSim(const std::string& cert, const std::string& key) : fProcess({"--tls", cert, key}) {}
 
-	bool Started() const { return fPort > 0; }
-	int Port() const { return fPort; }
-	int TlsPort() const { return fTlsPort; }
+	bool Started() const { return fProcess.Started(); }
+	int Port() const { return fProcess.Port(); }
+	int TlsPort() const { return fProcess.TlsPort(); }
 	// "127.0.0.1:PORT": the host part of the demo world's board URIs.
-	std::string Host() const;
-	const std::string& World() const { return fWorld; }
+	std::string Host() const { return fProcess.Host(); }
+	const std::string& World() const { return fProcess.World(); }
 	// The bytes of a world file, e.g. "news4vip/dat/1150000080.dat".
 	std::string WorldFile(const std::string& relative) const;
 
 	// One control call with a JSON object body (a GET when json is
 	// empty); answers the JSON text.
-	std::string Control(const std::string& path, const std::string& json = "{}");
+	std::string Control(const std::string& path, const std::string& json = "{}")
+	{
+		return fProcess.Control(path, json);
+	}
 	void ClearRequests();
 	void ClearFaults();
 	// The raw bytes of every request recorded since the last clear.
 	std::vector<std::string> Requests();
 
 private:
-	void Start(const std::vector<std::string>& extra);
-
-	pid_t fPid = -1;
-	int fTlsPort = 0;
-	int fStdin = -1;
-	int fPort = 0;
-	int fControlPort = 0;
-	std::string fWorld;
+	zztest::BoardSimProcess fProcess;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound once, then closed).

@@ -47,87 +47,8 @@ BoardSim::Get()
 
 BoardSim::BoardSim()
 {
-	int in[2];
-	int out[2];
-	if (pipe(in) != 0 || pipe(out) != 0)
-		abort();
-	pid_t pid = fork();
-	if (pid == 0) {
-		dup2(in[0], 0);
-		dup2(out[1], 1);
-		close(in[1]);
-		close(out[0]);
-		execlp("python3", "python3", ZZ_BOARDSIM, "--demo", "--watch-stdin", "--max-lifetime",
-			"600", static_cast<char*>(nullptr));
-		_exit(127);
-	}
-	close(in[0]);
-	close(out[1]);
-	fPid = pid;
-	fStdin = in[1];
-
-	FILE* lines = fdopen(out[0], "r");
-	char line[512];
-	while (lines != nullptr && fgets(line, sizeof(line), lines) != nullptr) {
-		sscanf(line, "PORT %d", &fPort);
-		sscanf(line, "CONTROL %d", &fControlPort);
-		if (strncmp(line, "WORLD ", 6) == 0) {
-			std::string world(line + 6);
-			while (!world.empty() && (world.back() == '\n' || world.back() == '\r'))
-				world.pop_back();
-			fWorld = world;
-		}
-		if (strncmp(line, "READY", 5) == 0)
-			break;
-	}
-	if (lines != nullptr)
-		fclose(lines);
-	if (fPort == 0 || fControlPort == 0)
+	if (!fProcess.Started())
 		ADD_FAILURE() << "the board simulator did not start";
-}
-
-bool
-BoardSim::ServesRealBoard() const
-{
-	return !fWorld.empty() && std::filesystem::is_directory(fWorld / "real");
-}
-
-BoardSim::~BoardSim()
-{
-	if (fStdin >= 0)
-		close(fStdin);
-	if (fPid <= 0)
-		return;
-	// It leaves when its stdin ends; give it a few seconds before the kill.
-	for (int i = 0; i < 50; i++) {
-		if (waitpid(fPid, nullptr, WNOHANG) == fPid)
-			return;
-		usleep(100000);
-	}
-	kill(fPid, SIGTERM);
-	waitpid(fPid, nullptr, 0);
-}
-
-std::string
-BoardSim::Host() const
-{
-	return "127.0.0.1:" + std::to_string(fPort);
-}
-
-std::string
-BoardSim::Board(const char* dir) const
-{
-	return Host() + "/" + dir + "/";
-}
-
-std::string
-BoardSim::Control(const std::string& pathAndQuery) const
-{
-	std::string host = "127.0.0.1:" + std::to_string(fControlPort);
-	BMallocIO body;
-	http_info info;
-	get(host.c_str(), pathAndQuery.c_str(), body, info);
-	return std::string(static_cast<const char*>(body.Buffer()), body.BufferLength());
 }
 
 std::vector<std::string>

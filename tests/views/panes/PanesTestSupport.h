@@ -5,6 +5,7 @@
 // views that stand in for the panes a message is addressed to.
 
 #include "BoardListView.h"
+#include "BoardSimProcess.h"
 #include "StrayAlerts.h"
 #include "TestEnv.h"
 #include "Zizarodo.h"
@@ -35,13 +36,16 @@ class BoardSim {
 public:
 	static BoardSim& Get();
 
-	int Port() const { return fPort; }
+	int Port() const { return fProcess.Port(); }
 	// "127.0.0.1:PORT"
-	std::string Host() const;
+	std::string Host() const { return fProcess.Host(); }
 	// A board URI of the demo world: "127.0.0.1:PORT/" + dir + "/".
-	std::string Board(const char* dir) const;
-	// A control call (path with its query); the JSON answer.
-	std::string Control(const std::string& pathAndQuery) const;
+	std::string Board(const char* dir) const { return fProcess.BoardUri(dir); }
+	// A control call (path with its query, no leading '/'); the JSON answer.
+	std::string Control(const std::string& pathAndQuery) const
+	{
+		return fProcess.Control("/" + pathAndQuery);
+	}
 	// Request lines the simulator recorded since the last ClearRequests.
 	std::vector<std::string> RequestLines() const;
 	// Header lines (raw "Name: value") of every recorded request.
@@ -49,18 +53,12 @@ public:
 	void ClearRequests() const { Control("requests/clear"); }
 	// Whether the demo world has the 実データ board: the simulator writes
 	// it only when the real documents are beside the repository.
-	bool ServesRealBoard() const;
-
-	~BoardSim();
+	bool ServesRealBoard() const { return fProcess.ServesRealBoard(); }
 
 private:
 	BoardSim();
 
-	int fPid = -1;
-	int fStdin = -1;
-	int fPort = 0;
-	int fControlPort = 0;
-	std::filesystem::path fWorld;
+	zztest::BoardSimProcess fProcess;
 };
 
 // The window layer of the tests: no main window; questions are modal
