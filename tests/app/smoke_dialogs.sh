@@ -5,15 +5,9 @@
 # text on screen. Screenshots stay in the output folder.
 #   smoke_dialogs.sh zizarodo zzsettings boardsim.py output-folder
 set -u
-# Loopback only: the program stops loudly before it would reach another host.
-export ZZ_LOOPBACK_ONLY=1
-APP=$1
-SETTINGS_TOOL=$2
-BOARDSIM=$3
-OUT=$4
-mkdir -p "$OUT"
 SHOT_PREFIX=dialogs
 source "$(dirname "$0")/../support/smoke_lib.sh"
+program_args "$@"
 
 # A window's content ($1) in a PNG ($2), cut from the whole screen.
 shot_of() {
@@ -42,17 +36,7 @@ mean_of() {
 
 start_xvfb
 
-mkfifo "$WORK/sim-in"
-python3 "$BOARDSIM" --demo --world "$WORK/world" --port 0 --watch-stdin --max-lifetime 300 \
-	<"$WORK/sim-in" >"$WORK/sim.txt" &
-SIM_PID=$!
-exec 7>"$WORK/sim-in"
-for _ in $(seq 1 100); do
-	grep -q '^READY' "$WORK/sim.txt" 2>/dev/null && break
-	sleep 0.05
-done
-grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
-PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
+start_sim
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"

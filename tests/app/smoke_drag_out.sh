@@ -25,7 +25,6 @@ end_others() {
 	[ -n "$TARGET_PID" ] && kill "$TARGET_PID" 2>/dev/null
 }
 
-
 mean_of() {
 	convert "$WORK/now.png" -crop "$1x$2+$3+$4" +repage -colorspace gray -format '%[fx:mean]' info:
 }
@@ -55,16 +54,7 @@ PY
 
 start_xvfb
 
-mkfifo "$WORK/sim-in"
-python3 "$BOARDSIM" --demo --port 0 --watch-stdin --max-lifetime 300 <"$WORK/sim-in" >"$WORK/sim.txt" &
-SIM_PID=$!
-exec 7>"$WORK/sim-in"
-for _ in $(seq 1 100); do
-	grep -q '^READY' "$WORK/sim.txt" 2>/dev/null && break
-	sleep 0.05
-done
-grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
-PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
+start_sim
 
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"

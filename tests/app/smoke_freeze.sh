@@ -7,36 +7,13 @@
 # under the red "ここから新着" marker ("freeze-marker.png").
 #   smoke_freeze.sh zizarodo zzsettings boardsim.py output-folder
 set -u
-# Loopback only: the program stops loudly before it would reach another host.
-export ZZ_LOOPBACK_ONLY=1
-APP=$1
-SETTINGS_TOOL=$2
-BOARDSIM=$3
-OUT=$4
-mkdir -p "$OUT"
 SHOT_PREFIX=freeze
 source "$(dirname "$0")/../support/smoke_lib.sh"
-
-
-
-
-
-
+program_args "$@"
 
 start_xvfb
 
-mkfifo "$WORK/sim-in"
-python3 "$BOARDSIM" --demo --world "$WORK/world" --port 0 --watch-stdin --max-lifetime 300 \
-	<"$WORK/sim-in" >"$WORK/sim.txt" &
-SIM_PID=$!
-exec 7>"$WORK/sim-in"
-for _ in $(seq 1 100); do
-	grep -q '^READY' "$WORK/sim.txt" 2>/dev/null && break
-	sleep 0.05
-done
-grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
-PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
-CONTROL=$(sed -n 's/^CONTROL //p' "$WORK/sim.txt")
+start_sim
 
 # Our thread, the newest of ニュー速VIP (so the first row): 30 responses,
 # enough to fill the pane.

@@ -8,15 +8,9 @@
 # screenshots in the output folder.
 #   smoke_https.sh zizarodo zzsettings boardsim.py output-folder
 set -u
-# Loopback only: the program stops loudly before it would reach another host.
-export ZZ_LOOPBACK_ONLY=1
-APP=$1
-SETTINGS_TOOL=$2
-BOARDSIM=$3
-OUT=$4
 SHOT_PREFIX=https
-mkdir -p "$OUT"
 source "$(dirname "$0")/../support/smoke_lib.sh"
+program_args "$@"
 
 mkdir -p "$WORK/tls"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \

@@ -9,15 +9,9 @@
 # thread pane fetched it again. Keeps its screenshots in the output folder.
 #   smoke_post.sh zizarodo zzsettings boardsim.py output-folder
 set -u
-# Loopback only: the program stops loudly before it would reach another host.
-export ZZ_LOOPBACK_ONLY=1
-APP=$1
-SETTINGS_TOOL=$2
-BOARDSIM=$3
-OUT=$4
-mkdir -p "$OUT"
 SHOT_PREFIX=post
 source "$(dirname "$0")/../support/smoke_lib.sh"
+program_args "$@"
 
 # A window's content ($1) in a PNG ($2), cut from the whole screen.
 shot() {
@@ -73,17 +67,7 @@ click_at() {
 
 start_xvfb
 
-mkfifo "$WORK/sim-in"
-python3 "$BOARDSIM" --demo --port 0 --control-port 0 --watch-stdin --max-lifetime 300 \
-	<"$WORK/sim-in" >"$WORK/sim.txt" &
-SIM_PID=$!
-exec 7>"$WORK/sim-in"
-for _ in $(seq 1 100); do
-	grep -q '^READY' "$WORK/sim.txt" 2>/dev/null && break
-	sleep 0.05
-done
-grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
-PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
+start_sim --control-port 0
 WORLD=$(sed -n 's/^WORLD //p' "$WORK/sim.txt")
 
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"

@@ -8,16 +8,9 @@
 # Ctrl+Q, and keeps the screenshots in the output folder.
 #   smoke_zizarodo.sh zizarodo zzsettings boardsim.py output-folder
 set -u
-# Loopback only: the program stops loudly before it would reach another host.
-export ZZ_LOOPBACK_ONLY=1
-APP=$1
-SETTINGS_TOOL=$2
-BOARDSIM=$3
-OUT=$4
-mkdir -p "$OUT"
 SHOT_PREFIX=zizarodo
 source "$(dirname "$0")/../support/smoke_lib.sh"
-
+program_args "$@"
 
 # Mean brightness (0..1) of a window rectangle W H X Y in the last shot.
 mean_of() {
@@ -36,22 +29,9 @@ wait_drawn() {
 	fail "nothing drawn in $*: $2"
 }
 
-
 start_xvfb
 
-# The simulator says where it listens on its first lines; it goes when its
-# stdin (our pipe) closes or on SIGTERM.
-mkfifo "$WORK/sim-in"
-python3 "$BOARDSIM" --demo --world "$WORK/world" --port 0 --watch-stdin --max-lifetime 300 \
-	<"$WORK/sim-in" >"$WORK/sim.txt" &
-SIM_PID=$!
-exec 7>"$WORK/sim-in"
-for _ in $(seq 1 100); do
-	grep -q '^READY' "$WORK/sim.txt" 2>/dev/null && break
-	sleep 0.05
-done
-grep -q '^READY' "$WORK/sim.txt" || fail "the board simulator did not start"
-PORT=$(sed -n 's/^PORT //p' "$WORK/sim.txt")
+start_sim
 
 # Our thread, the newest of ニュー速VIP (so the first row): response 1
 # quotes response 2 through an anchor element, response 3 holds a web

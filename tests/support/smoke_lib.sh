@@ -1,10 +1,22 @@
 # Shared scaffolding of the smoke scripts, sourced: a private Xvfb (no
 # window manager), the board simulator, a fresh settings folder, the
 # program on the GTK host, screenshots and pixel checks. The script sets
-# OUT (the screenshot folder) and SHOT_PREFIX first, keeps the program's
+# SHOT_PREFIX first and OUT (the screenshot folder) by then, keeps the program's
 # process id in APP_PID, and may define report_failure (what to print when
 # a step fails, instead of the program's stderr) and end_others (processes
 # of its own to end on exit).
+# The arguments of the program's smoke scripts, after SHOT_PREFIX and the
+# sourcing: zizarodo zzsettings boardsim.py output-folder. Loopback only:
+# the program stops loudly before it would reach another host.
+program_args() {
+	export ZZ_LOOPBACK_ONLY=1
+	APP=$1
+	SETTINGS_TOOL=$2
+	BOARDSIM=$3
+	OUT=$4
+	mkdir -p "$OUT"
+}
+
 WORK=$(mktemp -d)
 XVFB_PID=
 APP_PID=
