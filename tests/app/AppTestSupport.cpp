@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "HeadlessEnvironment.h"
+
 #include "AppDefs.h"
 #include "BBS2chReader.h"
 #include "BBSMachibbsReader.h"
@@ -52,19 +54,7 @@ const char* const kNotImplementedText =
 
 namespace {
 
-class HeadlessEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override
-	{
-		HeadlessHost::Install();
-		// The simulator outlives a crashed test by --watch-stdin; a write to
-		// its closed pipe must not end the test program.
-		signal(SIGPIPE, SIG_IGN);
-	}
-};
-
-[[maybe_unused]] const auto* sEnvironment
-	= ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment);
+[[maybe_unused]] const auto* sEnvironment = zztest::InstallHeadlessEnvironment();
 
 } // namespace
 

@@ -1,27 +1,13 @@
 #include "InterfaceTestSupport.h"
 
+#include "HeadlessEnvironment.h"
+
 #include "MessageRunner.h"
 
 namespace {
 
-class InterfaceEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override
-	{
-		HeadlessHost::Install();
-		fApp = new BApplication("application/x-vnd.zz-test-interface");
-	}
-	void TearDown() override
-	{
-		delete fApp;
-		fApp = nullptr;
-	}
-
-private:
-	BApplication* fApp = nullptr;
-};
-
-[[maybe_unused]] const auto* sEnvironment = ::testing::AddGlobalTestEnvironment(new InterfaceEnvironment);
+[[maybe_unused]] const auto* sEnvironment
+	= zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-interface");
 
 } // namespace
 

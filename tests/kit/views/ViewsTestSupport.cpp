@@ -1,26 +1,11 @@
 #include "ViewsTestSupport.h"
 
+#include "HeadlessEnvironment.h"
+
 namespace {
 
-class ViewsEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override
-	{
-		HeadlessHost::Install();
-		fApp = new BApplication("application/x-vnd.zz-test-views");
-	}
-	void TearDown() override
-	{
-		delete fApp;
-		fApp = nullptr;
-	}
-
-private:
-	BApplication* fApp = nullptr;
-};
-
 [[maybe_unused]] const auto* sEnvironment
-	= ::testing::AddGlobalTestEnvironment(new ViewsEnvironment);
+	= zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-views");
 
 }	// namespace
 

@@ -1,5 +1,7 @@
 #include "PanesTestSupport.h"
 
+#include "HeadlessEnvironment.h"
+
 #include "NetUtil.h"
 #include "TSettings.h"
 #include "setting.h"
@@ -26,13 +28,7 @@ namespace panes {
 
 namespace {
 
-class PanesEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override { HeadlessHost::Install(); }
-};
-
-[[maybe_unused]] const auto* sEnvironment
-	= ::testing::AddGlobalTestEnvironment(new PanesEnvironment);
+[[maybe_unused]] const auto* sEnvironment = zztest::InstallHeadlessEnvironment();
 
 }	// namespace
 

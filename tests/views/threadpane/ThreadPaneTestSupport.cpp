@@ -1,5 +1,7 @@
 #include "ThreadPaneTestSupport.h"
 
+#include "HeadlessEnvironment.h"
+
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
 #include "TSettings.h"
@@ -17,25 +19,8 @@
 
 namespace {
 
-class ThreadPaneEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override
-	{
-		HeadlessHost::Install();
-		fApp = new BApplication("application/x-vnd.zz-test-threadpane");
-	}
-	void TearDown() override
-	{
-		delete fApp;
-		fApp = nullptr;
-	}
-
-private:
-	BApplication* fApp = nullptr;
-};
-
 [[maybe_unused]] const auto* sEnvironment
-	= ::testing::AddGlobalTestEnvironment(new ThreadPaneEnvironment);
+	= zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-threadpane");
 
 }	// namespace
 
