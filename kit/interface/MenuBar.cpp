@@ -1,5 +1,7 @@
 #include "MenuBar.h"
 
+#include "WindowPrivate.h"
+
 #include "AppDefs.h"
 #include "MenuItem.h"
 #include "MenuSession.h"
@@ -82,7 +84,7 @@ void BMenuBar::_OpenItem(int32 index, bool selectFirst)
 	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kBar, BMessenger(this, window),
 		ConvertToScreen(pointer));
 	session->SetBar(this, ConvertToScreen(Bounds()), BMessenger(this, window));
-	window->_AddMenuSession(session);
+	BWindow::Private::AddMenuSession(window, session);
 	_SetSession(session, 0);
 	_SetHighlight(index);
 	OpenSubmenuOf(index, selectFirst);

@@ -1,5 +1,7 @@
 #include "MenuField.h"
 
+#include "WindowPrivate.h"
+
 #include "AppDefs.h"
 #include "ControlLook.h"
 #include "Menu.h"
@@ -89,7 +91,7 @@ void BMenuField::OpenMenu()
 	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kAsync,
 		BMessenger(this, Window()), ConvertToScreen(pointer));
 	fMenu->_SetOwnerTarget(Window());
-	Window()->_AddMenuSession(session);
+	BWindow::Private::AddMenuSession(Window(), session);
 	fOpen = true;
 	Invalidate();
 	BRect box = MenuFrame();

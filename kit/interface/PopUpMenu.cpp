@@ -1,5 +1,7 @@
 #include "PopUpMenu.h"
 
+#include "WindowPrivate.h"
+
 #include "Looper.h"
 #include "MenuItem.h"
 #include "MenuSession.h"
@@ -35,7 +37,7 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool, BRect,
 		session->SetDeliversMessage(deliversMessage);
 		// The opening window usually owns this menu: its quitting closes it.
 		if (auto* window = dynamic_cast<BWindow*>(opener))
-			window->_AddMenuSession(session);
+			BWindow::Private::AddMenuSession(window, session);
 		session->Open(0, this, screenWhere, false);
 		return nullptr;
 	}

@@ -5,6 +5,8 @@
 
 #include "ViewCanvas.h"
 
+#include "WindowPrivate.h"
+
 #include "Bitmap.h"
 #include "FontContext.h"
 #include "ViewPainter.h"
@@ -27,19 +29,20 @@ public:
 	explicit DrawScope(const BView* view)
 	{
 		BWindow* window = view->Window();
-		if (window == nullptr || window->_Surface() == nullptr)
+		if (window == nullptr || BWindow::Private::Surface(window) == nullptr)
 			return;
-		if (window->_UpdatePainter() != nullptr && window->_UpdatingView() == view) {
-			cr = window->_UpdatePainter()->Context();
+		ViewPainter* update = BWindow::Private::UpdatePainter(window);
+		if (update != nullptr && BWindow::Private::UpdatingView(window) == view) {
+			cr = update->Context();
 			return;
 		}
 		BRect visible = view->VisibleWindowRect();
 		if (!visible.IsValid())
 			return;
 		BRect clip = visible;
-		if (window->_UpdatePainter() != nullptr)
-			clip = clip & window->_UpdatePainter()->Clip();
-		fOwn = std::make_unique<ViewPainter>(window->_Surface(), clip);
+		if (update != nullptr)
+			clip = clip & update->Clip();
+		fOwn = std::make_unique<ViewPainter>(BWindow::Private::Surface(window), clip);
 		if (!fOwn->Begin(view)) {
 			fOwn.reset();
 			return;
@@ -52,7 +55,7 @@ public:
 	{
 		if (fOwn) {
 			fOwn.reset();
-			fWindow->_SurfaceTouched(fTouched);
+			BWindow::Private::SurfaceTouched(fWindow, fTouched);
 		}
 	}
 	cairo_t* cr = nullptr;

@@ -2,6 +2,8 @@
 
 #include "TextInput.h"
 
+#include "WindowPrivate.h"
+
 #include "AppDefs.h"
 #include "Clipboard.h"
 #include "ControlLook.h"
@@ -353,7 +355,8 @@ void TextInput::TellInputMethod()
 	GetFontHeight(&fh);
 	float x = XForOffset(fSelEnd);
 	BRect caret(x, Bounds().top, x + 1, Bounds().bottom);
-	DisplayHost::Current()->SetInputMethodArea(Window()->_Peer(), ConvertToWindow(caret));
+	DisplayHost::Current()->SetInputMethodArea(BWindow::Private::Peer(Window()),
+		ConvertToWindow(caret));
 }
 
 void TextInput::SetText(const char* text)

@@ -3,6 +3,8 @@
 
 #include "TextView.h"
 
+#include "WindowPrivate.h"
+
 #include "Clipboard.h"
 
 #include "DisplayHost.h"
@@ -502,7 +504,8 @@ BTextView::TellInputMethodArea()
 	if (Window() == nullptr || !IsFocus() || !fEditable)
 		return;
 	BRect caret = CaretRect(fSelEnd);
-	DisplayHost::Current()->SetInputMethodArea(Window()->_Peer(), ConvertToWindow(caret));
+	DisplayHost::Current()->SetInputMethodArea(BWindow::Private::Peer(Window()),
+		ConvertToWindow(caret));
 }
 
 // #pragma mark - caret and focus

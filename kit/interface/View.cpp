@@ -3,6 +3,8 @@
 
 #include "View.h"
 
+#include "WindowPrivate.h"
+
 #include "AppDefs.h"
 #include "Message.h"
 #include "PictureRecorder.h"
@@ -66,7 +68,7 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
 	if (fParent != nullptr)
 		fParent->KeyDown(bytes, numBytes);
 	else if (fWindow != nullptr)
-		fWindow->_DefaultKeyDown(bytes, numBytes);
+		BWindow::Private::DefaultKeyDown(fWindow, bytes, numBytes);
 }
 
 void BView::MakeFocus(bool focus)
@@ -75,9 +77,9 @@ void BView::MakeFocus(bool focus)
 		return;
 	if (focus) {
 		if (fWindow->CurrentFocus() != this)
-			fWindow->_SetFocus(this);
+			BWindow::Private::SetFocus(fWindow, this);
 	} else if (fWindow->CurrentFocus() == this) {
-		fWindow->_SetFocus(nullptr);
+		BWindow::Private::SetFocus(fWindow, nullptr);
 	}
 }
 
@@ -213,7 +215,7 @@ void BView::_Detach()
 	for (BView* child : children)
 		child->_Detach();
 	AllDetached();
-	fWindow->_ViewRemoved(this);
+	BWindow::Private::ViewRemoved(fWindow, this);
 	fWindow->RemoveHandler(this);
 	SetNextHandler(fParent);
 	fWindow = nullptr;
@@ -441,7 +443,7 @@ void BView::Hide()
 		BRect area = ConvertToWindow(Bounds());
 		if (fParent != nullptr)
 			area = area & fParent->VisibleWindowRect();
-		fWindow->_Invalidate(area);
+		BWindow::Private::Invalidate(fWindow, area);
 	}
 }
 
@@ -484,7 +486,7 @@ void BView::Invalidate(BRect rect)
 		return;
 	BRect area = ConvertToWindow(rect) & VisibleWindowRect();
 	if (area.IsValid())
-		fWindow->_Invalidate(area);
+		BWindow::Private::Invalidate(fWindow, area);
 }
 
 void BView::_DrawTree(ViewPainter& painter, BRect dirty)
@@ -499,7 +501,7 @@ void BView::_DrawTree(ViewPainter& painter, BRect dirty)
 	bool willDraw = (fFlags & B_WILL_DRAW) != 0;
 	if (fViewColor != B_TRANSPARENT_COLOR || willDraw) {
 		if (painter.Begin(this)) {
-			fWindow->_SetUpdatingView(this);
+			BWindow::Private::SetUpdatingView(fWindow, this);
 			if (fViewColor != B_TRANSPARENT_COLOR) {
 				PushState();
 				SetHighColor(fViewColor);
@@ -509,7 +511,7 @@ void BView::_DrawTree(ViewPainter& painter, BRect dirty)
 			}
 			if (willDraw)
 				Draw(update);
-			fWindow->_SetUpdatingView(nullptr);
+			BWindow::Private::SetUpdatingView(fWindow, nullptr);
 		}
 		painter.End();
 	}
@@ -518,9 +520,9 @@ void BView::_DrawTree(ViewPainter& painter, BRect dirty)
 		child->_DrawTree(painter, dirty);
 	if (willDraw && (fFlags & B_DRAW_ON_CHILDREN)) {
 		if (painter.Begin(this)) {
-			fWindow->_SetUpdatingView(this);
+			BWindow::Private::SetUpdatingView(fWindow, this);
 			DrawAfterChildren(update);
-			fWindow->_SetUpdatingView(nullptr);
+			BWindow::Private::SetUpdatingView(fWindow, nullptr);
 		}
 		painter.End();
 	}
@@ -586,7 +588,7 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool)
 	BPoint windowPoint;
 	uint32 pressed = 0;
 	if (fWindow != nullptr)
-		fWindow->_GetMouse(&windowPoint, &pressed);
+		BWindow::Private::GetMouse(fWindow, &windowPoint, &pressed);
 	if (location != nullptr)
 		*location = ConvertFromWindow(windowPoint);
 	if (buttons != nullptr)
@@ -597,7 +599,7 @@ status_t BView::SetMouseEventMask(uint32 mask, uint32)
 {
 	fEventMask = mask;
 	if (fWindow != nullptr)
-		fWindow->_SetMouseMask(this, mask);
+		BWindow::Private::SetMouseMask(fWindow, this, mask);
 	return B_OK;
 }
 
@@ -605,7 +607,8 @@ void BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo)
 {
 	if (message == nullptr || fWindow == nullptr)
 		return;
-	fWindow->_StartDrag(message, ConvertToWindow(dragRect), this, replyTo ? replyTo : this);
+	BWindow::Private::StartDrag(fWindow, message, ConvertToWindow(dragRect), this,
+		replyTo ? replyTo : this);
 }
 
 void BView::DragMessage(BMessage* message, BBitmap*, BPoint, BHandler* replyTo)
@@ -617,7 +620,7 @@ void BView::SetViewCursor(const BCursor* cursor, bool)
 {
 	fCursor = cursor;
 	if (fWindow != nullptr && fWindow->LastMouseMovedView() == this)
-		fWindow->_SetCursorFor(this);
+		BWindow::Private::SetCursorFor(fWindow, this);
 }
 
 BScrollBar* BView::ScrollBar(orientation posture) const

@@ -172,7 +172,25 @@ public:
 	BPoint ConvertFromScreen(BPoint screenPoint) const;
 	BRect ConvertFromScreen(BRect screenRect) const;
 
-	// Kit-internal.
+	// The kit's own access to the window (WindowPrivate.h).
+	class Private;
+	// Kit-internal messages.
+	enum : uint32 {
+		kHostInput = 0x5F48494E,      // '_HIN': raw input from the host
+		kDrop = 0x5F44524F,           // '_DRO': a drop from a drag
+		kUpdate = 0x5F555044,         // '_UPD': redraw what is damaged
+		kScaleChanged = 0x5F53434C,   // '_SCL': the host's scale factor
+		kMenusEnded = 0x5F4D4E44,     // '_MND'
+		kCursorChanged = 0x5F435552,  // '_CUR': the application's cursor
+	};
+
+protected:
+	void DispatchFinished() override;
+
+private:
+	friend class Private;
+
+	// Kit-internal, through Private.
 	BView* _TopView() const { return fTopView; }
 	void _Invalidate(BRect windowRect);
 	void _SurfaceTouched(BRect windowRect);
@@ -196,20 +214,7 @@ public:
 	// draws items while the views are destroyed.
 	void _AddMenuSession(const std::shared_ptr<MenuSession>& session);
 	void _CloseMenus();
-	// Kit-internal messages.
-	enum : uint32 {
-		kHostInput = 0x5F48494E,      // '_HIN': raw input from the host
-		kDrop = 0x5F44524F,           // '_DRO': a drop from a drag
-		kUpdate = 0x5F555044,         // '_UPD': redraw what is damaged
-		kScaleChanged = 0x5F53434C,   // '_SCL': the host's scale factor
-		kMenusEnded = 0x5F4D4E44,     // '_MND'
-		kCursorChanged = 0x5F435552,  // '_CUR': the application's cursor
-	};
 
-protected:
-	void DispatchFinished() override;
-
-private:
 	void Init(BRect frame, const char* title, window_look look, window_feel feel,
 		uint32 flags, window_type type);
 	void HandleHostInput(BMessage* message);

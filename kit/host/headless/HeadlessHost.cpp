@@ -2,6 +2,8 @@
 
 #include "HeadlessHost.h"
 
+#include "WindowPrivate.h"
+
 #include "Alert.h"
 #include "AppDefs.h"
 #include "Cursor.h"
@@ -104,7 +106,7 @@ bool ViewToScreen(BView* view, BPoint where, BPoint* screen, std::shared_ptr<Hos
 	if (view == nullptr || !view->LockLooper())
 		return false;
 	*screen = view->ConvertToScreen(where);
-	*peer = view->Window()->_Peer();
+	*peer = BWindow::Private::Peer(view->Window());
 	view->UnlockLooper();
 	return true;
 }
@@ -128,7 +130,7 @@ std::shared_ptr<HostPeer> KeyTarget(BWindow* window)
 		return menu;
 	if (auto active = headless_display()->Active())
 		return active;
-	return window != nullptr ? window->_Peer() : nullptr;
+	return window != nullptr ? BWindow::Private::Peer(window) : nullptr;
 }
 
 template<typename Found>
@@ -254,7 +256,7 @@ void HeadlessHost::Wheel(BView* view, float dx, float dy)
 	BRect bounds = view->Bounds();
 	BPoint screen = view->ConvertToScreen(BPoint(bounds.left + bounds.Width() / 2,
 		bounds.top + bounds.Height() / 2));
-	std::shared_ptr<HostPeer> peer = view->Window()->_Peer();
+	std::shared_ptr<HostPeer> peer = BWindow::Private::Peer(view->Window());
 	view->UnlockLooper();
 	std::shared_ptr<HostPeer> target = Route(screen, peer);
 	BMessage input(BWindow::kHostInput);
@@ -297,7 +299,7 @@ void HeadlessHost::PointerLeft(BWindow* window)
 	input.AddPoint("where", BPoint(-1, -1));
 	input.AddInt32("buttons", 0);
 	input.AddBool("_exit", true);
-	Post(window->_Peer(), input);
+	Post(BWindow::Private::Peer(window), input);
 }
 
 void HeadlessHost::DropMessage(BView* view, BPoint where, const BMessage& message)
@@ -374,7 +376,7 @@ void HeadlessHost::Preedit(const char* utf8, BWindow* window)
 
 void HeadlessHost::Activate(BWindow* window)
 {
-	headless_display()->SetActive(window != nullptr ? window->_Peer() : nullptr);
+	headless_display()->SetActive(window != nullptr ? BWindow::Private::Peer(window) : nullptr);
 }
 
 void HeadlessHost::AnswerNextAlert(int32 buttonIndex)
@@ -443,13 +445,13 @@ int32 HeadlessHost::CursorOf(BWindow* window)
 {
 	HeadlessDisplay* display = headless_display();
 	std::lock_guard<std::mutex> guard(display->mutex);
-	auto it = display->cursors.find(window->_Peer()->Token());
+	auto it = display->cursors.find(BWindow::Private::Peer(window)->Token());
 	return it != display->cursors.end() ? it->second : int32(B_CURSOR_ID_SYSTEM_DEFAULT);
 }
 
 rgb_color HeadlessHost::PixelAt(BWindow* window, BPoint windowPoint)
 {
-	const std::shared_ptr<HostPeer>& peer = window->_Peer();
+	const std::shared_ptr<HostPeer>& peer = BWindow::Private::Peer(window);
 	std::lock_guard<std::mutex> guard(peer->Mutex());
 	cairo_surface_t* front = peer->Front();
 	if (front == nullptr)
@@ -469,7 +471,7 @@ rgb_color HeadlessHost::PixelAt(BWindow* window, BPoint windowPoint)
 
 status_t HeadlessHost::WritePNG(BWindow* window, const char* path)
 {
-	const std::shared_ptr<HostPeer>& peer = window->_Peer();
+	const std::shared_ptr<HostPeer>& peer = BWindow::Private::Peer(window);
 	std::lock_guard<std::mutex> guard(peer->Mutex());
 	if (peer->Front() == nullptr)
 		return B_NO_INIT;
