@@ -38,9 +38,9 @@ public:
 	bool IsTracking() const { return fTracking; }
 	void SetTracking(bool state) { fTracking = state; }
 
-	bool _IsNavigationTarget() const override;
 
 protected:
+	bool _IsNavigationTarget() const override;
 	BHandler* DefaultTarget() const override;
 
 private:

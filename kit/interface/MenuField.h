@@ -40,6 +40,8 @@ public:
 	BRect MenuFrame() const;
 	void SetFixedSize(bool fixed);
 	bool IsFixedSize() const { return fFixedSize; }
+
+protected:
 	bool _IsNavigationTarget() const override;
 
 private:

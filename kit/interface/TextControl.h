@@ -38,6 +38,8 @@ public:
 	void _Confirm();
 	void _Modified();
 	void _EditorFocusChanged(bool focused);
+
+protected:
 	bool _IsNavigationTarget() const override { return false; }
 
 private:

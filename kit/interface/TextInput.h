@@ -45,6 +45,8 @@ public:
 	const char* PreeditText() const { return fPreedit.c_str(); }
 	// The byte offset nearest to a point (view coordinates).
 	int32 OffsetAt(BPoint point) const;
+
+protected:
 	bool _IsNavigationTarget() const override;
 
 private:

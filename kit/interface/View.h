@@ -245,19 +245,6 @@ public:
 	const BCursor* ViewCursor() const { return fCursor; }
 	BScrollBar* ScrollBar(orientation posture) const;
 
-	// Kit-internal.
-	void _SetScrollBar(BScrollBar* bar, orientation posture);
-	void _Attach(BWindow* window);
-	void _Detach();
-	void _ParentResized(float dw, float dh);
-	void _DrawTree(ViewPainter& painter, BRect dirtyInWindow);
-	BView* _ViewAt(BPoint pointInParent);
-	void _CollectNavigable(std::vector<BView*>& out);
-	void _CollectPulse(std::vector<BView*>& out);
-	void _ForEach(void (*fn)(BView*, void*), void* data);
-	virtual bool _IsNavigationTarget() const;
-	void _FrameChanged(BRect oldFrame);
-
 	// The drawing state that PushState saves.
 	struct State {
 		rgb_color high;
@@ -272,8 +259,13 @@ public:
 		BFont font;
 	};
 
+protected:
+	// Whether Tab stops here; subclasses narrow it.
+	virtual bool _IsNavigationTarget() const;
+
 private:
 	friend class BWindow;
+	friend class BScrollBar;
 	friend class ViewPainter;
 	friend class ViewCanvas;
 
@@ -282,6 +274,18 @@ private:
 	const State& CurrentState() const;
 	State& CurrentState();
 	void _SetWindowRecursive(BWindow* window);
+
+	// Kit-internal: for the window and the scroll bars.
+	void _SetScrollBar(BScrollBar* bar, orientation posture);
+	void _Attach(BWindow* window);
+	void _Detach();
+	void _ParentResized(float dw, float dh);
+	void _DrawTree(ViewPainter& painter, BRect dirtyInWindow);
+	BView* _ViewAt(BPoint pointInParent);
+	void _CollectNavigable(std::vector<BView*>& out);
+	void _CollectPulse(std::vector<BView*>& out);
+	void _ForEach(void (*fn)(BView*, void*), void* data);
+	void _FrameChanged(BRect oldFrame);
 
 	BRect fFrame;
 	BPoint fScroll;
