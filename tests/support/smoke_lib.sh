@@ -1,10 +1,10 @@
 # Shared scaffolding of the smoke scripts, sourced: a private Xvfb (no
 # window manager), the board simulator, a fresh settings folder, the
 # program on the GTK host, screenshots and pixel checks. The script sets
-# SHOT_PREFIX first and OUT (the screenshot folder) by then, keeps the program's
-# process id in APP_PID, and may define report_failure (what to print when
-# a step fails, instead of the program's stderr) and end_others (processes
-# of its own to end on exit).
+# SHOT_PREFIX first and OUT (the screenshot folder) by then, keeps the
+# program's process id in APP_PID, and may define report_failure again
+# (what to print when a step fails; by default the program's stderr, or
+# the demo's output) and end_others (processes of its own to end on exit).
 # The arguments of the program's smoke scripts, after SHOT_PREFIX and the
 # sourcing: zizarodo zzsettings boardsim.py output-folder. Loopback only:
 # the program stops loudly before it would reach another host.
@@ -33,11 +33,7 @@ trap cleanup EXIT
 
 fail() {
 	echo "FAIL: $*"
-	if declare -F report_failure >/dev/null; then
-		report_failure
-	else
-		echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null
-	fi
+	report_failure
 	[ -n "$XVFB_PID" ] && import -window root "$OUT/$SHOT_PREFIX-failed.png" 2>/dev/null
 	exit 1
 }
@@ -153,4 +149,36 @@ quit_app() {
 	local status=$?
 	APP_PID=
 	[ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The kit's demos print what they see, one line each, to $WORK/out.txt.
+# Waits (bounded) until the demo's output has a line matching $1.
+wait_line() {
+	for _ in $(seq 1 200); do
+		grep -q -- "$1" "$WORK/out.txt" 2>/dev/null && return 0
+		kill -0 "$APP_PID" 2>/dev/null || break
+		sleep 0.05
+	done
+	fail "no line matching '$1'"
+}
+
+# "at NAME X Y" lines give screen positions; the latest one counts.
+pos() {
+	grep "^at $1 " "$WORK/out.txt" | tail -1 | cut -d' ' -f3,4
+}
+
+# Starts the demo $1 on the GTK host; what it prints goes to $WORK/out.txt,
+# and a failure shows it and keeps it beside the screenshots.
+start_demo() {
+	DEMO_NAME=$(basename "$1")
+	env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
+		GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
+		"$1" >"$WORK/out.txt" 2>"$WORK/err.txt" &
+	APP_PID=$!
+}
+report_failure() {
+	[ -n "${DEMO_NAME:-}" ] || { echo "--- zizarodo stderr"; cat "$WORK/err.txt" 2>/dev/null; return; }
+	echo "--- $DEMO_NAME stdout"; cat "$WORK/out.txt" 2>/dev/null
+	echo "--- $DEMO_NAME stderr"; cat "$WORK/err.txt" 2>/dev/null
+	cp "$WORK/out.txt" "$OUT/$DEMO_NAME-stdout.txt" 2>/dev/null
 }

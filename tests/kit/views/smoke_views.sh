@@ -11,27 +11,6 @@ OUT=$2
 mkdir -p "$OUT"
 SHOT_PREFIX=views
 source "$(dirname "$0")/../../support/smoke_lib.sh"
-report_failure() {
-	echo "--- viewsdemo stdout"; cat "$WORK/out.txt" 2>/dev/null
-	echo "--- viewsdemo stderr"; cat "$WORK/err.txt" 2>/dev/null
-	cp "$WORK/out.txt" "$OUT/viewsdemo-stdout.txt" 2>/dev/null
-	import -window root "$OUT/viewsdemo-failed.png" 2>/dev/null
-}
-
-# Waits (bounded) until viewsdemo's output has a line matching $1.
-wait_line() {
-	for _ in $(seq 1 200); do
-		grep -q -- "$1" "$WORK/out.txt" 2>/dev/null && return 0
-		kill -0 "$APP_PID" 2>/dev/null || break
-		sleep 0.05
-	done
-	fail "no line matching '$1'"
-}
-
-# "at NAME X Y" lines give screen positions; the latest one counts.
-pos() {
-	grep "^at $1 " "$WORK/out.txt" | tail -1 | cut -d' ' -f3,4
-}
 
 drag() {	# from-x from-y to-x to-y
 	xdotool mousemove --sync $1 $2 mousedown 1
@@ -43,10 +22,7 @@ drag() {	# from-x from-y to-x to-y
 
 start_xvfb
 
-env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
-	"$DEMO" >"$WORK/out.txt" 2>"$WORK/err.txt" &
-APP_PID=$!
+start_demo "$DEMO"
 wait_line '^ready'
 wait_line '^at views-vbar '
 
