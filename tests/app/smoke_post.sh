@@ -188,15 +188,6 @@ sleep 1
 shot "$WID" "$OUT/post-thread.png"
 
 xdotool windowfocus --sync "$WID"
-xdotool key ctrl+q
-for _ in $(seq 1 100); do
-	kill -0 "$APP_PID" 2>/dev/null || break
-	sleep 0.1
-done
-kill -0 "$APP_PID" 2>/dev/null && fail "Ctrl+Q did not end the program"
-wait "$APP_PID"
-STATUS=$?
-APP_PID=
-[ "$STATUS" -eq 0 ] || fail "the program ended with status $STATUS"
+quit_app
 exec 7>&-
 echo "PASS: screenshots in $OUT"

@@ -151,16 +151,7 @@ xdotool key Escape
 sleep 0.2
 
 # Ctrl+Q quits; the settings file is written on the way out.
-xdotool key ctrl+q
-for _ in $(seq 1 100); do
-	kill -0 "$APP_PID" 2>/dev/null || break
-	sleep 0.1
-done
-kill -0 "$APP_PID" 2>/dev/null && fail "Ctrl+Q did not end the program"
-wait "$APP_PID"
-STATUS=$?
-APP_PID=
-[ "$STATUS" -eq 0 ] || fail "the program ended with status $STATUS"
+quit_app
 [ -s "$XDG_CONFIG_HOME/Zizarodo/settings" ] || fail "no settings file after quitting"
 [ -s "$XDG_CONFIG_HOME/Zizarodo/BBS/２ちゃんねる" ] || fail "no board-menu cache after quitting"
 exec 7>&-
