@@ -5,6 +5,7 @@
 #     program's window, and the benchmarks' raw-Pango baselines aside);
 #   - no interface-kit or host header in src/logic;
 #   - no header of the program (src/) in kit/;
+#   - no app kit header in kit/storage (app builds on storage);
 #   - no file(GLOB in a CMakeLists.txt or *.cmake: sources are listed.
 # Usage: lint.sh [ROOT]   (default: the tree this script is in)
 # Prints each fault as FILE:LINE: what, exits 1 when there is any.
@@ -65,6 +66,14 @@ while IFS= read -r file; do
 		report "${file#./}:$line: file(GLOB in a CMake file; list the sources"
 	done < <(grep -niE 'file[[:space:]]*\([[:space:]]*GLOB' "$file")
 done < <(find . -type d \( -name 'build*' -o -name .git \) -prune -o -type f \( -name CMakeLists.txt -o -name '*.cmake' \) -print)
+
+app_headers=$(comm -23 <(names_in ./kit/app) <(names_in ./kit/storage))
+while IFS= read -r file; do
+	while read -r line header; do
+		grep -qxF "$(basename "$header")" <<<"$app_headers" &&
+			report "${file#./}:$line: app kit header \"$header\" in the storage kit"
+	done < <(includes "$file")
+done < <(sources ./kit/storage)
 
 if [ "$faults" -gt 0 ]; then
 	echo "lint: $faults fault(s)" >&2

@@ -12,9 +12,13 @@ status=0
 # kit, an interface file drawing with Cairo, a listed CMake source.
 clean_tree() {
 	local t=$1
-	mkdir -p "$t/kit/support" "$t/kit/interface" "$t/kit/host/gtk" "$t/src/logic" "$t/src/views" "$t/tests/app/droptarget"
+	mkdir -p "$t/kit/app" "$t/kit/storage" "$t/kit/support" "$t/kit/interface" "$t/kit/host/gtk" "$t/src/logic" "$t/src/views" "$t/tests/app/droptarget"
 	printf '#pragma once\n' >"$t/kit/support/String.h"
 	printf '#pragma once\n' >"$t/kit/interface/View.h"
+	printf '#pragma once\n' >"$t/kit/storage/Entry.h"
+	printf '#pragma once\n' >"$t/kit/app/Messenger.h"
+	printf '#include "Entry.h"\n#include "Messenger.h"\n' >"$t/kit/app/Messenger.cpp"
+	printf '#include "Entry.h"\n' >"$t/kit/storage/Entry.cpp"
 	printf '#include "View.h"\n#include <cairo.h>\n' >"$t/kit/interface/View.cpp"
 	printf '#include <gtk/gtk.h>\n' >"$t/kit/host/gtk/GtkDisplay.cpp"
 	printf '#include <gtk/gtk.h>\n' >"$t/tests/app/droptarget/target.cpp"
@@ -53,6 +57,7 @@ expect fail pango_in_kit_support kit/support/Text.h '#  include <pango/pangocair
 expect fail glib_in_tests tests/kit/Loop.cpp '#include <glib.h>'
 expect fail interface_in_logic src/logic/Util.cpp '#include "View.h"'
 expect fail program_in_kit kit/support/String.cpp '#include "mainWindow.h"'
+expect fail app_in_storage kit/storage/Entry.cpp '#include "Messenger.h"'
 expect fail glob_in_cmake src/CMakeLists.txt 'file(GLOB sources CONFIGURE_DEPENDS *.cpp)'
 expect fail glob_in_cmake_module cmake/Sources.cmake 'FILE (glob_recurse x *.cpp)'
 
