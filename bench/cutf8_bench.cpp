@@ -4,7 +4,7 @@
 
 #include "Util.h"
 
-#include "DataIO.h"
+#include <DataIO.h>
 #include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // location that passes the location check, taken from the value up to its
 // first NUL and no longer than a bookmark address can be.
 
-#include "AttributeStore.h"
-#include "Entry.h"
-#include "Node.h"
+#include <AttributeStore.h>
+#include <Entry.h>
+#include <Node.h>
 #include "PathSafety.h"
 #include "Zizarodo.h"
 

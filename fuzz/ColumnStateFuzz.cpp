@@ -6,7 +6,7 @@
 // rows, sorted and resized. It must keep its seven columns, each once,
 // with finite widths, and the state it saves must read back to itself.
 
-#include "HeadlessHost.h"
+#include <HeadlessHost.h>
 #include "TSettings.h"
 #include "ThreadListView.h"
 #include "setting.h"

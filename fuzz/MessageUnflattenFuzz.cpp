@@ -1,8 +1,8 @@
 // Unflatten of arbitrary bytes: never a crash, never a huge allocation, and
 // whatever is accepted flattens back to exactly the bytes it came from.
 
-#include "DataIO.h"
-#include "Message.h"
+#include <DataIO.h>
+#include <Message.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -6,9 +6,9 @@
 // listed must read, with the size its info gives, and the store must take
 // a write and a removal afterwards.
 
-#include "AttributeStore.h"
-#include "Node.h"
-#include "SidecarStore.h"
+#include <AttributeStore.h>
+#include <Node.h>
+#include <SidecarStore.h>
 
 #include <cstdint>
 #include <cstdlib>

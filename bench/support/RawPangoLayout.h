@@ -6,8 +6,8 @@
 // Nothing of our text view takes part, so a ratio against it shows what
 // the view and everything above it cost over the shaping itself.
 
-#include "FontContext.h"
-#include "TextView.h"
+#include <FontContext.h>
+#include <TextView.h>
 
 #include <pango/pangocairo.h>
 

@@ -10,11 +10,11 @@
 //    same rows and sorting them once.
 // The ratios printed at the end are the figures to watch.
 
-#include "ColumnListView.h"
-#include "FontContext.h"
-#include "ListItem.h"
-#include "OutlineListView.h"
-#include "TextView.h"
+#include <ColumnListView.h>
+#include <FontContext.h>
+#include <ListItem.h>
+#include <OutlineListView.h>
+#include <TextView.h>
 
 #include "RatioReporter.h"
 

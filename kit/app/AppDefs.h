@@ -3,7 +3,7 @@
 // program's own codes, which are all printable four-character codes
 // starting with a letter.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 enum : uint32 {
 	B_ABOUT_REQUESTED = 0x5F414252,      // '_ABR'

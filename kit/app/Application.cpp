@@ -10,7 +10,7 @@
 #include "AppDefs.h"
 #include "LooperControl.h"
 #include "MessageRunner.h"
-#include "OS.h"
+#include <OS.h>
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // In memory; the GTK host connects it to the desktop clipboard through the
 // hooks below.
 
-#include "Locker.h"
+#include <Locker.h>
 #include "Message.h"
 
 #include <atomic>

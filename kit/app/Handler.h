@@ -3,7 +3,7 @@
 // looper. Every handler has a token, so messengers can name it safely after
 // it is gone (delivery to a dead token is a silent no-op).
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <atomic>
 #include <string>

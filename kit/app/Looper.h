@@ -13,9 +13,9 @@
 // the looper's own thread (which runs the teardown) can lock it.
 
 #include "Handler.h"
-#include "Locker.h"
+#include <Locker.h>
 #include "Message.h"
-#include "OS.h"
+#include <OS.h>
 
 #include <atomic>
 #include <condition_variable>

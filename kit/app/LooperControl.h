@@ -4,9 +4,9 @@
 // meanwhile leaves it a lock that answers "gone" and a queue that refuses
 // messages, never freed memory.
 
-#include "Locker.h"
+#include <Locker.h>
 #include "Message.h"
-#include "OS.h"
+#include <OS.h>
 
 #include <atomic>
 #include <condition_variable>

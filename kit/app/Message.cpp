@@ -30,7 +30,7 @@
 
 #include "Message.h"
 
-#include "DataIO.h"
+#include <DataIO.h>
 #include "Messenger.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // Flatten/Unflatten use the kit's own binary format, documented in
 // Message.cpp; it is deterministic (equal messages give equal bytes).
 
-#include "SupportDefs.h"
-#include "Point.h"
-#include "Rect.h"
+#include <SupportDefs.h>
+#include <Point.h>
+#include <Rect.h>
 
 #include <memory>
 #include <string>

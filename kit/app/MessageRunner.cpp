@@ -9,7 +9,7 @@
 
 #include "MessageRunner.h"
 
-#include "OS.h"
+#include <OS.h>
 
 #include <pthread.h>
 

@@ -4,8 +4,8 @@
 #include "Message.h"
 
 #include "Messenger.h"
-#include "String.h"
-#include "StorageDefs.h"
+#include <String.h>
+#include <StorageDefs.h>
 
 #include <cinttypes>
 #include <cstdio>

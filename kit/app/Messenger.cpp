@@ -15,7 +15,7 @@
 #include "LooperControl.h"
 #include "Message.h"
 #include "Roster.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 // it can outlive its target: sending to a dead target is a silent no-op that
 // answers B_BAD_HANDLER. SendMessage queues and never blocks.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 class BHandler;
 class BLooper;

@@ -23,7 +23,7 @@
 // accepted and ignored.
 
 #include "Messenger.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 
 enum {
 	B_STOP_WATCHING = 0x0000,

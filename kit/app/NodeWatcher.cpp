@@ -1,9 +1,9 @@
 #include "NodeWatcher.h"
 
 #include "AppDefs.h"
-#include "Debug.h"
-#include "FolderTable.h"
-#include "StoragePrivate.h"
+#include <Debug.h>
+#include <FolderTable.h>
+#include <StoragePrivate.h>
 
 #include <cerrno>
 #include <chrono>

@@ -18,7 +18,7 @@
 #include "Message.h"
 #include "NodeMonitor.h"
 #include "Messenger.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 
 #include <deque>
 #include <map>

@@ -9,7 +9,7 @@
 #include "Roster.h"
 
 #include "Message.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -3,7 +3,7 @@
 // type) hands the one argument, unchanged, to the desktop's opener
 // (xdg-open) by fork/exec, never through a shell.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <functional>
 

@@ -1,10 +1,10 @@
 #include "SingleLaunch.h"
 
 #include "AppDefs.h"
-#include "Directory.h"
-#include "Entry.h"
+#include <Directory.h>
+#include <Entry.h>
 #include "Message.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 
 #include <cerrno>
 #include <cstdlib>

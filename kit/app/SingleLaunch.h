@@ -21,7 +21,7 @@
 // kit thread of its own until the object is destroyed.
 
 #include "Messenger.h"
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <sys/types.h>
 

@@ -3,8 +3,8 @@
 // The list owns its columns. Width stays within [MinWidth, MaxWidth]; a
 // column whose maximum is 0 takes no room at all.
 
-#include "InterfaceDefs.h"
-#include "Rect.h"
+#include <InterfaceDefs.h>
+#include <Rect.h>
 
 class BColumnListView;
 class BField;

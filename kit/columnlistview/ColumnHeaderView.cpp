@@ -1,9 +1,9 @@
 #include "ColumnHeaderView.h"
 
 #include "ColumnListView.h"
-#include "Cursor.h"
-#include "Message.h"
-#include "Window.h"
+#include <Cursor.h>
+#include <Message.h>
+#include <Window.h>
 
 #include <cmath>
 

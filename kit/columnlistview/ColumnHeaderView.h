@@ -4,7 +4,7 @@
 // edge resizes the column, dragging a title moves it, and the secondary
 // button opens the menu that hides and shows columns.
 
-#include "View.h"
+#include <View.h>
 
 class BColumn;
 class BColumnListView;

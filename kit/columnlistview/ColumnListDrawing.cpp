@@ -5,13 +5,13 @@
 
 #include "ColumnHeaderView.h"
 #include "ColumnRowArea.h"
-#include "ControlLook.h"
-#include "Font.h"
-#include "Message.h"
-#include "MenuItem.h"
-#include "PopUpMenu.h"
-#include "ScrollBar.h"
-#include "Window.h"
+#include <ControlLook.h>
+#include <Font.h>
+#include <Message.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
+#include <ScrollBar.h>
+#include <Window.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "ColumnHeaderView.h"
 #include "ColumnRowArea.h"
-#include "Message.h"
-#include "Window.h"
+#include <Message.h>
+#include <Window.h>
 
 #include <algorithm>
 

@@ -6,10 +6,10 @@
 
 #include "ColumnHeaderView.h"
 #include "ColumnRowArea.h"
-#include "Font.h"
-#include "Message.h"
-#include "ScrollBar.h"
-#include "Window.h"
+#include <Font.h>
+#include <Message.h>
+#include <ScrollBar.h>
+#include <Window.h>
 
 #include <algorithm>
 #include <cmath>

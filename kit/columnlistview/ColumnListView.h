@@ -22,13 +22,13 @@
 #include "Column.h"
 #include "ColumnTypes.h"
 #include "Field.h"
-#include "Font.h"
-#include "ListView.h"
+#include <Font.h>
+#include <ListView.h>
 #include "Row.h"
 #include "RowList.h"
 
-#include "Invoker.h"
-#include "View.h"
+#include <Invoker.h>
+#include <View.h>
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // It scrolls (the scroll bars target it) and keeps the header's horizontal
 // scroll in step; drawing and clicks are the list's business.
 
-#include "View.h"
+#include <View.h>
 
 class BColumnListView;
 

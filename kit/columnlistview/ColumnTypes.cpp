@@ -1,8 +1,8 @@
 #include "ColumnTypes.h"
 
-#include "Bitmap.h"
-#include "String.h"
-#include "View.h"
+#include <Bitmap.h>
+#include <String.h>
+#include <View.h>
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "Column.h"
 #include "Field.h"
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // index. The row owns its fields; the list owns its rows while they are in
 // it (Clear deletes them, RemoveRow hands the row back).
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // (after the rows that compare equal, so equal rows keep the order they
 // came in); a change of keys re-sorts once. No drawing, no window.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <vector>
 

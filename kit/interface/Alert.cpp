@@ -4,12 +4,12 @@
 #include "Alert.h"
 
 #include "AlertTextView.h"
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "Button.h"
 #include "DisplayHost.h"
 #include "Invoker.h"
-#include "Message.h"
-#include "OS.h"
+#include <Message.h>
+#include <OS.h>
 #include "View.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // (Screen.h). B_RGB32/B_RGBA32 store B, G, R, A bytes per pixel.
 
 #include "GraphicsDefs.h"
-#include "Rect.h"
+#include <Rect.h>
 
 #include <vector>
 

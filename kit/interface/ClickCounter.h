@@ -3,8 +3,8 @@
 // with the same buttons and soon enough after it, counts one more;
 // any other press starts again at one. Kit-internal.
 
-#include "Point.h"
-#include "SupportDefs.h"
+#include <Point.h>
+#include <SupportDefs.h>
 
 class ClickCounter {
 public:

@@ -4,7 +4,7 @@
 // keyboard navigation blue for focus. Changing the look is a change here.
 
 #include "InterfaceDefs.h"
-#include "Rect.h"
+#include <Rect.h>
 
 class BView;
 

@@ -1,7 +1,7 @@
 #pragma once
 // BCursor: a pointer shape named by the desktop theme.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 enum BCursorID {
 	B_CURSOR_ID_SYSTEM_DEFAULT = 1,

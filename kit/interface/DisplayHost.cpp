@@ -3,7 +3,7 @@
 
 #include "DisplayHost.h"
 
-#include "Application.h"
+#include <Application.h>
 #include "HostPeer.h"
 #include "InterfacePrivate.h"
 

@@ -14,8 +14,8 @@
 // reads pixels only from the peer's front surface.
 
 #include "InterfaceDefs.h"
-#include "Point.h"
-#include "Rect.h"
+#include <Point.h>
+#include <Rect.h>
 
 #include <memory>
 #include <string>

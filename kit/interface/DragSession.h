@@ -3,8 +3,8 @@
 // it to the release that drops it: a copy of the dragged message and where
 // replies to the drop go. Kit-internal.
 
-#include "Message.h"
-#include "Point.h"
+#include <Message.h>
+#include <Point.h>
 
 #include <memory>
 

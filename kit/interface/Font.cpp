@@ -4,7 +4,7 @@
 #include "Font.h"
 
 #include "FontContext.h"
-#include "String.h"
+#include <String.h>
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>

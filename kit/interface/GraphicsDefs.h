@@ -1,7 +1,7 @@
 #pragma once
 // Colours, colour spaces, drawing modes and patterns of the interface kit.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 struct rgb_color {
 	uint8 red;

@@ -5,8 +5,8 @@
 // mutex and posts input to Messenger(). Nothing here touches the BWindow.
 
 #include "InterfaceDefs.h"
-#include "Messenger.h"
-#include "Rect.h"
+#include <Messenger.h>
+#include <Rect.h>
 
 #include <atomic>
 #include <memory>

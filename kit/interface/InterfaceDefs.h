@@ -3,7 +3,7 @@
 // buttons, alignments, border styles, system colours and tints.
 
 #include "GraphicsDefs.h"
-#include "Rect.h"
+#include <Rect.h>
 
 // Key "byte" values.
 enum : uint8 {

@@ -1,7 +1,7 @@
 #pragma once
 // Kit-internal helpers of the interface kit shared between its files.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 class BCursor;
 

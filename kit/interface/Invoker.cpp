@@ -2,10 +2,10 @@
 
 #include "Invoker.h"
 
-#include "Handler.h"
-#include "Looper.h"
-#include "Message.h"
-#include "OS.h"
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <OS.h>
 
 BInvoker::BInvoker() = default;
 

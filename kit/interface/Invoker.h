@@ -10,8 +10,8 @@
 // BMenuItem*. To tell them apart generically, "be:invoker" holds the same
 // object as a BInvoker*, which dynamic_casts to BControl or BMenuItem.
 
-#include "Messenger.h"
-#include "SupportDefs.h"
+#include <Messenger.h>
+#include <SupportDefs.h>
 
 class BHandler;
 class BLooper;

@@ -9,7 +9,7 @@
 
 #include "Font.h"
 #include "GraphicsDefs.h"
-#include "Rect.h"
+#include <Rect.h>
 
 #include <string>
 

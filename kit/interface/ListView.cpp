@@ -4,7 +4,7 @@
 #include "ListView.h"
 
 #include "ListItem.h"
-#include "Message.h"
+#include <Message.h>
 #include "ScrollBar.h"
 #include "Window.h"
 

@@ -3,7 +3,7 @@
 #include "ListView.h"
 
 #include "ListItem.h"
-#include "Message.h"
+#include <Message.h>
 #include "Window.h"
 
 #include <algorithm>

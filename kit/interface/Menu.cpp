@@ -2,11 +2,11 @@
 
 #include "Menu.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "ControlLook.h"
 #include "MenuItem.h"
 #include "MenuSession.h"
-#include "Message.h"
+#include <Message.h>
 #include "Window.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 // Item states must be changed on the owner's thread (MenusBeginning is
 // the place); an open menu only reads them.
 
-#include "Messenger.h"
+#include <Messenger.h>
 #include "View.h"
 
 #include <memory>

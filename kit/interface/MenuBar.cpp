@@ -2,10 +2,10 @@
 
 #include "WindowPrivate.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "MenuItem.h"
 #include "MenuSession.h"
-#include "Message.h"
+#include <Message.h>
 #include "Window.h"
 
 #include <cmath>

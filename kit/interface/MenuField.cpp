@@ -2,12 +2,12 @@
 
 #include "WindowPrivate.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "ControlLook.h"
 #include "Menu.h"
 #include "MenuItem.h"
 #include "MenuSession.h"
-#include "Message.h"
+#include <Message.h>
 #include "Window.h"
 
 #include <algorithm>

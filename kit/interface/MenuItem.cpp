@@ -3,7 +3,7 @@
 #include "ControlLook.h"
 #include "Menu.h"
 #include "MenuBar.h"
-#include "Message.h"
+#include <Message.h>
 #include "Window.h"
 
 #include <cctype>

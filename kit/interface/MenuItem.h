@@ -6,7 +6,7 @@
 // window that opened it). The item owns its submenu.
 
 #include "Invoker.h"
-#include "Rect.h"
+#include <Rect.h>
 
 #include <string>
 

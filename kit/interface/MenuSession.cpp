@@ -2,11 +2,11 @@
 
 #include "MenuSession.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "Menu.h"
 #include "MenuItem.h"
 #include "MenuWindow.h"
-#include "Message.h"
+#include <Message.h>
 
 #include <algorithm>
 #include <cmath>

@@ -17,9 +17,9 @@
 // quits, the bar or the menu is deleted): it returns only once no level
 // window shows a menu any more, so nothing draws freed items.
 
-#include "Messenger.h"
-#include "OS.h"
-#include "Rect.h"
+#include <Messenger.h>
+#include <OS.h>
+#include <Rect.h>
 
 #include <atomic>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "MenuWindow.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "DisplayHost.h"
 #include "Menu.h"
 #include "MenuSession.h"

@@ -4,8 +4,8 @@
 // of bitmaps and strings, so what was drawn may go away afterwards.
 
 #include "GraphicsDefs.h"
-#include "Point.h"
-#include "Rect.h"
+#include <Point.h>
+#include <Rect.h>
 
 #include <memory>
 #include <string>

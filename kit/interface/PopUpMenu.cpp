@@ -2,10 +2,10 @@
 
 #include "WindowPrivate.h"
 
-#include "Looper.h"
+#include <Looper.h>
 #include "MenuItem.h"
 #include "MenuSession.h"
-#include "OS.h"
+#include <OS.h>
 #include "Window.h"
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool labelFromMarked, menu_layout layout)

@@ -9,8 +9,8 @@
 // must never change.
 
 #include "GraphicsDefs.h"
-#include "Point.h"
-#include "Rect.h"
+#include <Point.h>
+#include <Rect.h>
 
 struct color_map {
 	int32 id;

@@ -3,7 +3,7 @@
 #include "InterfaceDefs.h"
 #include "Menu.h"
 #include "MenuItem.h"
-#include "Message.h"
+#include <Message.h>
 
 #include <cctype>
 

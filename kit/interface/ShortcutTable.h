@@ -4,7 +4,7 @@
 // match case-blind; a shortcut's modifiers always include Command.
 // Kit-internal.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "TextControl.h"
 
 #include "ControlLook.h"
-#include "Message.h"
+#include <Message.h>
 #include "TextInput.h"
 #include "Window.h"
 

@@ -4,12 +4,12 @@
 
 #include "WindowPrivate.h"
 
-#include "AppDefs.h"
-#include "Clipboard.h"
+#include <AppDefs.h>
+#include <Clipboard.h>
 #include "ControlLook.h"
 #include "Cursor.h"
 #include "DisplayHost.h"
-#include "Message.h"
+#include <Message.h>
 #include "TextControl.h"
 #include "Window.h"
 

@@ -4,11 +4,11 @@
 
 #include "TextView.h"
 
-#include "AppDefs.h"
-#include "Clipboard.h"
+#include <AppDefs.h>
+#include <Clipboard.h>
 #include "Cursor.h"
-#include "Message.h"
-#include "MessageRunner.h"
+#include <Message.h>
+#include <MessageRunner.h>
 #include "text/TextLayout.h"
 #include "text/TextStorage.h"
 

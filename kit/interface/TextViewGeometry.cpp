@@ -2,7 +2,7 @@
 
 #include "TextView.h"
 
-#include "MessageRunner.h"
+#include <MessageRunner.h>
 #include "ScrollBar.h"
 #include "Window.h"
 #include "text/TextLayout.h"

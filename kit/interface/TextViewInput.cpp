@@ -5,10 +5,10 @@
 
 #include "WindowPrivate.h"
 
-#include "Clipboard.h"
+#include <Clipboard.h>
 
 #include "DisplayHost.h"
-#include "Message.h"
+#include <Message.h>
 #include "Window.h"
 #include "text/TextLayout.h"
 #include "text/TextStorage.h"

@@ -5,8 +5,8 @@
 
 #include "WindowPrivate.h"
 
-#include "AppDefs.h"
-#include "Message.h"
+#include <AppDefs.h>
+#include <Message.h>
 #include "PictureRecorder.h"
 #include "ScrollBar.h"
 #include "ViewPainter.h"

@@ -13,12 +13,12 @@
 // Views draw only through the methods below; the implementation behind
 // them is Cairo and Pango (ViewDrawing.cpp).
 
-#include "AppDefs.h"
-#include "Handler.h"
+#include <AppDefs.h>
+#include <Handler.h>
 #include "Font.h"
 #include "InterfaceDefs.h"
-#include "Point.h"
-#include "Rect.h"
+#include <Point.h>
+#include <Rect.h>
 
 #include <memory>
 #include <vector>

@@ -5,8 +5,8 @@
 // window makes one per update; a view drawing outside an update makes a
 // short-lived one.
 
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <Rect.h>
+#include <SupportDefs.h>
 
 typedef struct _cairo cairo_t;
 

@@ -3,14 +3,14 @@
 
 #include "Window.h"
 
-#include "AppDefs.h"
-#include "Application.h"
+#include <AppDefs.h>
+#include <Application.h>
 #include "Button.h"
 #include "DisplayHost.h"
 #include "HostPeer.h"
 #include "MenuBar.h"
 #include "MenuSession.h"
-#include "MessageRunner.h"
+#include <MessageRunner.h>
 #include "View.h"
 #include "ViewPainter.h"
 #include "WindowPrivate.h"

@@ -17,11 +17,11 @@
 // view under the drop point for drops. Overrides of DispatchMessage see
 // every message and call the base for what they do not consume.
 
-#include "Looper.h"
+#include <Looper.h>
 #include "ClickCounter.h"
 #include "DragSession.h"
 #include "InterfaceDefs.h"
-#include "Rect.h"
+#include <Rect.h>
 #include "ShortcutTable.h"
 
 #include <memory>

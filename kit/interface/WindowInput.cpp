@@ -11,8 +11,8 @@
 
 #include "Window.h"
 
-#include "AppDefs.h"
-#include "Application.h"
+#include <AppDefs.h>
+#include <Application.h>
 #include "Button.h"
 #include "Control.h"
 #include "Cursor.h"
@@ -21,7 +21,7 @@
 #include "InterfacePrivate.h"
 #include "MenuBar.h"
 #include "MenuItem.h"
-#include "Messenger.h"
+#include <Messenger.h>
 #include "View.h"
 #include "WindowSurface.h"
 

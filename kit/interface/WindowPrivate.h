@@ -1,7 +1,7 @@
 #pragma once
 // Kit-internal window details shared by the window's source files.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 #include "Window.h"
 
 // A window flag no program passes: the window shows an open menu (the host

@@ -3,7 +3,7 @@
 // host's scale. Only the window thread touches it. A new surface starts
 // white; resizing keeps the old pixels at the top left.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 typedef struct _cairo_surface cairo_surface_t;
 

@@ -3,7 +3,7 @@
 // come from monotonic counters and are never reused during a run, so a
 // stale id never names a new thread.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 typedef int32 thread_id;
 typedef int32 sem_id;

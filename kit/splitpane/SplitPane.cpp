@@ -1,8 +1,8 @@
 #include "SplitPane.h"
 
-#include "Cursor.h"
-#include "Message.h"
-#include "Window.h"
+#include <Cursor.h>
+#include <Message.h>
+#include <Window.h>
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // it is the bar shown further in, so that each view keeps its minimum size.
 // A double click on the bar turns it, unless the alignment is locked.
 
-#include "View.h"
+#include <View.h>
 
 class SplitPane : public BView {
 public:

@@ -2,7 +2,7 @@
 // The two attribute stores behind BNode: xattrs and the sidecar. Values
 // are handled as stored blobs (type code + bytes). Not part of the public kit.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <string>
 #include <vector>

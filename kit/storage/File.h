@@ -10,7 +10,7 @@
 // BDirectory is relative to it unless it is absolute. Whole-file rewrites
 // that must survive a crash go through BAtomicFile instead (AtomicFile.h).
 
-#include "DataIO.h"
+#include <DataIO.h>
 #include "Node.h"
 
 class BFile : public BNode, public BPositionIO {

@@ -14,7 +14,7 @@
 // with create, it is made first (the Trash with its "files" and "info"
 // folders, private to the user).
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 class BPath;
 class BVolume;

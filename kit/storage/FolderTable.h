@@ -5,7 +5,7 @@
 // a moved or replaced folder never resolves to the wrong place.
 // Thread-safe.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <map>
 #include <mutex>

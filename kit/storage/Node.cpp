@@ -5,7 +5,7 @@
 #include "Entry.h"
 #include "FolderTable.h"
 #include "StoragePrivate.h"
-#include "String.h"
+#include <String.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // is set; symbolic links are left alone. Path() and Leaf() answer nullptr
 // while the path is not set.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <string>
 

@@ -7,7 +7,7 @@
 // processes by flock on the sidecar folder. Records are checked on reading:
 // a damaged one reads as no attributes. Not part of the public kit.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <string>
 #include <utility>

@@ -6,7 +6,7 @@
 // (listed, watched, or named by a path) and resolves refs through that
 // table. A ref whose folder was never seen fails to resolve cleanly.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,6 +14,6 @@
 //
 // BEntry::MoveTo into the Trash folder does the same.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 status_t move_to_trash(const char* path);

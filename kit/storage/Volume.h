@@ -3,7 +3,7 @@
 // needs it to name the volume of a folder (the "boot volume" is the one that
 // holds the home folder).
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 class BVolume {
 public:

@@ -2,7 +2,7 @@
 // Attribute indexes. Linux file systems have no attribute indexes and the
 // kit never queries by attribute, so these answer success and do nothing.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <ctime>
 

@@ -4,7 +4,7 @@
 
 #include "Locker.h"
 
-#include "OS.h"
+#include <OS.h>
 
 #include <chrono>
 

@@ -9,7 +9,7 @@
 // thread keeps its own, opened on first use and closed when it ends.
 // Not part of the public kit.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 namespace zkit::textencoding {
 

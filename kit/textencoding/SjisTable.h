@@ -6,7 +6,7 @@
 // user-defined area), but decoding then needs no converter call per run:
 // a plain table walk, safe on any thread. Not part of the public kit.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <cstdint>
 #include <vector>

@@ -9,7 +9,7 @@
 // remains). An unmappable or invalid byte is replaced by `substitute` and
 // consumed, so conversion always makes progress.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 enum {
 	B_ISO1_CONVERSION = 0,

@@ -7,8 +7,8 @@
 // All hooks are called on the application's thread, except Ask, which the
 // thread list also calls on the main window's thread.
 
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <Rect.h>
+#include <SupportDefs.h>
 
 class BLooper;
 class BMessenger;

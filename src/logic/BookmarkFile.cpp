@@ -1,9 +1,9 @@
 #include "BookmarkFile.h"
 
-#include "File.h"
-#include "Node.h"
+#include <File.h>
+#include <Node.h>
 #include "PathSafety.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 #include "Zizarodo.h"
 
 #include <cstring>

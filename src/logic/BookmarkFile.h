@@ -8,7 +8,7 @@
 // A bookmark file is outside input: whatever it holds, reading it answers
 // a safe location or nothing.
 
-#include "String.h"
+#include <String.h>
 
 class BFile;
 struct entry_ref;

@@ -1,8 +1,8 @@
 #include "TSettings.h"
 
-#include "AtomicFile.h"
-#include "Entry.h"
-#include "File.h"
+#include <AtomicFile.h>
+#include <Entry.h>
+#include <File.h>
 #include "setting.h"
 
 #include <cstring>

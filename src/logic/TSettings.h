@@ -13,12 +13,12 @@
 // the field; a field of the same name but another type is replaced by the
 // new one (a get of the wrong type answers the fallback).
 
-#include "Locker.h"
-#include "Message.h"
-#include "Point.h"
-#include "Rect.h"
-#include "String.h"
-#include "SupportDefs.h"
+#include <Locker.h>
+#include <Message.h>
+#include <Point.h>
+#include <Rect.h>
+#include <String.h>
+#include <SupportDefs.h>
 
 class BFile;
 

@@ -1,13 +1,13 @@
 #include "Util.h"
 
-#include "DataIO.h"
-#include "Directory.h"
-#include "Entry.h"
-#include "FindDirectory.h"
-#include "Path.h"
+#include <DataIO.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <FindDirectory.h>
+#include <Path.h>
 #include "BoardAddress.h"
 #include "PathSafety.h"
-#include "UTF8.h"
+#include <UTF8.h>
 #include "setting.h"
 
 #include <cstring>

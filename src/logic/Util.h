@@ -3,8 +3,8 @@
 // and the streaming Shift_JIS to UTF-8 conversion every fetched or cached
 // document passes through. No state of their own: any thread may call them.
 
-#include "String.h"
-#include "SupportDefs.h"
+#include <String.h>
+#include <SupportDefs.h>
 
 class BDirectory;
 class BEntry;

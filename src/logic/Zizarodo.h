@@ -14,9 +14,9 @@
 // OffLineAlert, which the thread list asks on the main window's thread.
 
 #include "AppShell.h"
-#include "Application.h"
-#include "Messenger.h"
-#include "String.h"
+#include <Application.h>
+#include <Messenger.h>
+#include <String.h>
 
 #include <functional>
 #include <memory>

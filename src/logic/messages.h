@@ -4,7 +4,7 @@
 // spaces count. These values travel between windows and are stored inside
 // the settings file ("ThreadList"), so none of them may ever change.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 enum : uint32 {
 	// Menus and application commands.

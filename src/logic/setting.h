@@ -7,8 +7,8 @@
 // (find_directory(B_USER_SETTINGS_DIRECTORY)) followed by kSETTING_DIR_NAME.
 // SettingPath() and SettingFile() in Util.h answer the full paths.
 
-#include "Rect.h"
-#include "SupportDefs.h"
+#include <Rect.h>
+#include <SupportDefs.h>
 
 // Folders and files.
 inline constexpr char kSETTING_DIR_NAME[] = "Zizarodo";   // in the user settings folder

@@ -4,11 +4,11 @@
 // constructor (the display host is chosen there, see DisplayHost.h), and
 // its message loop on this thread until it quits.
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "CommandLine.h"
-#include "Message.h"
-#include "Messenger.h"
-#include "SingleLaunch.h"
+#include <Message.h>
+#include <Messenger.h>
+#include <SingleLaunch.h>
 #include "Util.h"
 #include "Zizarodo.h"
 #include "ZizarodoShell.h"

@@ -23,7 +23,7 @@
 
 #include "MActionList.h"
 #include "TextSink.h"
-#include "TextView.h"
+#include <TextView.h>
 
 #include <string>
 #include <vector>

@@ -1,18 +1,18 @@
 #include "Bookmark2ch.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "BookmarkFile.h"
-#include "Directory.h"
-#include "Entry.h"
-#include "File.h"
-#include "FindDirectory.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "Message.h"
-#include "NodeMonitor.h"
-#include "StorageDefs.h"
-#include "String.h"
-#include "fs_index.h"
+#include <Directory.h>
+#include <Entry.h>
+#include <File.h>
+#include <FindDirectory.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <NodeMonitor.h>
+#include <StorageDefs.h>
+#include <String.h>
+#include <fs_index.h>
 #include "messages.h"
 #include "setting.h"
 

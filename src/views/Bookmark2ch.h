@@ -12,8 +12,8 @@
 // menus and handed the window's node-monitor messages, so the menu needs
 // no lock of its own. The window owns it.
 
-#include "Messenger.h"
-#include "Path.h"
+#include <Messenger.h>
+#include <Path.h>
 
 class BFile;
 class BMenuItem;

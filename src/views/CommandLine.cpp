@@ -1,9 +1,9 @@
 #include "CommandLine.h"
 
-#include "Entry.h"
-#include "Message.h"
-#include "Path.h"
-#include "StorageDefs.h"
+#include <Entry.h>
+#include <Message.h>
+#include <Path.h>
+#include <StorageDefs.h>
 #include "messages.h"
 
 bool RefsFromArguments(int argc, const char* const* argv, BMessage* refs)

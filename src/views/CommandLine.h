@@ -2,7 +2,7 @@
 // The files named on the command line (the desktop passes the bookmark
 // files opened with the program) as one refs-received request.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 class BMessage;
 

@@ -7,7 +7,7 @@
 // Threading: built on the application's thread; everything else runs on
 // the dialog's own window thread.
 
-#include "Window.h"
+#include <Window.h>
 
 // The dialog rectangle convention, left, top, width, height, as a platform
 // rectangle: right = left + width - 1, bottom = top + height - 1.

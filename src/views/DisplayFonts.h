@@ -8,8 +8,8 @@
 // The thread text font is shared by the thread pane and the pop-ups, which
 // run on other window threads: it is read and set under a lock.
 
-#include "Font.h"
-#include "String.h"
+#include <Font.h>
+#include <String.h>
 
 class TSettings;
 

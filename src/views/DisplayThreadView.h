@@ -14,7 +14,7 @@
 
 #include "BackgroundFetch.h"
 #include "DatCache.h"
-#include "View.h"
+#include <View.h>
 
 #include <memory>
 

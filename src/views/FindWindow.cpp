@@ -1,11 +1,11 @@
 #include "FindWindow.h"
 
-#include "Application.h"
-#include "Button.h"
-#include "InterfaceDefs.h"
-#include "RadioButton.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <Application.h>
+#include <Button.h>
+#include <InterfaceDefs.h>
+#include <RadioButton.h>
+#include <TextControl.h>
+#include <TextInput.h>
 #include "messages.h"
 #include "setting.h"
 

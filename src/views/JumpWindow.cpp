@@ -1,10 +1,10 @@
 #include "JumpWindow.h"
 
-#include "Application.h"
-#include "Button.h"
-#include "InterfaceDefs.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <Application.h>
+#include <Button.h>
+#include <InterfaceDefs.h>
+#include <TextControl.h>
+#include <TextInput.h>
 #include "messages.h"
 #include "setting.h"
 

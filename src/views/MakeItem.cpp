@@ -1,7 +1,7 @@
 #include "MakeItem.h"
 
-#include "Message.h"
-#include "MenuItem.h"
+#include <Message.h>
+#include <MenuItem.h>
 
 BMenuItem* MakeItem(BHandler* target, const char* label, uint32 command, char shortcut,
 	uint32 modifiers)

@@ -4,7 +4,7 @@
 // as its target. The main window's menus and the thread text's context
 // menu are made with it.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 class BHandler;
 class BMenuItem;

@@ -1,17 +1,17 @@
 #include "PrefPages.h"
 
-#include "Button.h"
-#include "Box.h"
+#include <Button.h>
+#include <Box.h>
 #include "Dialog.h"
-#include "Font.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "PopUpMenu.h"
+#include <Font.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <PopUpMenu.h>
 #include "PrefWindow.h"
-#include "RadioButton.h"
-#include "StringView.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <RadioButton.h>
+#include <StringView.h>
+#include <TextControl.h>
+#include <TextInput.h>
 #include "Util.h"
 #include "messages.h"
 #include "setting.h"

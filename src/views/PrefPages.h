@@ -6,7 +6,7 @@
 //
 // Threading: the preferences window's.
 
-#include "View.h"
+#include <View.h>
 
 class BMenu;
 class BMessage;

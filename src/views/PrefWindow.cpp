@@ -1,15 +1,15 @@
 #include "PrefWindow.h"
 
-#include "Application.h"
-#include "Button.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
+#include <Application.h>
+#include <Button.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include "PrefPages.h"
-#include "RadioButton.h"
+#include <RadioButton.h>
 #include "TSettings.h"
-#include "TabView.h"
-#include "TextControl.h"
+#include <TabView.h>
+#include <TextControl.h>
 #include "Util.h"
 #include "messages.h"
 #include "setting.h"

@@ -12,7 +12,7 @@
 // of the store holds the store's lock for that use only.
 
 #include "Dialog.h"
-#include "Messenger.h"
+#include <Messenger.h>
 
 class BMenuField;
 class BRadioButton;

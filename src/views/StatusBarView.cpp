@@ -1,14 +1,14 @@
 #include "StatusBarView.h"
 
-#include "Bitmap.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuItem.h"
-#include "Picture.h"
-#include "PictureButton.h"
+#include <Bitmap.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Picture.h>
+#include <PictureButton.h>
 #include "StatusImages.h"
 #include "TSettings.h"
-#include "Window.h"
+#include <Window.h>
 #include "Zizarodo.h"
 #include "messages.h"
 #include "setting.h"

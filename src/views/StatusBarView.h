@@ -7,8 +7,8 @@
 // Lives on the main window's thread; status texts from other threads reach
 // it as messages through the window.
 
-#include "String.h"
-#include "View.h"
+#include <String.h>
+#include <View.h>
 
 class BPicture;
 class BPictureButton;

@@ -4,7 +4,7 @@
 // 28 bytes, 364 bytes each. The pixel data are the program's own, drawn on
 // the panel grey so that the buttons sit flush in the bar.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <array>
 

@@ -1,14 +1,14 @@
 #include "ThreadWriteWindow.h"
 
 #include "AlertKeys.h"
-#include "Alert.h"
-#include "Application.h"
-#include "Button.h"
-#include "InterfaceDefs.h"
-#include "ScrollView.h"
+#include <Alert.h>
+#include <Application.h>
+#include <Button.h>
+#include <InterfaceDefs.h>
+#include <ScrollView.h>
 #include "TSettings.h"
-#include "TextControl.h"
-#include "TextView.h"
+#include <TextControl.h>
+#include <TextView.h>
 #include "messages.h"
 #include "setting.h"
 

@@ -11,7 +11,7 @@
 // until its last alert is dismissed. ShowWhenFree is for the application's
 // thread.
 
-#include "Window.h"
+#include <Window.h>
 #include "WriteProtocol.h"
 
 class BTextControl;

@@ -1,11 +1,11 @@
 #include "ZizarodoShell.h"
 
 #include "AlertKeys.h"
-#include "Alert.h"
+#include <Alert.h>
 #include "FindWindow.h"
-#include "Font.h"
+#include <Font.h>
 #include "JumpWindow.h"
-#include "Messenger.h"
+#include <Messenger.h>
 #include "PrefWindow.h"
 #include "ThreadWriteWindow.h"
 #include "mainWindow.h"

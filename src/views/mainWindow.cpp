@@ -1,7 +1,7 @@
 #include "mainWindow.h"
 
-#include "AppDefs.h"
-#include "Application.h"
+#include <AppDefs.h>
+#include <Application.h>
 #include "BoardListView.h"
 #include "BBSHandler.h"
 #include "Bookmark2ch.h"
@@ -10,18 +10,18 @@
 #include "DisplayFonts.h"
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
-#include "FindDirectory.h"
+#include <FindDirectory.h>
 #include "HttpProxy.h"
-#include "InterfaceDefs.h"
+#include <InterfaceDefs.h>
 #include "MakeItem.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "File.h"
-#include "MenuItem.h"
-#include "Messenger.h"
-#include "Path.h"
+#include <Menu.h>
+#include <MenuBar.h>
+#include <File.h>
+#include <MenuItem.h>
+#include <Messenger.h>
+#include <Path.h>
 #include "PathSafety.h"
-#include "SplitPane.h"
+#include <SplitPane.h>
 #include "StatusBarView.h"
 #include "TSettings.h"
 #include "ThreadListView.h"

@@ -9,9 +9,9 @@
 // stores its frame and both bar positions and asks the application to quit.
 // Everything here runs on the window's own thread.
 
-#include "StorageDefs.h"
-#include "Message.h"
-#include "Window.h"
+#include <StorageDefs.h>
+#include <Message.h>
+#include <Window.h>
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "HeadlessEnvironment.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "BBS2chReader.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
@@ -10,14 +10,14 @@
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
 #include "CommandLine.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuItem.h"
-#include "OS.h"
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <OS.h>
 #include "TSettings.h"
 #include "ThreadListView.h"
-#include "View.h"
-#include "Window.h"
+#include <View.h>
+#include <Window.h>
 #include "Zizarodo.h"
 #include "ZizarodoShell.h"
 #include "mainWindow.h"

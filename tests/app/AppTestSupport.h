@@ -5,12 +5,12 @@
 // TempHome), and helpers that drive it the way a user does: menus, clicks,
 // alerts, and waits for what appears on screen.
 
-#include "HeadlessHost.h"
+#include <HeadlessHost.h>
 #include "BoardSimProcess.h"
 #include "TestEnv.h"
-#include "Message.h"
-#include "Messenger.h"
-#include "Rect.h"
+#include <Message.h>
+#include <Messenger.h>
+#include <Rect.h>
 
 #include <sys/types.h>
 

@@ -2,9 +2,9 @@
 
 #include "CommandLine.h"
 
-#include "Message.h"
-#include "Path.h"
-#include "StorageDefs.h"
+#include <Message.h>
+#include <Path.h>
+#include <StorageDefs.h>
 #include "TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -5,20 +5,20 @@
 
 #include "AppTestSupport.h"
 
-#include "Alert.h"
+#include <Alert.h>
 #include "AlertKeys.h"
 #include "BBSHandler.h"
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
-#include "Clipboard.h"
-#include "ColumnTypes.h"
+#include <Clipboard.h>
+#include <ColumnTypes.h>
 #include "DisplayThreadView.h"
-#include "InterfaceDefs.h"
+#include <InterfaceDefs.h>
 #include "K2chTextView.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuField.h"
-#include "MenuItem.h"
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include "SubjectLoader.h"
 #include "TSettings.h"
 #include "ThreadListView.h"

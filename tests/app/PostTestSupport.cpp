@@ -1,9 +1,9 @@
 #include "PostTestSupport.h"
 
-#include "Alert.h"
-#include "Application.h"
-#include "PictureButton.h"
-#include "Button.h"
+#include <Alert.h>
+#include <Application.h>
+#include <PictureButton.h>
+#include <Button.h>
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
 #include "NetTestSupport.h"

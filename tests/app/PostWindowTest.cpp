@@ -5,20 +5,20 @@
 
 #include "PostTestSupport.h"
 
-#include "Alert.h"
-#include "Application.h"
-#include "PictureButton.h"
-#include "Button.h"
-#include "Clipboard.h"
+#include <Alert.h>
+#include <Application.h>
+#include <PictureButton.h>
+#include <Button.h>
+#include <Clipboard.h>
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
-#include "ScrollBar.h"
-#include "ScrollView.h"
+#include <ScrollBar.h>
+#include <ScrollView.h>
 #include "StatusBarView.h"
 #include "TSettings.h"
-#include "TextControl.h"
-#include "TextInput.h"
-#include "TextView.h"
+#include <TextControl.h>
+#include <TextInput.h>
+#include <TextView.h>
 #include "ThreadWriteWindow.h"
 #include "WriteProtocol.h"
 #include "mainWindow.h"

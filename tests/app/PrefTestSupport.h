@@ -5,16 +5,16 @@
 
 #include "AppTestSupport.h"
 
-#include "Button.h"
-#include "Looper.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
+#include <Button.h>
+#include <Looper.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include "PrefWindow.h"
 #include "TSettings.h"
-#include "TabView.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <TabView.h>
+#include <TextControl.h>
+#include <TextInput.h>
 #include "mainWindow.h"
 
 #include <mutex>

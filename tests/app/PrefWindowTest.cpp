@@ -4,20 +4,20 @@
 
 #include "PrefTestSupport.h"
 
-#include "Box.h"
-#include "Button.h"
-#include "Font.h"
-#include "Looper.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
+#include <Box.h>
+#include <Button.h>
+#include <Font.h>
+#include <Looper.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include "PrefWindow.h"
-#include "RadioButton.h"
-#include "StringView.h"
+#include <RadioButton.h>
+#include <StringView.h>
 #include "TSettings.h"
-#include "TabView.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <TabView.h>
+#include <TextControl.h>
+#include <TextInput.h>
 #include "mainWindow.h"
 #include "messages.h"
 #include "setting.h"

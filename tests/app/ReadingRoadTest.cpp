@@ -4,7 +4,7 @@
 
 #include "AppTestSupport.h"
 
-#include "ColumnTypes.h"
+#include <ColumnTypes.h>
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
 #include "StatusBarView.h"

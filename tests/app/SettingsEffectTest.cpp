@@ -10,7 +10,7 @@
 #include "DisplayFonts.h"
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
-#include "PictureButton.h"
+#include <PictureButton.h>
 #include "StatusBarView.h"
 #include "ThreadListView.h"
 #include "Zizarodo.h"

@@ -5,12 +5,12 @@
 #include "AppTestSupport.h"
 
 #include "CommandLine.h"
-#include "Node.h"
-#include "SingleLaunch.h"
-#include "StorageDefs.h"
+#include <Node.h>
+#include <SingleLaunch.h>
+#include <StorageDefs.h>
 #include "ThreadListView.h"
 #include "Util.h"
-#include "Window.h"
+#include <Window.h>
 #include "Zizarodo.h"
 #include "mainWindow.h"
 

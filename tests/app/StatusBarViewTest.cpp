@@ -3,8 +3,8 @@
 
 #include "AppTestSupport.h"
 
-#include "MenuItem.h"
-#include "PictureButton.h"
+#include <MenuItem.h>
+#include <PictureButton.h>
 #include "StatusBarView.h"
 #include "Zizarodo.h"
 #include "mainWindow.h"

@@ -4,23 +4,23 @@
 
 #include "AppTestSupport.h"
 
-#include "Alert.h"
+#include <Alert.h>
 #include "BoardItem.h"
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
-#include "Button.h"
-#include "Font.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "PictureButton.h"
-#include "SplitPane.h"
+#include <Button.h>
+#include <Font.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <PictureButton.h>
+#include <SplitPane.h>
 #include "StatusBarView.h"
 #include "TSettings.h"
 #include "ThreadListView.h"
 #include "Zizarodo.h"
 #include "mainWindow.h"
-#include "OS.h"
+#include <OS.h>
 #include "setting.h"
 
 #include <cmath>

@@ -3,20 +3,20 @@
 
 #include "AppTestSupport.h"
 
-#include "Application.h"
+#include <Application.h>
 #include "BoardItem.h"
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
-#include "ColumnTypes.h"
+#include <ColumnTypes.h>
 #include "DisplayThreadView.h"
 #include "K2chTextView.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuItem.h"
-#include "Node.h"
-#include "Roster.h"
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
+#include <Node.h>
+#include <Roster.h>
 #include "StatusBarView.h"
-#include "StorageDefs.h"
+#include <StorageDefs.h>
 #include "ThreadListView.h"
 #include "mainWindow.h"
 #include "messages.h"

@@ -7,7 +7,7 @@
 #include "BoardItem.h"
 #include "BoardListView.h"
 #include "BoardOutLineListView.h"
-#include "HeadlessHost.h"
+#include <HeadlessHost.h>
 #include "mainWindow.h"
 #include "setting.h"
 

@@ -1,17 +1,17 @@
 #include "FaultTestSupport.h"
 
-#include "Alert.h"
+#include <Alert.h>
 #include "BoardItem.h"
 #include "BoardOutLineListView.h"
-#include "ColumnTypes.h"
-#include "Messenger.h"
+#include <ColumnTypes.h>
+#include <Messenger.h>
 #include "NetUtil.h"
-#include "Node.h"
-#include "OS.h"
+#include <Node.h>
+#include <OS.h>
 #include "SubjectLoader.h"
 #include "ThreadListView.h"
-#include "View.h"
-#include "Window.h"
+#include <View.h>
+#include <Window.h>
 #include "mainWindow.h"
 #include "setting.h"
 

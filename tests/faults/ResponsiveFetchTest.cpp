@@ -12,9 +12,9 @@
 #include "K2chTextView.h"
 #include "SubjectLoader.h"
 #include "ThreadListView.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuItem.h"
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuItem.h>
 #include "messages.h"
 #include "NetUtil.h"
 #include "StatusBarView.h"

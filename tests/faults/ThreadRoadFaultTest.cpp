@@ -15,9 +15,9 @@
 #include "K2chTextView.h"
 #include "SubjectLoader.h"
 #include "ThreadListView.h"
-#include "Menu.h"
-#include "MenuField.h"
-#include "MenuItem.h"
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include "mainWindow.h"
 
 #include <cstring>

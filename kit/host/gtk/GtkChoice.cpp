@@ -3,10 +3,10 @@
 // program as an object of its own so its registration runs; it outranks
 // the headless-only chooser.
 
-#include "DisplayHost.h"
-#include "HostFactories.h"
+#include <DisplayHost.h>
+#include <HostFactories.h>
 
-#include "Application.h"
+#include <Application.h>
 
 #include <cstdio>
 #include <cstdlib>

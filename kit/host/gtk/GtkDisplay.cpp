@@ -2,13 +2,13 @@
 // (clipboard, bell, screen size).
 
 #include "GtkDisplay.h"
-#include "HostFactories.h"
+#include <HostFactories.h>
 
-#include "Beep.h"
-#include "Clipboard.h"
+#include <Beep.h>
+#include <Clipboard.h>
 #include "GtkWindowPeer.h"
-#include "HostPeer.h"
-#include "Message.h"
+#include <HostPeer.h>
+#include <Message.h>
 
 #include <gtk/gtk.h>
 

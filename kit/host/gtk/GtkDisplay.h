@@ -6,7 +6,7 @@
 // back as messages posted to the window. The GTK thread never waits for a
 // looper; a looper may wait for GTK (the clipboard fetch does, briefly).
 
-#include "DisplayHost.h"
+#include <DisplayHost.h>
 
 #include <functional>
 #include <map>

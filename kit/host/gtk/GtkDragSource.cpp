@@ -2,10 +2,10 @@
 
 #include "GtkDragSource.h"
 
-#include "AppDefs.h"
-#include "DisplayHost.h"
-#include "Messenger.h"
-#include "StorageDefs.h"
+#include <AppDefs.h>
+#include <DisplayHost.h>
+#include <Messenger.h>
+#include <StorageDefs.h>
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -18,8 +18,8 @@
 // (ended), which drops the drag on our own window under the pointer, if
 // any, as it always does.
 
-#include "Message.h"
-#include "Point.h"
+#include <Message.h>
+#include <Point.h>
 
 #include <gtk/gtk.h>
 

@@ -2,14 +2,14 @@
 
 #include "GtkWindowPeer.h"
 
-#include "AppDefs.h"
-#include "Cursor.h"
-#include "Entry.h"
+#include <AppDefs.h>
+#include <Cursor.h>
+#include <Entry.h>
 #include "GtkDisplay.h"
-#include "InterfaceDefs.h"
-#include "Message.h"
-#include "OS.h"
-#include "Window.h"
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <OS.h>
+#include <Window.h>
 
 #include <gdk/gdkkeysyms.h>
 

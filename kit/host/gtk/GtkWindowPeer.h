@@ -4,7 +4,7 @@
 // events into the kit's input messages, posted to the window's thread.
 
 #include "GtkDragSource.h"
-#include "HostPeer.h"
+#include <HostPeer.h>
 
 #include <gtk/gtk.h>
 

@@ -2,10 +2,10 @@
 // benchmarks): the headless host on request, else a clear stop. Linked
 // into each program as an object of its own so its registration runs.
 
-#include "DisplayHost.h"
-#include "HostFactories.h"
+#include <DisplayHost.h>
+#include <HostFactories.h>
 
-#include "Application.h"
+#include <Application.h>
 
 #include <cstdio>
 #include <cstdlib>

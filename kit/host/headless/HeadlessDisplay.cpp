@@ -1,14 +1,14 @@
 #include "HeadlessDisplay.h"
-#include "HostFactories.h"
+#include <HostFactories.h>
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "Button.h"
-#include "HostPeer.h"
-#include "Message.h"
-#include "MessageRunner.h"
-#include "Roster.h"
-#include "Window.h"
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Button.h>
+#include <HostPeer.h>
+#include <Message.h>
+#include <MessageRunner.h>
+#include <Roster.h>
+#include <Window.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -3,7 +3,7 @@
 // showing and clicking; beeps are only counted (by the kit); cursors are
 // recorded per window; the screen is 1280x800.
 
-#include "DisplayHost.h"
+#include <DisplayHost.h>
 
 #include <deque>
 #include <map>

@@ -2,22 +2,22 @@
 
 #include "HeadlessHost.h"
 
-#include "WindowPrivate.h"
+#include <WindowPrivate.h>
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "Cursor.h"
-#include "DisplayHost.h"
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Cursor.h>
+#include <DisplayHost.h>
 #include "HeadlessDisplay.h"
-#include "HostPeer.h"
-#include "InterfaceDefs.h"
-#include "Looper.h"
-#include "LooperControl.h"
-#include "Message.h"
-#include "MessageRunner.h"
-#include "OS.h"
-#include "View.h"
-#include "Window.h"
+#include <HostPeer.h>
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <LooperControl.h>
+#include <Message.h>
+#include <MessageRunner.h>
+#include <OS.h>
+#include <View.h>
+#include <Window.h>
 
 #include <cairo.h>
 

@@ -14,9 +14,9 @@
 // got the press. Every injection call returns once the input is posted;
 // WaitIdle() then lets it be handled.
 
-#include "GraphicsDefs.h"
-#include "Point.h"
-#include "Rect.h"
+#include <GraphicsDefs.h>
+#include <Point.h>
+#include <Rect.h>
 
 #include <string>
 #include <vector>

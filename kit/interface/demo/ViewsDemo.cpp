@@ -1,13 +1,13 @@
 #include "ViewsDemo.h"
 
-#include "ColumnListView.h"
-#include "ListItem.h"
-#include "OutlineListView.h"
-#include "ScrollView.h"
-#include "SplitPane.h"
-#include "TextView.h"
-#include "UTF8.h"
-#include "Window.h"
+#include <ColumnListView.h>
+#include <ListItem.h>
+#include <OutlineListView.h>
+#include <ScrollView.h>
+#include <SplitPane.h>
+#include <TextView.h>
+#include <UTF8.h>
+#include <Window.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -8,31 +8,31 @@
 // Runs on the GTK host when a display is available (ZZ_HOST=headless runs
 // it without one). Ctrl+Q or the close box quits.
 
-#include "Alert.h"
-#include "AppDefs.h"
-#include "Application.h"
-#include "Bitmap.h"
-#include "Box.h"
-#include "Button.h"
-#include "CheckBox.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "Picture.h"
-#include "PictureButton.h"
-#include "PopUpMenu.h"
-#include "RadioButton.h"
-#include "Screen.h"
-#include "ScrollBar.h"
-#include "ScrollView.h"
-#include "StringView.h"
-#include "TabView.h"
-#include "TextControl.h"
-#include "TextInput.h"
-#include "View.h"
+#include <Alert.h>
+#include <AppDefs.h>
+#include <Application.h>
+#include <Bitmap.h>
+#include <Box.h>
+#include <Button.h>
+#include <CheckBox.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <Picture.h>
+#include <PictureButton.h>
+#include <PopUpMenu.h>
+#include <RadioButton.h>
+#include <Screen.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
+#include <StringView.h>
+#include <TabView.h>
+#include <TextControl.h>
+#include <TextInput.h>
+#include <View.h>
 #include "ViewsDemo.h"
-#include "Window.h"
+#include <Window.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "OutlineModel.h"
 
-#include "ListItem.h"
+#include <ListItem.h>
 
 #include <algorithm>
 #include <climits>

@@ -12,7 +12,7 @@
 // append at a time); inserting elsewhere, removing and expanding rebuild
 // the visible list once, so a range is removed in one pass.
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <unordered_set>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "ParagraphLayout.h"
 
-#include "FontContext.h"
+#include <FontContext.h>
 
 #include <pango/pangocairo.h>
 

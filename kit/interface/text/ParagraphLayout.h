@@ -17,7 +17,7 @@
 // line, so a paragraph is a few vectors and numbers, moved without
 // throwing or copying when the paragraph list grows.
 
-#include "InterfaceDefs.h"
+#include <InterfaceDefs.h>
 #include "TextStorage.h"
 
 #include <memory>

@@ -11,8 +11,8 @@
 // appending at the end costs the same however long the text is. Not thread-safe: the owner's
 // window lock guards it.
 
-#include "Font.h"
-#include "GraphicsDefs.h"
+#include <Font.h>
+#include <GraphicsDefs.h>
 
 #include <deque>
 #include <string>

@@ -1,9 +1,9 @@
-#include "Application.h"
+#include <Application.h>
 
-#include "AppDefs.h"
-#include "MessageRunner.h"
-#include "OS.h"
-#include "StorageDefs.h"
+#include <AppDefs.h>
+#include <MessageRunner.h>
+#include <OS.h>
+#include <StorageDefs.h>
 
 #include "KitTestSupport.h"
 

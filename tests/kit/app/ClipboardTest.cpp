@@ -1,6 +1,6 @@
-#include "Clipboard.h"
+#include <Clipboard.h>
 
-#include "SupportDefs.h"
+#include <SupportDefs.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Handler.h"
+#include <Handler.h>
 
-#include "Looper.h"
-#include "Message.h"
+#include <Looper.h>
+#include <Message.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Looper.h"
+#include <Looper.h>
 
-#include "AppDefs.h"
-#include "Handler.h"
-#include "Message.h"
-#include "Messenger.h"
+#include <AppDefs.h>
+#include <Handler.h>
+#include <Message.h>
+#include <Messenger.h>
 
 #include "KitTestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "Message.h"
+#include <Message.h>
 
-#include "DataIO.h"
-#include "Messenger.h"
-#include "StorageDefs.h"
+#include <DataIO.h>
+#include <Messenger.h>
+#include <StorageDefs.h>
 
 #include <gtest/gtest.h>
 

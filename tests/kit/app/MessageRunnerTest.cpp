@@ -1,6 +1,6 @@
-#include "MessageRunner.h"
+#include <MessageRunner.h>
 
-#include "Looper.h"
+#include <Looper.h>
 
 #include "KitTestSupport.h"
 

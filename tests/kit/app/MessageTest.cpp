@@ -1,8 +1,8 @@
-#include "Message.h"
+#include <Message.h>
 
-#include "AppDefs.h"
-#include "String.h"
-#include "StorageDefs.h"
+#include <AppDefs.h>
+#include <String.h>
+#include <StorageDefs.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Messenger.h"
+#include <Messenger.h>
 
-#include "AppDefs.h"
-#include "Handler.h"
-#include "Looper.h"
-#include "Message.h"
-#include "Roster.h"
-#include "StorageDefs.h"
+#include <AppDefs.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Roster.h>
+#include <StorageDefs.h>
 
 #include "KitTestSupport.h"
 

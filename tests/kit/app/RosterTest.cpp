@@ -1,4 +1,4 @@
-#include "Roster.h"
+#include <Roster.h>
 
 #include "KitTestSupport.h"
 

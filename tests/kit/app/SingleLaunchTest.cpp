@@ -3,14 +3,14 @@
 // crashed run's socket is replaced, anything else at the path is left
 // alone, and connections from another user are refused.
 
-#include "SingleLaunch.h"
+#include <SingleLaunch.h>
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "KitTestSupport.h"
-#include "Looper.h"
-#include "Message.h"
-#include "Path.h"
-#include "StorageDefs.h"
+#include <Looper.h>
+#include <Message.h>
+#include <Path.h>
+#include <StorageDefs.h>
 
 #include <gtest/gtest.h>
 

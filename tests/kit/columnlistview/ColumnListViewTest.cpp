@@ -4,10 +4,10 @@
 
 #include "ViewsTestSupport.h"
 
-#include "ColumnListView.h"
-#include "InterfacePrivate.h"
-#include "Menu.h"
-#include "MenuItem.h"
+#include <ColumnListView.h>
+#include <InterfacePrivate.h>
+#include <Menu.h>
+#include <MenuItem.h>
 
 #include <cmath>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "Alert.h"
-#include "Button.h"
+#include <Alert.h>
+#include <Button.h>
 
 #include <atomic>
 #include <thread>

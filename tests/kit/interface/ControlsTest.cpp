@@ -2,18 +2,18 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "Button.h"
-#include "Clipboard.h"
-#include "Invoker.h"
-#include "MenuItem.h"
-#include "Picture.h"
-#include "PictureButton.h"
-#include "RadioButton.h"
-#include "ScrollBar.h"
-#include "ScrollView.h"
-#include "TabView.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <Button.h>
+#include <Clipboard.h>
+#include <Invoker.h>
+#include <MenuItem.h>
+#include <Picture.h>
+#include <PictureButton.h>
+#include <RadioButton.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
+#include <TabView.h>
+#include <TextControl.h>
+#include <TextInput.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "Cursor.h"
+#include <Cursor.h>
 
 namespace {
 

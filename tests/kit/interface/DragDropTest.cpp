@@ -3,8 +3,8 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "AppDefs.h"
-#include "Entry.h"
+#include <AppDefs.h>
+#include <Entry.h>
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "Bitmap.h"
-#include "Font.h"
-#include "Screen.h"
-#include "String.h"
+#include <Bitmap.h>
+#include <Font.h>
+#include <Screen.h>
+#include <String.h>
 
 #include <cstring>
 

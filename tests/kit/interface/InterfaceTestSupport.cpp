@@ -2,7 +2,7 @@
 
 #include "HeadlessEnvironment.h"
 
-#include "MessageRunner.h"
+#include <MessageRunner.h>
 
 namespace {
 

@@ -3,11 +3,11 @@
 // BApplication for the whole program, windows that record what they get,
 // and helpers that wait for the loopers to settle.
 
-#include "Application.h"
-#include "HeadlessHost.h"
-#include "Message.h"
-#include "View.h"
-#include "Window.h"
+#include <Application.h>
+#include <HeadlessHost.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "Button.h"
-#include "CheckBox.h"
-#include "TextControl.h"
-#include "TextInput.h"
+#include <Button.h>
+#include <CheckBox.h>
+#include <TextControl.h>
+#include <TextInput.h>
 
 namespace {
 

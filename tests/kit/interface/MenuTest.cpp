@@ -2,13 +2,13 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "AppDefs.h"
-#include "Menu.h"
-#include "MenuBar.h"
-#include "MenuField.h"
-#include "MenuItem.h"
-#include "OS.h"
-#include "PopUpMenu.h"
+#include <AppDefs.h>
+#include <Menu.h>
+#include <MenuBar.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+#include <OS.h>
+#include <PopUpMenu.h>
 
 #include <atomic>
 #include <thread>

@@ -4,8 +4,8 @@
 
 #include "ViewsTestSupport.h"
 
-#include "ListItem.h"
-#include "OutlineListView.h"
+#include <ListItem.h>
+#include <OutlineListView.h>
 #include "list/OutlineModel.h"
 
 #include <memory>

@@ -3,9 +3,9 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "Bitmap.h"
-#include "Picture.h"
-#include "Screen.h"
+#include <Bitmap.h>
+#include <Picture.h>
+#include <Screen.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "InterfaceTestSupport.h"
 
-#include "AppDefs.h"
-#include "OS.h"
+#include <AppDefs.h>
+#include <OS.h>
 
 #include <atomic>
 #include <thread>

@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "SplitPane.h"
+#include <SplitPane.h>
 
 namespace {
 

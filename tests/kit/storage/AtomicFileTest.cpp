@@ -1,11 +1,11 @@
 // Whole-file rewrites through a temporary file: the old file survives
 // every failure, and attributes come along.
 
-#include "AtomicFile.h"
+#include <AtomicFile.h>
 
-#include "Directory.h"
+#include <Directory.h>
 #include "StorageTestSupport.h"
-#include "String.h"
+#include <String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // BDirectory listing and creation, and create_directory.
 
-#include "Directory.h"
+#include <Directory.h>
 
-#include "Entry.h"
-#include "File.h"
-#include "Path.h"
+#include <Entry.h>
+#include <File.h>
+#include <Path.h>
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // BEntry: existence, names and parents, links, and moves that never
 // replace anything.
 
-#include "Entry.h"
+#include <Entry.h>
 
-#include "Directory.h"
-#include "Path.h"
+#include <Directory.h>
+#include <Path.h>
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // BFile: open modes, positioned and streamed I/O, and its constructors.
 
-#include "File.h"
+#include <File.h>
 
-#include "Directory.h"
-#include "Entry.h"
+#include <Directory.h>
+#include <Entry.h>
 #include "StorageTestSupport.h"
-#include "String.h"
+#include <String.h>
 
 #include <gtest/gtest.h>
 

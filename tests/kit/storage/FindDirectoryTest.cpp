@@ -1,8 +1,8 @@
 // find_directory on the XDG folders, with the environment set per test.
 
-#include "FindDirectory.h"
+#include <FindDirectory.h>
 
-#include "Path.h"
+#include <Path.h>
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>

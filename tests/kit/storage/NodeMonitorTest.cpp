@@ -2,14 +2,14 @@
 // a message; "nothing happened" is shown by a sentinel file created last,
 // whose notice must be the next one to arrive.
 
-#include "NodeMonitor.h"
+#include <NodeMonitor.h>
 
-#include "AppDefs.h"
-#include "AtomicFile.h"
-#include "Directory.h"
-#include "Looper.h"
-#include "Node.h"
-#include "Path.h"
+#include <AppDefs.h>
+#include <AtomicFile.h>
+#include <Directory.h>
+#include <Looper.h>
+#include <Node.h>
+#include <Path.h>
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // BNode attributes, run against both stores: the xattrs (where the
 // temporary folder's file system takes them) and the sidecar.
 
-#include "Node.h"
+#include <Node.h>
 
-#include "Directory.h"
-#include "Entry.h"
-#include "File.h"
+#include <Directory.h>
+#include <Entry.h>
+#include <File.h>
 #include "StorageTestSupport.h"
-#include "String.h"
+#include <String.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // BPath arithmetic, and refs turned into paths and back.
 
-#include "Path.h"
+#include <Path.h>
 
-#include "Directory.h"
-#include "Entry.h"
+#include <Directory.h>
+#include <Entry.h>
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>

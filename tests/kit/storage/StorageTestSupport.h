@@ -3,7 +3,7 @@
 // folder, environment variables set for one test, the attribute store
 // forced for one test, and small file helpers that bypass the kit.
 
-#include "AttributeStore.h"
+#include <AttributeStore.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,11 +1,11 @@
 // Moving the cache folder to the desktop's Trash.
 
-#include "Trash.h"
+#include <Trash.h>
 
-#include "Directory.h"
-#include "Entry.h"
-#include "FindDirectory.h"
-#include "Path.h"
+#include <Directory.h>
+#include <Entry.h>
+#include <FindDirectory.h>
+#include <Path.h>
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>

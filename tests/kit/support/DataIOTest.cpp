@@ -1,4 +1,4 @@
-#include "DataIO.h"
+#include <DataIO.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Beep.h"
-#include "Debug.h"
-#include "SupportDefs.h"
+#include <Beep.h>
+#include <Debug.h>
+#include <SupportDefs.h>
 
 #include <gtest/gtest.h>
 

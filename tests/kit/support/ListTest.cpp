@@ -1,4 +1,4 @@
-#include "List.h"
+#include <List.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Locker.h"
+#include <Locker.h>
 
-#include "OS.h"
+#include <OS.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // above all, checked against tables of known bytes and against a plain
 // one-shot iconv decode of whole real documents.
 
-#include "UTF8.h"
+#include <UTF8.h>
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "ViewsTestSupport.h"
 
-#include "ColumnListView.h"
-#include "ListItem.h"
-#include "OutlineListView.h"
-#include "TextView.h"
+#include <ColumnListView.h>
+#include <ListItem.h>
+#include <OutlineListView.h>
+#include <TextView.h>
 
 #include <atomic>
 #include <random>

@@ -3,11 +3,11 @@
 // BApplication for the whole program, a window that records what reaches
 // it, and helpers to show windows and wait for the loopers to settle.
 
-#include "Application.h"
-#include "HeadlessHost.h"
-#include "Message.h"
-#include "View.h"
-#include "Window.h"
+#include <Application.h>
+#include <HeadlessHost.h>
+#include <Message.h>
+#include <View.h>
+#include <Window.h>
 
 #include <gtest/gtest.h>
 

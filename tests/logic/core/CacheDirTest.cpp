@@ -1,9 +1,9 @@
 #include "Util.h"
 
-#include "Directory.h"
-#include "Entry.h"
-#include "File.h"
-#include "Path.h"
+#include <Directory.h>
+#include <Entry.h>
+#include <File.h>
+#include <Path.h>
 #include "setting.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Util.h"
 
-#include "DataIO.h"
+#include <DataIO.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "Zizarodo.h"
 
-#include "AppDefs.h"
+#include <AppDefs.h>
 #include "BBSHandler.h"
-#include "List.h"
-#include "Messenger.h"
-#include "Node.h"
-#include "StorageDefs.h"
+#include <List.h>
+#include <Messenger.h>
+#include <Node.h>
+#include <StorageDefs.h>
 #include "TSettings.h"
 #include "messages.h"
 #include "setting.h"

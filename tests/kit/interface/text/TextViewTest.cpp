@@ -4,12 +4,12 @@
 
 #include "ViewsTestSupport.h"
 
-#include "AppDefs.h"
-#include "Clipboard.h"
-#include "InterfacePrivate.h"
-#include "ScrollBar.h"
-#include "ScrollView.h"
-#include "TextView.h"
+#include <AppDefs.h>
+#include <Clipboard.h>
+#include <InterfacePrivate.h>
+#include <ScrollBar.h>
+#include <ScrollView.h>
+#include <TextView.h>
 
 #include <algorithm>
 #include <cstring>

@@ -2,11 +2,11 @@
 // ViewsDemo.h). With --png FILE it runs on the headless host, writes the
 // window to FILE once it has drawn, and quits.
 
-#include "AppDefs.h"
-#include "Application.h"
-#include "HeadlessHost.h"
-#include "ViewsDemo.h"
-#include "Window.h"
+#include <AppDefs.h>
+#include <Application.h>
+#include <HeadlessHost.h>
+#include <ViewsDemo.h>
+#include <Window.h>
 
 #include <cstdio>
 #include <cstring>
