@@ -22,8 +22,7 @@
 
 namespace {
 
-std::string
-LargestRealMenuUtf8()
+std::string LargestRealMenuUtf8()
 {
 	std::string best;
 	std::error_code error;
@@ -45,15 +44,13 @@ LargestRealMenuUtf8()
 	return std::string(static_cast<const char*>(out.Buffer()), out.BufferLength());
 }
 
-const std::string&
-Menu()
+const std::string& Menu()
 {
 	static const std::string menu = LargestRealMenuUtf8();
 	return menu;
 }
 
-const std::string&
-Index()
+const std::string& Index()
 {
 	static const std::string index = [] {
 		std::string text;
@@ -66,8 +63,7 @@ Index()
 	return index;
 }
 
-size_t
-CountLines(const std::string& text)
+size_t CountLines(const std::string& text)
 {
 	size_t lines = 0;
 	const char* p = text.data();
@@ -97,8 +93,7 @@ public:
 	size_t fCount = 0;
 };
 
-void
-MenuParse(benchmark::State& state)
+void MenuParse(benchmark::State& state)
 {
 	const std::string& menu = Menu();
 	if (menu.empty()) {
@@ -113,8 +108,7 @@ MenuParse(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(menu.size()));
 }
 
-void
-MenuBaseline(benchmark::State& state)
+void MenuBaseline(benchmark::State& state)
 {
 	const std::string& menu = Menu();
 	if (menu.empty()) {
@@ -126,8 +120,7 @@ MenuBaseline(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(menu.size()));
 }
 
-void
-IndexParse(benchmark::State& state)
+void IndexParse(benchmark::State& state)
 {
 	const std::string& index = Index();
 	for (auto _ : state) {
@@ -141,8 +134,7 @@ IndexParse(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(index.size()));
 }
 
-void
-IndexBaseline(benchmark::State& state)
+void IndexBaseline(benchmark::State& state)
 {
 	const std::string& index = Index();
 	for (auto _ : state)
@@ -155,13 +147,14 @@ BENCHMARK(MenuBaseline);
 BENCHMARK(IndexParse);
 BENCHMARK(IndexBaseline);
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
-	return RunBenchmarksWithRatios(argc, argv, {
-		{"menu parse / memchr line count", "MenuParse", "MenuBaseline"},
-		{"index parse / memchr line count", "IndexParse", "IndexBaseline"},
-	}, RatioReporter::Clock::kCpu);
+	return RunBenchmarksWithRatios(argc, argv,
+		{
+			{"menu parse / memchr line count", "MenuParse", "MenuBaseline"},
+			{"index parse / memchr line count", "IndexParse", "IndexBaseline"},
+		},
+		RatioReporter::Clock::kCpu);
 }

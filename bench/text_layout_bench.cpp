@@ -30,8 +30,7 @@ namespace {
 constexpr int kResponses = 1000;
 
 // The raw lines (Shift_JIS) of every real dat, in file order.
-std::vector<std::string>
-RealLines()
+std::vector<std::string> RealLines()
 {
 	std::vector<std::filesystem::path> files;
 	std::error_code error;
@@ -52,8 +51,7 @@ RealLines()
 }
 
 // 1000 responses made by repeating the real ones.
-const std::string&
-Dat()
+const std::string& Dat()
 {
 	static const std::string dat = [] {
 		std::vector<std::string> lines = RealLines();
@@ -66,8 +64,7 @@ Dat()
 }
 
 // The bodies of Dat(), already split and converted.
-const std::vector<std::string>&
-Bodies()
+const std::vector<std::string>& Bodies()
 {
 	static const std::vector<std::string> bodies = [] {
 		std::vector<std::string> result;
@@ -87,8 +84,7 @@ Bodies()
 	return bodies;
 }
 
-size_t
-BodyBytes()
+size_t BodyBytes()
 {
 	size_t total = 0;
 	for (const std::string& body : Bodies())
@@ -97,8 +93,7 @@ BodyBytes()
 }
 
 // The baseline: find every line feed and every '<' with memchr.
-size_t
-ScanLinesAndTags(const char* text, size_t length)
+size_t ScanLinesAndTags(const char* text, size_t length)
 {
 	size_t found = 0;
 	for (char wanted : {'\n', '<'}) {
@@ -112,8 +107,7 @@ ScanLinesAndTags(const char* text, size_t length)
 	return found;
 }
 
-void
-LoadAndLayout(benchmark::State& state)
+void LoadAndLayout(benchmark::State& state)
 {
 	const std::string& dat = Dat();
 	if (dat.empty()) {
@@ -134,8 +128,7 @@ LoadAndLayout(benchmark::State& state)
 	state.counters["responses"] = double(list.CountItems());
 }
 
-void
-LoadAndLayoutBaseline(benchmark::State& state)
+void LoadAndLayoutBaseline(benchmark::State& state)
 {
 	const std::string& dat = Dat();
 	if (dat.empty()) {
@@ -148,8 +141,7 @@ LoadAndLayoutBaseline(benchmark::State& state)
 }
 
 // The layout alone, from a dat already converted and indexed.
-void
-LayoutOnly(benchmark::State& state)
+void LayoutOnly(benchmark::State& state)
 {
 	const std::string& dat = Dat();
 	if (dat.empty()) {
@@ -169,8 +161,7 @@ LayoutOnly(benchmark::State& state)
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size()));
 }
 
-void
-ParseBodies(benchmark::State& state)
+void ParseBodies(benchmark::State& state)
 {
 	const std::vector<std::string>& bodies = Bodies();
 	if (bodies.empty()) {
@@ -188,8 +179,7 @@ ParseBodies(benchmark::State& state)
 	state.counters["ranges"] = double(sink.CountActions());
 }
 
-void
-ParseBodiesBaseline(benchmark::State& state)
+void ParseBodiesBaseline(benchmark::State& state)
 {
 	const std::vector<std::string>& bodies = Bodies();
 	if (bodies.empty()) {
@@ -211,14 +201,18 @@ BENCHMARK(LayoutOnly);
 BENCHMARK(ParseBodies);
 BENCHMARK(ParseBodiesBaseline);
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
-	return RunBenchmarksWithRatios(argc, argv, {
-		{"SetTo + layout of 1000 responses / memchr scan for '\\n' and '<'", "LoadAndLayout", "LoadAndLayoutBaseline"},
-		{"layout alone (dat already loaded) / memchr scan for '\\n' and '<'", "LayoutOnly", "LoadAndLayoutBaseline"},
-		{"HtmlParser on their bodies / memchr scan for '\\n' and '<'", "ParseBodies", "ParseBodiesBaseline"},
-	}, RatioReporter::Clock::kCpu);
+	return RunBenchmarksWithRatios(argc, argv,
+		{
+			{"SetTo + layout of 1000 responses / memchr scan for '\\n' and '<'", "LoadAndLayout",
+				"LoadAndLayoutBaseline"},
+			{"layout alone (dat already loaded) / memchr scan for '\\n' and '<'", "LayoutOnly",
+				"LoadAndLayoutBaseline"},
+			{"HtmlParser on their bodies / memchr scan for '\\n' and '<'", "ParseBodies",
+				"ParseBodiesBaseline"},
+		},
+		RatioReporter::Clock::kCpu);
 }

@@ -26,10 +26,9 @@ public:
 	}
 };
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const char* text = reinterpret_cast<const char*>(data);
 	CheckingSink sink;

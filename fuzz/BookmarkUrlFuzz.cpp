@@ -21,10 +21,9 @@ namespace {
 
 std::string sFile;
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	char pattern[] = "/tmp/zzfuzz-bookmark-XXXXXX";
 	if (mkdtemp(pattern) == nullptr)
@@ -33,14 +32,13 @@ LLVMFuzzerInitialize(int*, char***)
 	return 0;
 }
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return 0;
 	const uint8_t control = data[0];
-	set_attribute_store_for_testing((control & 1) != 0 ? B_ATTRIBUTE_STORE_SIDECAR
-		: B_ATTRIBUTE_STORE_AUTO);
+	set_attribute_store_for_testing(
+		(control & 1) != 0 ? B_ATTRIBUTE_STORE_SIDECAR : B_ATTRIBUTE_STORE_AUTO);
 	const type_code types[] = {B_STRING_TYPE, B_STRING_TYPE, B_RAW_TYPE, B_INT32_TYPE};
 	const type_code type = types[(control >> 1) & 3];
 	const char* value = reinterpret_cast<const char*>(data + 1);
@@ -60,8 +58,7 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		BString url = ReadBookmarkUrl(ref);
 		if (url.Length() > 0) {
 			if (type != B_STRING_TYPE || !IsSafeLocation(url.String())
-				|| size_t(url.Length()) > 4096
-				|| size_t(url.Length()) != strnlen(value, length)
+				|| size_t(url.Length()) > 4096 || size_t(url.Length()) != strnlen(value, length)
 				|| memcmp(url.String(), value, size_t(url.Length())) != 0)
 				__builtin_trap();
 		}

@@ -50,33 +50,33 @@ private:
 
 void Fill(BMessage* state, Bytes& bytes)
 {
-	const char* names[] = {"ID", "width", "visible", "sortingenabled", "sortID", "sortascending",
-		"other"};
+	const char* names[] = {
+		"ID", "width", "visible", "sortingenabled", "sortID", "sortascending", "other"};
 	for (int fields = 0; !bytes.Empty() && fields < 200; fields++) {
 		const char* name = names[bytes.Byte() % 7];
 		switch (bytes.Byte() % 5) {
-			case 0: {
-				// Mostly column numbers near the real ones.
-				uint32 word = bytes.Word();
-				state->AddInt32(name, (word & 0x80000000) != 0 ? int32(word) : int32(word % 10));
-				break;
-			}
-			case 1: {
-				uint32 bits = bytes.Word();
-				float value;
-				memcpy(&value, &bits, sizeof(value));
-				state->AddFloat(name, value);
-				break;
-			}
-			case 2:
-				state->AddBool(name, (bytes.Byte() & 1) != 0);
-				break;
-			case 3:
-				state->AddString(name, "yes");
-				break;
-			default:
-				state->AddInt64(name, int64(bytes.Word()));
-				break;
+		case 0: {
+			// Mostly column numbers near the real ones.
+			uint32 word = bytes.Word();
+			state->AddInt32(name, (word & 0x80000000) != 0 ? int32(word) : int32(word % 10));
+			break;
+		}
+		case 1: {
+			uint32 bits = bytes.Word();
+			float value;
+			memcpy(&value, &bits, sizeof(value));
+			state->AddFloat(name, value);
+			break;
+		}
+		case 2:
+			state->AddBool(name, (bytes.Byte() & 1) != 0);
+			break;
+		case 3:
+			state->AddString(name, "yes");
+			break;
+		default:
+			state->AddInt64(name, int64(bytes.Word()));
+			break;
 		}
 	}
 }
@@ -110,10 +110,9 @@ void Check(BColumnListView* list)
 		__builtin_trap();
 }
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	char pattern[] = "/tmp/zzfuzz-columns-XXXXXX";
 	if (mkdtemp(pattern) == nullptr)
@@ -125,8 +124,7 @@ LLVMFuzzerInitialize(int*, char***)
 	return 0;
 }
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	Bytes bytes(data, size);
 	BMessage state;

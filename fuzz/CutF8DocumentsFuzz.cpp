@@ -25,11 +25,8 @@ namespace {
 class TrickleIO : public BMemoryIO {
 public:
 	TrickleIO(const void* data, size_t length, size_t piece)
-		:
-		BMemoryIO(data, length),
-		fPiece(piece)
-	{
-	}
+		: BMemoryIO(data, length), fPiece(piece)
+	{}
 
 	ssize_t ReadAt(off_t position, void* buffer, size_t size) override
 	{
@@ -85,10 +82,9 @@ std::string Convert(BPositionIO& in)
 	return std::string(static_cast<const char*>(out.Buffer()), out.BufferLength());
 }
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return 0;

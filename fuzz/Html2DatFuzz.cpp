@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMallocIO in;
 	if (size > 0)

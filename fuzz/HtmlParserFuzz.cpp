@@ -12,8 +12,7 @@
 
 namespace {
 
-bool
-IsValidUTF8(const std::string& s)
+bool IsValidUTF8(const std::string& s)
 {
 	size_t k = 0;
 	while (k < s.size()) {
@@ -57,10 +56,9 @@ public:
 	MActionList actions;
 };
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	// The parser reads up to the first NUL, as it does with a split field.
 	const std::string input(reinterpret_cast<const char*>(data), size);

@@ -48,8 +48,7 @@ void Check(bool condition)
 
 } // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size < 1)
 		return 0;
@@ -68,7 +67,8 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		int answer = matchbbsthreadget("fuzz.example", "bbs/read.pl?BBS=a&KEY=1", out, info);
 		// A server's own 206 is answered as a status, with nothing taken.
 		if (info.status == HTTP_OK && (answer == HTTP_OK || answer == HTTP_PARTIAL_CONTENT))
-			Check(out.BufferLength() > 0 && answer == (info.res_start < 2 ? HTTP_OK : HTTP_PARTIAL_CONTENT));
+			Check(out.BufferLength() > 0
+				&& answer == (info.res_start < 2 ? HTTP_OK : HTTP_PARTIAL_CONTENT));
 		else
 			Check(out.BufferLength() == 0);
 		return 0;

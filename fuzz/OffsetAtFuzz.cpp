@@ -35,10 +35,9 @@ private:
 	int32 fLength = 0;
 };
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return 0;

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const char* text = reinterpret_cast<const char*>(data);
 	BString cookie;
@@ -23,8 +22,8 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}
 
 	WriteProtocol protocol(nullptr);
-	write_status status
-		= protocol.AlertStatus(text, size, cookie.IsEmpty() ? nullptr : cookie.String());
+	write_status status =
+		protocol.AlertStatus(text, size, cookie.IsEmpty() ? nullptr : cookie.String());
 	const tag_info* row = ClassifyAnswer(text, size, nullptr);
 	if (status < WRITE_OK || status > WRITE_NO_COOKIE
 		|| (row != nullptr && (row < kTagInfo || row >= kTagInfo + kTagInfoCount)))

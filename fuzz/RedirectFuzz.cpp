@@ -41,21 +41,20 @@ bool HasDotSegment(std::string_view path)
 	}
 }
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return 0;
-	const char* hosts[] = {"127.0.0.1:8080", "h.example", "http://h.example",
-		"https://h.example", "https://[::1]:8443", "https://h.example:443"};
+	const char* hosts[] = {"127.0.0.1:8080", "h.example", "http://h.example", "https://h.example",
+		"https://[::1]:8443", "https://h.example:443"};
 	const char* host = hosts[data[0] % (sizeof(hosts) / sizeof(hosts[0]))];
 	std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
 	size_t newline = rest.find('\n');
 	std::string path(rest.substr(0, newline));
-	std::string_view location = newline == std::string_view::npos ? std::string_view()
-		: rest.substr(newline + 1);
+	std::string_view location =
+		newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
 
 	// The client asks only for paths that could not reshape its request.
 	bool cleanPath = true;

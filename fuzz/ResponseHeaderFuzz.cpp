@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const char* text = reinterpret_cast<const char*>(data);
 	http_info info;
 	int head = checkResponseHeader(text, size, info);
 	if (head > int(size) || (head >= 0 && info.header_length != head) || head < -1
-		|| info.body_length < 0
-		|| size_t(info.modified.Length()) > kModifiedMaxLength
+		|| info.body_length < 0 || size_t(info.modified.Length()) > kModifiedMaxLength
 		|| (info.status != 0 && (info.status < 0 || info.status > 999)))
 		__builtin_trap();
 

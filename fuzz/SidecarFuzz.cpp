@@ -37,10 +37,9 @@ std::string RecordPath()
 	return std::string();
 }
 
-}	// namespace
+} // namespace
 
-extern "C" int
-LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
 	char pattern[] = "/tmp/zzfuzz-sidecar-XXXXXX";
 	if (mkdtemp(pattern) == nullptr)
@@ -51,8 +50,7 @@ LLVMFuzzerInitialize(int*, char***)
 	return 0;
 }
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const std::string bytes(reinterpret_cast<const char*>(data), size);
 	SidecarStore::Record record;
@@ -62,7 +60,7 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (SidecarStore::Encode(record, seconds, nanos) != bytes)
 			__builtin_trap();
 	} else if (!record.empty())
-		__builtin_trap();	// a refused record yields nothing
+		__builtin_trap(); // a refused record yields nothing
 
 	// A fresh node with one attribute, whose record is then replaced. The
 	// store starts empty, so that its one record is this node's.
@@ -84,7 +82,8 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (!SidecarStore::Decode(seed, &seedRecord, &birthSeconds, &birthNanos))
 		__builtin_trap();
 	std::string laid = SidecarStore::Decode(bytes, &record, &seconds, &nanos)
-		? SidecarStore::Encode(record, birthSeconds, birthNanos) : bytes;
+		? SidecarStore::Encode(record, birthSeconds, birthNanos)
+		: bytes;
 	std::ofstream(path, std::ios::binary | std::ios::trunc) << laid;
 
 	BNode reread(sFile.c_str());
@@ -95,7 +94,7 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	for (const std::string& each : names) {
 		attr_info info;
 		if (reread.GetAttrInfo(each.c_str(), &info) != B_OK)
-			continue;	// a name the kit cannot hand out whole
+			continue; // a name the kit cannot hand out whole
 		std::vector<char> value(size_t(info.size) + 1);
 		ssize_t got = reread.ReadAttr(each.c_str(), info.type, 0, value.data(), value.size());
 		if (got != info.size)

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	const char* text = reinterpret_cast<const char*>(data);
 	SubjectParser parser(text, size);
@@ -14,9 +13,8 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	while (parser.Next(line)) {
 		// Everything reported lies inside the input, in order.
 		if (line.datName.empty() || line.datName.data() < text
-			|| line.title.data() + line.title.size() > text + size
-			|| line.position <= lastPosition || line.count < 0
-			|| line.datName.size() > kMaxDatNameLength)
+			|| line.title.data() + line.title.size() > text + size || line.position <= lastPosition
+			|| line.count < 0 || line.datName.size() > kMaxDatNameLength)
 			__builtin_trap();
 		lastPosition = line.position;
 	}

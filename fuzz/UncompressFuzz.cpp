@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-extern "C" int
-LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMallocIO out;
 	int inflated = uncompress(reinterpret_cast<const char*>(data), size, out, 1 << 20);

@@ -124,7 +124,8 @@ public:
 int64 Now()
 {
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
+		std::chrono::steady_clock::now().time_since_epoch())
+		.count();
 }
 
 } // namespace

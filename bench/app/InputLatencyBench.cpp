@@ -47,7 +47,8 @@ std::atomic<int64> sRenderMicros{500000};
 int64 Nanos()
 {
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
+		std::chrono::steady_clock::now().time_since_epoch())
+		.count();
 }
 
 // Posts probes to window until stop; counting() tells whether the one
@@ -55,18 +56,16 @@ int64 Nanos()
 class Prober {
 public:
 	Prober(BWindow* window, std::function<bool()> counting)
-		:
-		fThread([this, window, counting] {
-			while (!fStop.load()) {
-				BMessage probe(kProbe);
-				probe.AddInt64("sent", Nanos());
-				probe.AddBool("counted", counting());
-				window->PostMessage(&probe);
-				std::this_thread::sleep_for(kProbeEvery);
-			}
-		})
-	{
-	}
+		: fThread([this, window, counting] {
+			  while (!fStop.load()) {
+				  BMessage probe(kProbe);
+				  probe.AddInt64("sent", Nanos());
+				  probe.AddBool("counted", counting());
+				  window->PostMessage(&probe);
+				  std::this_thread::sleep_for(kProbeEvery);
+			  }
+		  })
+	{}
 	~Prober()
 	{
 		fStop.store(true);
@@ -166,17 +165,12 @@ void WaitWhileIdle(benchmark::State& state)
 	Report(state, program.Window());
 }
 
-
 // A board server on loopback that answers every request with body, slowly.
 class SlowServer {
 public:
 	SlowServer(std::string body, std::chrono::milliseconds headDelay, size_t piece,
 		std::chrono::milliseconds pieceDelay)
-		:
-		fBody(std::move(body)),
-		fHeadDelay(headDelay),
-		fPiece(piece),
-		fPieceDelay(pieceDelay)
+		: fBody(std::move(body)), fHeadDelay(headDelay), fPiece(piece), fPieceDelay(pieceDelay)
 	{
 		fListen = socket(AF_INET, SOCK_STREAM, 0);
 		sockaddr_in address{};
@@ -230,7 +224,7 @@ private:
 		std::this_thread::sleep_for(fHeadDelay);
 		std::ostringstream head;
 		head << "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " << fBody.size()
-			<< "\r\nLast-Modified: Mon, 21 Dec 2026 00:00:00 GMT\r\n\r\n";
+			 << "\r\nLast-Modified: Mon, 21 Dec 2026 00:00:00 GMT\r\n\r\n";
 		std::string text = head.str();
 		send(peer, text.data(), text.size(), MSG_NOSIGNAL);
 		for (size_t at = 0; at < fBody.size() && !fStop.load(); at += fPiece) {
@@ -318,8 +312,8 @@ void FetchAndRender(benchmark::State& state)
 	}
 	theSettings->SetBool(kSETTING_OFFLINE, true);
 	Report(state, program.Window());
-	state.counters["fetch+render ms"] = double(total) / 1000.0 / double(std::max<int64>(1,
-		state.iterations()));
+	state.counters["fetch+render ms"] =
+		double(total) / 1000.0 / double(std::max<int64>(1, state.iterations()));
 }
 
 const int sRegistered = [] {

@@ -64,7 +64,9 @@ const int sRegistered = [] {
 		->UseManualTime()
 		->Unit(benchmark::kMillisecond)
 		->Iterations(20);
-	benchmark::RegisterBenchmark("MenuParse", MenuParse)->UseRealTime()->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("MenuParse", MenuParse)
+		->UseRealTime()
+		->Unit(benchmark::kMillisecond);
 	AddRatio("start-up to the filled outline / the same menu read and parsed into a null sink",
 		"StartUp", "MenuParse");
 	return 0;

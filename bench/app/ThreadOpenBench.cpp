@@ -67,8 +67,9 @@ void Open(benchmark::State& state, disp_mode mode, Rendered* rendered)
 		}
 		state.SetIterationTime(
 			std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-		toHundredth += std::chrono::duration<double, std::milli>(
-			program.Window()->Hundredth() - start).count();
+		toHundredth +=
+			std::chrono::duration<double, std::milli>(program.Window()->Hundredth() - start)
+				.count();
 	}
 	// Also while a whole thread renders: the first 100 are there to read.
 	state.counters["to 100th ms"] = toHundredth / double(std::max<int64_t>(1, state.iterations()));
@@ -96,7 +97,8 @@ void LayOut(benchmark::State& state, const Rendered& rendered)
 	}
 	RawPangoText raw;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(raw.LayOut(rendered.text, rendered.runs, rendered.textRect.Width()));
+		benchmark::DoNotOptimize(
+			raw.LayOut(rendered.text, rendered.runs, rendered.textRect.Width()));
 }
 
 void LayOutFirst100(benchmark::State& state)
@@ -120,10 +122,13 @@ const int sRegistered = [] {
 		->UseManualTime()
 		->Unit(benchmark::kMillisecond)
 		->Iterations(5);
-	benchmark::RegisterBenchmark("RawPangoAll", LayOutAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+	benchmark::RegisterBenchmark("RawPangoAll", LayOutAll)
+		->UseRealTime()
+		->Unit(benchmark::kMillisecond);
 	AddRatio("open from the list to the first 100 rendered / raw Pango of their text",
 		"OpenFirst100", "RawPangoFirst100");
-	AddRatio("open from the list to all rendered / raw Pango of their text", "OpenAll", "RawPangoAll");
+	AddRatio(
+		"open from the list to all rendered / raw Pango of their text", "OpenAll", "RawPangoAll");
 	AddRatio("open to the first 100 while all render / raw Pango of those 100", "OpenAll",
 		"RawPangoFirst100", "to 100th ms", "");
 	return 0;

@@ -29,12 +29,11 @@ constexpr int kBoardsPerCategory = 100;
 
 struct Menu {
 	std::vector<std::string> categories;
-	std::vector<std::string> boards;	// kBoardsPerCategory per category
+	std::vector<std::string> boards; // kBoardsPerCategory per category
 	std::vector<std::string> uris;
 };
 
-const Menu&
-BigMenu()
+const Menu& BigMenu()
 {
 	static const Menu* sMenu = [] {
 		auto* menu = new Menu;
@@ -54,21 +53,20 @@ BigMenu()
 BWindow* sWindow = nullptr;
 BoardOutLineListView* sOutline = nullptr;
 
-void
-BoardPaneFillAndClear(benchmark::State& state)
+void BoardPaneFillAndClear(benchmark::State& state)
 {
 	const Menu& menu = BigMenu();
 	for (auto _ : state) {
 		for (int c = 0; c < kCategories; c++) {
-			auto* category = new BoardItem(menu.categories[size_t(c)].c_str(), nullptr,
-				BOARD_CATEGORY, 0, true);
+			auto* category =
+				new BoardItem(menu.categories[size_t(c)].c_str(), nullptr, BOARD_CATEGORY, 0, true);
 			sWindow->Lock();
 			sOutline->AddCategory(category);
 			sWindow->Unlock();
 			for (int b = 0; b < kBoardsPerCategory; b++) {
 				const size_t n = size_t(c * kBoardsPerCategory + b);
-				auto* board = new BoardItem(menu.boards[n].c_str(), menu.uris[n].c_str(),
-					BOARD_NORMAL, 0, true);
+				auto* board = new BoardItem(
+					menu.boards[n].c_str(), menu.uris[n].c_str(), BOARD_NORMAL, 0, true);
 				sWindow->Lock();
 				sOutline->AddBoard(board, category);
 				sWindow->Unlock();
@@ -86,8 +84,7 @@ BoardPaneFillAndClear(benchmark::State& state)
 	}
 }
 
-void
-LayOutLabelsOnce(benchmark::State& state)
+void LayOutLabelsOnce(benchmark::State& state)
 {
 	const Menu& menu = BigMenu();
 	BFont font;
@@ -112,10 +109,9 @@ LayOutLabelsOnce(benchmark::State& state)
 BENCHMARK(BoardPaneFillAndClear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(LayOutLabelsOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
 	HeadlessHost::Install();
@@ -124,16 +120,18 @@ main(int argc, char** argv)
 	BRect frame = sWindow->Bounds();
 	frame.right -= 17;
 	sOutline = new BoardOutLineListView(frame);
-	sWindow->AddChild(new BScrollView("BoardListScrollView", sOutline, B_FOLLOW_ALL, 0, false,
-		true, B_FANCY_BORDER));
+	sWindow->AddChild(new BScrollView(
+		"BoardListScrollView", sOutline, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
 	sWindow->Show();
 	HeadlessHost::WaitIdle();
 
-	RatioReporter reporter({
-		{"fill and clear 100,000 boards / lay out their labels once",
-			"BoardPaneFillAndClear/min_time:2.000/real_time",
-			"LayOutLabelsOnce/min_time:2.000/real_time"},
-	}, RatioReporter::Clock::kReal);
+	RatioReporter reporter(
+		{
+			{"fill and clear 100,000 boards / lay out their labels once",
+				"BoardPaneFillAndClear/min_time:2.000/real_time",
+				"LayOutLabelsOnce/min_time:2.000/real_time"},
+		},
+		RatioReporter::Clock::kReal);
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 
 	if (sWindow->Lock())

@@ -39,8 +39,8 @@ void Fetch(benchmark::State& state, bool tls)
 		state.SkipWithError("no simulator with an HTTPS port (openssl missing?)");
 		return;
 	}
-	const std::string host = tls ? "https://127.0.0.1:" + std::to_string(sim->TlsPort())
-		: sim->Host();
+	const std::string host =
+		tls ? "https://127.0.0.1:" + std::to_string(sim->TlsPort()) : sim->Host();
 	const size_t expected = sim->WorldFile(kDat).size();
 	uint64_t handshakes = tls_handshake_count();
 	int64_t fetched = 0;
@@ -83,6 +83,7 @@ BENCHMARK(BM_FetchDatTls)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetit
 int main(int argc, char** argv)
 {
 	return RunBenchmarksWithRatios(argc, argv,
-		{{"dat over TLS / over plain HTTP", "BM_FetchDatTls/real_time", "BM_FetchDatPlain/real_time"}},
+		{{"dat over TLS / over plain HTTP", "BM_FetchDatTls/real_time",
+			"BM_FetchDatPlain/real_time"}},
 		RatioReporter::Clock::kReal);
 }

@@ -15,15 +15,14 @@
 #include <vector>
 
 struct BenchRatio {
-	std::string what;		// printed as "ratio <what>: <value>"
-	std::string measured;	// benchmark names as the table shows them
+	std::string what; // printed as "ratio <what>: <value>"
+	std::string measured; // benchmark names as the table shows them
 	std::string baseline;
 };
 
 // The median of values (the mean of the middle two for an even count);
 // 0 for none.
-inline double
-MedianOf(std::vector<double> values)
+inline double MedianOf(std::vector<double> values)
 {
 	if (values.empty())
 		return 0;
@@ -35,8 +34,7 @@ MedianOf(std::vector<double> values)
 // A run's name as the table shows it, without the "/repeats:N" that
 // ->Repetitions() adds, so the ratios name benchmarks the same way
 // whichever way repetitions were asked for.
-inline std::string
-BenchRunName(const benchmark::BenchmarkReporter::Run& run)
+inline std::string BenchRunName(const benchmark::BenchmarkReporter::Run& run)
 {
 	std::string name = run.benchmark_name();
 	size_t repeats = name.find("/repeats:");
@@ -52,14 +50,16 @@ public:
 	enum class Clock { kCpu, kReal };
 
 	RatioReporter(std::vector<BenchRatio> ratios, Clock clock)
-		: fRatios(std::move(ratios)), fClock(clock) {}
+		: fRatios(std::move(ratios)), fClock(clock)
+	{}
 
 	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		for (const Run& run : runs) {
 			if (run.error_occurred)
 				continue;
-			double time = fClock == Clock::kCpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+			double time =
+				fClock == Clock::kCpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
 			// With --benchmark_report_aggregates_only only the aggregates
 			// come: the median one stands for the repetitions then.
 			if (run.run_type == Run::RT_Iteration)
@@ -103,9 +103,8 @@ private:
 };
 
 // The whole main() of a benchmark program that reports ratios.
-inline int
-RunBenchmarksWithRatios(int argc, char** argv, std::vector<BenchRatio> ratios,
-	RatioReporter::Clock clock)
+inline int RunBenchmarksWithRatios(
+	int argc, char** argv, std::vector<BenchRatio> ratios, RatioReporter::Clock clock)
 {
 	benchmark::Initialize(&argc, argv);
 	RatioReporter reporter(std::move(ratios), clock);

@@ -33,7 +33,8 @@ public:
 		for (size_t start = 0; start <= text.size();) {
 			size_t feed = text.find('\n', start);
 			size_t end = feed == std::string::npos ? text.size() : feed;
-			while (runs != nullptr && run + 1 < runs->count && size_t(runs->runs[run + 1].offset) <= start)
+			while (runs != nullptr && run + 1 < runs->count
+				&& size_t(runs->runs[run + 1].offset) <= start)
 				run++;
 			PangoLayout* layout = pango_layout_new(context);
 			const BFont& base = runs != nullptr ? runs->runs[run].font : *be_plain_font;
@@ -50,7 +51,8 @@ public:
 					current = &runs->runs[k].font;
 					if (attributes == nullptr)
 						attributes = pango_attr_list_new();
-					PangoAttribute* font = pango_attr_font_desc_new(FontContext::Description(*current));
+					PangoAttribute* font =
+						pango_attr_font_desc_new(FontContext::Description(*current));
 					font->start_index = guint(size_t(runs->runs[k].offset) - start);
 					font->end_index = G_MAXUINT;
 					pango_attr_list_insert(attributes, font);

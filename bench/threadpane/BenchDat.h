@@ -12,13 +12,17 @@ namespace bench {
 
 constexpr int kResponses = 1000;
 
-inline std::string
-MakeDatUtf8()
+inline std::string MakeDatUtf8()
 {
 	static const char* const kPhrases[] = {
-		"今日はいい天気ですね", "それはちょっと違うと思う", "ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!",
+		"今日はいい天気ですね",
+		"それはちょっと違うと思う",
+		"ｷﾀ━━━━(ﾟ∀ﾟ)━━━━!!",
 		"詳しくはこちら http://www.example.com/test/read.cgi/news4vip/1150001000/",
-		"なるほど、そういうことか", "&gt;&gt;1 乙です", "半角ｶﾅも混ざる", "&amp; &lt;tag&gt; &quot;",
+		"なるほど、そういうことか",
+		"&gt;&gt;1 乙です",
+		"半角ｶﾅも混ざる",
+		"&amp; &lt;tag&gt; &quot;",
 	};
 	std::string dat;
 	for (int k = 1; k <= kResponses; k++) {
@@ -41,8 +45,7 @@ MakeDatUtf8()
 	return dat;
 }
 
-inline std::string
-ToShiftJis(const std::string& utf8)
+inline std::string ToShiftJis(const std::string& utf8)
 {
 	std::string out;
 	std::string chunk(8192, '\0');
@@ -50,8 +53,10 @@ ToShiftJis(const std::string& utf8)
 	for (size_t at = 0; at < utf8.size();) {
 		int32 in = int32(std::min<size_t>(4096, utf8.size() - at));
 		int32 produced = int32(chunk.size());
-		if (convert_from_utf8(B_SJIS_CONVERSION, utf8.data() + at, &in, chunk.data(), &produced,
-				&state) != B_OK || in == 0) {
+		if (convert_from_utf8(
+				B_SJIS_CONVERSION, utf8.data() + at, &in, chunk.data(), &produced, &state)
+				!= B_OK
+			|| in == 0) {
 			break;
 		}
 		out.append(chunk.data(), size_t(produced));
@@ -60,4 +65,4 @@ ToShiftJis(const std::string& utf8)
 	return out;
 }
 
-}	// namespace bench
+} // namespace bench

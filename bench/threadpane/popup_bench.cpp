@@ -55,19 +55,17 @@ std::vector<Response> sResponses;
 std::vector<BPoint> sWholePoints;
 std::vector<BPoint> sFirst100Points;
 
-int32
-PopUpNumber(int32 k)
+int32 PopUpNumber(int32 k)
 {
 	return 1 + (k * 997 / kPopUps) % bench::kResponses;
 }
 
-K2chTextView*
-MakeThreadView(const std::string& path, disp_mode mode)
+K2chTextView* MakeThreadView(const std::string& path, disp_mode mode)
 {
 	BRect textRect = kViewFrame;
 	textRect.InsetBy(3, 3);
-	auto* view = new K2chTextView(kViewFrame, "2ch:TextView", textRect, B_FOLLOW_ALL,
-		B_WILL_DRAW | B_NAVIGABLE);
+	auto* view = new K2chTextView(
+		kViewFrame, "2ch:TextView", textRect, B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE);
 	view->SetDispmode(mode);
 	// Outside a window the view renders on the caller's thread.
 	view->LoadFile(new BFile(path.c_str(), B_READ_ONLY), false);
@@ -77,19 +75,18 @@ MakeThreadView(const std::string& path, disp_mode mode)
 
 // Points where a pointer goes: over a window's height of text in the
 // middle of the thread, over ranges and between them.
-std::vector<BPoint>
-PointsOver(K2chTextView* view)
+std::vector<BPoint> PointsOver(K2chTextView* view)
 {
 	std::vector<BPoint> points;
 	float height = view->TextHeight(0, view->CountLines() - 1);
 	float top = height / 2;
 	for (int32 k = 0; k < kPoints; k++)
-		points.emplace_back(10 + float((k * 37) % 500), top + kViewFrame.Height() * float(k) / kPoints);
+		points.emplace_back(
+			10 + float((k * 37) % 500), top + kViewFrame.Height() * float(k) / kPoints);
 	return points;
 }
 
-void
-PopUp(benchmark::State& state)
+void PopUp(benchmark::State& state)
 {
 	int32 k = 0;
 	for (auto _ : state) {
@@ -103,8 +100,7 @@ PopUp(benchmark::State& state)
 
 // What Clone does before the pop-up window: the response split, marked up
 // and laid out into a pop-up text view, and its lines measured.
-void
-BuildPopUpText(benchmark::State& state)
+void BuildPopUpText(benchmark::State& state)
 {
 	BRect textRect = kMeasureFrame;
 	textRect.InsetBy(3, 3);
@@ -122,8 +118,7 @@ BuildPopUpText(benchmark::State& state)
 	}
 }
 
-void
-LayOutResponse(benchmark::State& state)
+void LayOutResponse(benchmark::State& state)
 {
 	BRect textRect = kMeasureFrame;
 	textRect.InsetBy(3, 3);
@@ -136,8 +131,7 @@ LayOutResponse(benchmark::State& state)
 	}
 }
 
-void
-Hover(benchmark::State& state, K2chTextView* view, const std::vector<BPoint>& points)
+void Hover(benchmark::State& state, K2chTextView* view, const std::vector<BPoint>& points)
 {
 	size_t k = 0;
 	for (auto _ : state) {
@@ -146,14 +140,12 @@ Hover(benchmark::State& state, K2chTextView* view, const std::vector<BPoint>& po
 	}
 }
 
-void
-HoverWhole(benchmark::State& state)
+void HoverWhole(benchmark::State& state)
 {
 	Hover(state, sWhole, sWholePoints);
 }
 
-void
-HoverFirst100(benchmark::State& state)
+void HoverFirst100(benchmark::State& state)
 {
 	Hover(state, sFirst100, sFirst100Points);
 }
@@ -164,10 +156,9 @@ BENCHMARK(LayOutResponse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HoverWhole)->Unit(benchmark::kNanosecond);
 BENCHMARK(HoverFirst100)->Unit(benchmark::kNanosecond);
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
 	std::string folder = (std::filesystem::temp_directory_path() / "zzbench-XXXXXX").string();
@@ -189,8 +180,8 @@ main(int argc, char** argv)
 
 		// The pop-ups' thread view lives in a shown window, as in the program.
 		sThread = MakeThreadView(path, DISP_PARTIAL_THREAD);
-		sWindow = new BWindow(BRect(40, 40, 40 + 760, 40 + 540), "Zizarodo",
-			B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS);
+		sWindow = new BWindow(BRect(40, 40, 40 + 760, 40 + 540), "Zizarodo", B_DOCUMENT_WINDOW,
+			B_ASYNCHRONOUS_CONTROLS);
 		sWindow->AddChild(sThread);
 		sWindow->Show();
 		HeadlessHost::WaitIdle();
@@ -205,14 +196,17 @@ main(int argc, char** argv)
 
 		// CPU time of the thread that asks: the pop-up window's own thread
 		// (its start and first paint) runs beside it.
-		RatioReporter reporter({
-			{"pop-up text of a response of a 1000-response thread / laying out that response alone",
-				"BuildPopUpText", "LayOutResponse"},
-			{"pop-up with its window (Clone) / laying out that response alone",
-				"PopUp", "LayOutResponse"},
-			{"hover hit test over 1000 responses / over 100 responses",
-				"HoverWhole", "HoverFirst100"},
-		}, RatioReporter::Clock::kCpu);
+		RatioReporter reporter(
+			{
+				{"pop-up text of a response of a 1000-response thread / laying out that response "
+				 "alone",
+					"BuildPopUpText", "LayOutResponse"},
+				{"pop-up with its window (Clone) / laying out that response alone", "PopUp",
+					"LayOutResponse"},
+				{"hover hit test over 1000 responses / over 100 responses", "HoverWhole",
+					"HoverFirst100"},
+			},
+			RatioReporter::Clock::kCpu);
 		benchmark::RunSpecifiedBenchmarks(&reporter);
 
 		if (sWindow->Lock())

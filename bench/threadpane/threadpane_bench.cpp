@@ -48,9 +48,7 @@ const BRect kWindowFrame(40, 40, 40 + 799, 40 + 599);
 // Holds the pane and wakes the benchmark when a load has ended.
 class BenchWindow : public BWindow {
 public:
-	BenchWindow()
-		:
-		BWindow(kWindowFrame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
+	BenchWindow() : BWindow(kWindowFrame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
 	{
 		fPane = new DisplayThreadView(Bounds());
 		AddChild(fPane);
@@ -139,16 +137,14 @@ struct Rendered {
 Rendered sFirst100;
 Rendered sAll;
 
-void
-SetMode(disp_mode mode)
+void SetMode(disp_mode mode)
 {
 	sWindow->Lock();
 	sWindow->Pane()->TextView()->SetDispmode(mode);
 	sWindow->Unlock();
 }
 
-Rendered
-Capture()
+Rendered Capture()
 {
 	Rendered rendered;
 	sWindow->Lock();
@@ -161,8 +157,7 @@ Capture()
 	return rendered;
 }
 
-void
-OpenFirst100(benchmark::State& state)
+void OpenFirst100(benchmark::State& state)
 {
 	for (auto _ : state) {
 		SetMode(DISP_PARTIAL_THREAD);
@@ -171,8 +166,7 @@ OpenFirst100(benchmark::State& state)
 	state.counters["bytes shown"] = double(sFirst100.text.size());
 }
 
-void
-OpenAll(benchmark::State& state)
+void OpenAll(benchmark::State& state)
 {
 	for (auto _ : state) {
 		SetMode(DISP_ALL_THREAD);
@@ -183,22 +177,20 @@ OpenAll(benchmark::State& state)
 
 // The baseline: raw Pango, every paragraph of the same text and runs laid
 // out at the view's wrap width.
-void
-LayOut(benchmark::State& state, const Rendered& rendered)
+void LayOut(benchmark::State& state, const Rendered& rendered)
 {
 	RawPangoText raw;
 	for (auto _ : state)
-		benchmark::DoNotOptimize(raw.LayOut(rendered.text, rendered.runs, rendered.textRect.Width()));
+		benchmark::DoNotOptimize(
+			raw.LayOut(rendered.text, rendered.runs, rendered.textRect.Width()));
 }
 
-void
-RawPangoFirst100(benchmark::State& state)
+void RawPangoFirst100(benchmark::State& state)
 {
 	LayOut(state, sFirst100);
 }
 
-void
-RawPangoAll(benchmark::State& state)
+void RawPangoAll(benchmark::State& state)
 {
 	LayOut(state, sAll);
 }
@@ -207,8 +199,7 @@ std::string sDatPath;
 int sAdded = 0;
 
 // Ten more responses at the end of the cached copy.
-void
-GrowCache()
+void GrowCache()
 {
 	std::string more;
 	for (int k = 0; k < 10; k++) {
@@ -221,8 +212,7 @@ GrowCache()
 	file.Write(bytes.data(), bytes.size());
 }
 
-void
-Refresh(benchmark::State& state, bool whole)
+void Refresh(benchmark::State& state, bool whole)
 {
 	if (whole) {
 		SetMode(DISP_ALL_THREAD);
@@ -243,14 +233,12 @@ Refresh(benchmark::State& state, bool whole)
 	}
 }
 
-void
-RefreshAdds10OnLastPage(benchmark::State& state)
+void RefreshAdds10OnLastPage(benchmark::State& state)
 {
 	Refresh(state, false);
 }
 
-void
-RefreshAdds10ShownWhole(benchmark::State& state)
+void RefreshAdds10ShownWhole(benchmark::State& state)
 {
 	Refresh(state, true);
 }
@@ -263,8 +251,7 @@ BENCHMARK(RefreshAdds10OnLastPage)->UseRealTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(RefreshAdds10ShownWhole)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A private settings folder with the cached thread in it.
-std::string
-PrepareCache()
+std::string PrepareCache()
 {
 	std::string pattern = (std::filesystem::temp_directory_path() / "zzbench-XXXXXX").string();
 	if (mkdtemp(pattern.data()) == nullptr)
@@ -281,10 +268,9 @@ PrepareCache()
 	return pattern;
 }
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	benchmark::Initialize(&argc, argv);
 	std::string root = PrepareCache();
@@ -306,12 +292,14 @@ main(int argc, char** argv)
 		sWindow->OpenAndWait(true);
 		sAll = Capture();
 
-		RatioReporter reporter({
-			{"open to the first 100 rendered / raw Pango of the same text",
-				"OpenFirst100/real_time", "RawPangoFirst100/real_time"},
-			{"open to all 1000 rendered / raw Pango of the same text",
-				"OpenAll/real_time", "RawPangoAll/real_time"},
-		}, RatioReporter::Clock::kReal);
+		RatioReporter reporter(
+			{
+				{"open to the first 100 rendered / raw Pango of the same text",
+					"OpenFirst100/real_time", "RawPangoFirst100/real_time"},
+				{"open to all 1000 rendered / raw Pango of the same text", "OpenAll/real_time",
+					"RawPangoAll/real_time"},
+			},
+			RatioReporter::Clock::kReal);
 		benchmark::RunSpecifiedBenchmarks(&reporter);
 
 		if (sWindow->Lock())

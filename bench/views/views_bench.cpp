@@ -43,8 +43,7 @@ struct Response {
 	bool sage;
 };
 
-std::string
-FromCP932(const std::string& bytes)
+std::string FromCP932(const std::string& bytes)
 {
 	iconv_t cd = iconv_open("UTF-8", "CP932");
 	if (cd == iconv_t(-1))
@@ -70,8 +69,7 @@ FromCP932(const std::string& bytes)
 }
 
 // Line breaks become '\n', other tags go, the common entities are decoded.
-std::string
-PlainBody(const std::string& html)
+std::string PlainBody(const std::string& html)
 {
 	std::string text;
 	for (size_t i = 0; i < html.size();) {
@@ -98,23 +96,23 @@ PlainBody(const std::string& html)
 }
 
 // 1000 responses made from the real dats, in file order, repeated.
-const std::vector<Response>&
-Responses()
+const std::vector<Response>& Responses()
 {
 	static const std::vector<Response> responses = [] {
 		std::vector<std::filesystem::path> files;
 		std::error_code error;
-		for (const auto& entry : std::filesystem::directory_iterator(
-				std::filesystem::path(ZZ_FIXTURES) / "dat", error))
+		for (const auto& entry :
+			std::filesystem::directory_iterator(std::filesystem::path(ZZ_FIXTURES) / "dat", error))
 			files.push_back(entry.path());
 		std::sort(files.begin(), files.end());
 		std::vector<Response> real;
 		for (const auto& path : files) {
 			std::ifstream in(path, std::ios::binary);
-			std::string text = FromCP932(std::string((std::istreambuf_iterator<char>(in)),
-				std::istreambuf_iterator<char>()));
+			std::string text = FromCP932(std::string(
+				(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 			size_t start = 0;
-			for (size_t feed; (feed = text.find('\n', start)) != std::string::npos; start = feed + 1) {
+			for (size_t feed; (feed = text.find('\n', start)) != std::string::npos;
+				 start = feed + 1) {
 				std::string line = text.substr(start, feed - start);
 				std::vector<std::string> fields;
 				size_t from = 0;
@@ -123,8 +121,8 @@ Responses()
 				fields.push_back(line.substr(from));
 				if (fields.size() < 4)
 					continue;
-				real.push_back(Response{"", PlainBody(fields[0]), fields[2], PlainBody(fields[3]),
-					!fields[1].empty()});
+				real.push_back(Response{
+					"", PlainBody(fields[0]), fields[2], PlainBody(fields[3]), !fields[1].empty()});
 			}
 		}
 		std::vector<Response> result;
@@ -144,8 +142,7 @@ struct Styles {
 	text_run_array* sage;
 };
 
-const Styles&
-TheStyles()
+const Styles& TheStyles()
 {
 	static const Styles styles = [] {
 		auto one = [](const BFont* font, rgb_color color) {
@@ -153,15 +150,16 @@ TheStyles()
 			runs->runs[0] = text_run{0, *font, color};
 			return runs;
 		};
-		return Styles{one(be_bold_font, make_color(0, 0, 0, 0)), one(be_plain_font, make_color(0, 0, 0, 0)),
-			one(be_plain_font, make_color(0, 128, 0, 0)), one(be_plain_font, make_color(0, 0, 255, 0))};
+		return Styles{one(be_bold_font, make_color(0, 0, 0, 0)),
+			one(be_plain_font, make_color(0, 0, 0, 0)),
+			one(be_plain_font, make_color(0, 128, 0, 0)),
+			one(be_plain_font, make_color(0, 0, 255, 0))};
 	}();
 	return styles;
 }
 
 // The eight pieces of one response, as the thread view appends them.
-void
-Append(BTextView* view, const Response& response)
+void Append(BTextView* view, const Response& response)
 {
 	const Styles& styles = TheStyles();
 	view->Insert(response.number.c_str(), styles.bold);
@@ -174,15 +172,13 @@ Append(BTextView* view, const Response& response)
 	view->Insert("\n\n");
 }
 
-BTextView*
-NewTextView()
+BTextView* NewTextView()
 {
-	return new BTextView(BRect(0, 0, kWrapWidth + 6, 800), "text",
-		BRect(3, 3, kWrapWidth + 3, 797), B_FOLLOW_NONE, 0);
+	return new BTextView(BRect(0, 0, kWrapWidth + 6, 800), "text", BRect(3, 3, kWrapWidth + 3, 797),
+		B_FOLLOW_NONE, 0);
 }
 
-void
-HitTestEveryTenthLine(BTextView* view)
+void HitTestEveryTenthLine(BTextView* view)
 {
 	int32 lines = view->CountLines();
 	for (int32 line = 0; line < lines; line += 10) {
@@ -191,8 +187,7 @@ HitTestEveryTenthLine(BTextView* view)
 	}
 }
 
-void
-TextViewAppend(benchmark::State& state)
+void TextViewAppend(benchmark::State& state)
 {
 	const std::vector<Response>& responses = Responses();
 	if (responses.empty()) {
@@ -216,8 +211,7 @@ struct RawParagraph {
 	int top;
 };
 
-void
-RawLayOut(const Response& response, std::vector<RawParagraph>* paragraphs, int* y)
+void RawLayOut(const Response& response, std::vector<RawParagraph>* paragraphs, int* y)
 {
 	std::string head = response.number + " : " + response.name + " : " + response.date;
 	std::vector<std::string> lines{head};
@@ -236,7 +230,8 @@ RawLayOut(const Response& response, std::vector<RawParagraph>* paragraphs, int* 
 		pango_layout_set_text(layout, lines[k].data(), int(lines[k].size()));
 		if (k == 0) {
 			PangoAttrList* attributes = pango_attr_list_new();
-			PangoAttribute* bold = pango_attr_font_desc_new(FontContext::Description(*be_bold_font));
+			PangoAttribute* bold =
+				pango_attr_font_desc_new(FontContext::Description(*be_bold_font));
 			bold->start_index = 0;
 			bold->end_index = guint(response.number.size());
 			pango_attr_list_insert(attributes, bold);
@@ -250,8 +245,7 @@ RawLayOut(const Response& response, std::vector<RawParagraph>* paragraphs, int* 
 	}
 }
 
-void
-RawPangoAppend(benchmark::State& state)
+void RawPangoAppend(benchmark::State& state)
 {
 	const std::vector<Response>& responses = Responses();
 	if (responses.empty()) {
@@ -271,8 +265,8 @@ RawPangoAppend(benchmark::State& state)
 				if (line % 10 != 0)
 					continue;
 				PangoRectangle rect;
-				pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(paragraph.layout, k),
-					nullptr, &rect);
+				pango_layout_line_get_pixel_extents(
+					pango_layout_get_line_readonly(paragraph.layout, k), nullptr, &rect);
 				int index = 0, trailing = 0;
 				pango_layout_xy_to_index(paragraph.layout, 40 * PANGO_SCALE,
 					(rect.y + 2) * PANGO_SCALE, &index, &trailing);
@@ -284,8 +278,7 @@ RawPangoAppend(benchmark::State& state)
 	}
 }
 
-void
-TextViewAppendOneToLong(benchmark::State& state)
+void TextViewAppendOneToLong(benchmark::State& state)
 {
 	const std::vector<Response>& responses = Responses();
 	if (responses.empty()) {
@@ -306,8 +299,7 @@ TextViewAppendOneToLong(benchmark::State& state)
 	delete view;
 }
 
-void
-RawPangoOneResponse(benchmark::State& state)
+void RawPangoOneResponse(benchmark::State& state)
 {
 	const std::vector<Response>& responses = Responses();
 	if (responses.empty()) {
@@ -326,8 +318,7 @@ RawPangoOneResponse(benchmark::State& state)
 
 // 50 categories of 19 boards (and the categories): 1,000 items, the boards
 // put under their category backwards, as a menu page is read.
-std::vector<std::string>
-Labels()
+std::vector<std::string> Labels()
 {
 	std::vector<std::string> labels;
 	for (int c = 0; c < 50; c++) {
@@ -338,8 +329,7 @@ Labels()
 	return labels;
 }
 
-void
-OutlineFill(benchmark::State& state)
+void OutlineFill(benchmark::State& state)
 {
 	std::vector<std::string> labels = Labels();
 	for (auto _ : state) {
@@ -362,8 +352,7 @@ OutlineFill(benchmark::State& state)
 	}
 }
 
-void
-OutlineFillBaseline(benchmark::State& state)
+void OutlineFillBaseline(benchmark::State& state)
 {
 	std::vector<std::string> labels = Labels();
 	for (auto _ : state) {
@@ -378,8 +367,7 @@ OutlineFillBaseline(benchmark::State& state)
 	}
 }
 
-BRow*
-ThreadRow(int32 number)
+BRow* ThreadRow(int32 number)
 {
 	BRow* row = new BRow(18);
 	row->SetField(new BIntegerField(number), 0);
@@ -391,8 +379,7 @@ ThreadRow(int32 number)
 	return row;
 }
 
-std::vector<int32>
-ShuffledNumbers()
+std::vector<int32> ShuffledNumbers()
 {
 	std::vector<int32> numbers(1000);
 	for (int32 k = 0; k < 1000; k++)
@@ -401,8 +388,7 @@ ShuffledNumbers()
 	return numbers;
 }
 
-void
-ColumnListFill(benchmark::State& state)
+void ColumnListFill(benchmark::State& state)
 {
 	std::vector<int32> numbers = ShuffledNumbers();
 	for (auto _ : state) {
@@ -422,8 +408,7 @@ ColumnListFill(benchmark::State& state)
 	}
 }
 
-void
-ColumnListFillBaseline(benchmark::State& state)
+void ColumnListFillBaseline(benchmark::State& state)
 {
 	std::vector<int32> numbers = ShuffledNumbers();
 	for (auto _ : state) {
@@ -449,16 +434,22 @@ BENCHMARK(OutlineFillBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnListFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColumnListFillBaseline)->Unit(benchmark::kMillisecond);
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
-	return RunBenchmarksWithRatios(argc, argv, {
-		{"append 100 responses + hit tests / raw Pango", "TextViewAppend/100", "RawPangoAppend/100"},
-		{"append 1000 responses + hit tests / raw Pango", "TextViewAppend/1000", "RawPangoAppend/1000"},
-		{"append 1 response to 1000 / raw Pango of that response", "TextViewAppendOneToLong", "RawPangoOneResponse"},
-		{"fill a 1,000-item outline / measuring its labels", "OutlineFill", "OutlineFillBaseline"},
-		{"fill a 1,000-row column list / building and sorting the rows", "ColumnListFill", "ColumnListFillBaseline"},
-	}, RatioReporter::Clock::kReal);
+	return RunBenchmarksWithRatios(argc, argv,
+		{
+			{"append 100 responses + hit tests / raw Pango", "TextViewAppend/100",
+				"RawPangoAppend/100"},
+			{"append 1000 responses + hit tests / raw Pango", "TextViewAppend/1000",
+				"RawPangoAppend/1000"},
+			{"append 1 response to 1000 / raw Pango of that response", "TextViewAppendOneToLong",
+				"RawPangoOneResponse"},
+			{"fill a 1,000-item outline / measuring its labels", "OutlineFill",
+				"OutlineFillBaseline"},
+			{"fill a 1,000-row column list / building and sorting the rows", "ColumnListFill",
+				"ColumnListFillBaseline"},
+		},
+		RatioReporter::Clock::kReal);
 }

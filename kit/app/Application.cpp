@@ -36,8 +36,7 @@ std::function<void(const BCursor*)>& CursorHook()
 } // namespace
 
 BApplication::BApplication(const char* signature)
-	: BLooper(signature ? signature : "application"),
-	  fSignature(signature ? signature : "")
+	: BLooper(signature ? signature : "application"), fSignature(signature ? signature : "")
 {
 	if (be_app != nullptr)
 		debugger("only one BApplication may exist at a time");
@@ -52,8 +51,7 @@ BApplication::BApplication(const char* signature)
 		hook(this);
 }
 
-BApplication::BApplication(const char* signature, status_t* error)
-	: BApplication(signature)
+BApplication::BApplication(const char* signature, status_t* error) : BApplication(signature)
 {
 	if (error != nullptr)
 		*error = B_OK;
@@ -68,8 +66,8 @@ BApplication::~BApplication()
 		std::unique_lock<std::mutex> lock(fWindowMutex);
 		fWindowGone.wait_for(lock, std::chrono::seconds(10), [this] {
 			for (const WindowEntry& entry : fWindows) {
-				std::shared_ptr<LooperControl> control
-					= looper_registry::ForToken(entry.looperToken);
+				std::shared_ptr<LooperControl> control =
+					looper_registry::ForToken(entry.looperToken);
 				if (control && control->quitting.load())
 					return false;
 			}
@@ -114,7 +112,7 @@ thread_id BApplication::Run()
 		if (fControl->running)
 			return B_ALREADY_RUNNING;
 		if (fControl->stopped)
-			return self;   // Quit() came before Run()
+			return self; // Quit() came before Run()
 	}
 	SetThread(self);
 	PostMessage(B_READY_TO_RUN);
@@ -146,34 +144,34 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		return;
 	}
 	switch (message->what) {
-		case B_QUIT_REQUESTED:
-			if (!fQuitDone.load() && QuitRequested())
-				Quit();
-			break;
-		case B_READY_TO_RUN:
-			ReadyToRun();
-			break;
-		case B_ARGV_RECEIVED: {
-			std::vector<char*> argv;
-			const char* argument;
-			for (int32 i = 0; message->FindString("argv", i, &argument) == B_OK; i++)
-				argv.push_back(const_cast<char*>(argument));
-			argv.push_back(nullptr);
-			ArgvReceived(int32(argv.size() - 1), argv.data());
-			break;
-		}
-		case B_REFS_RECEIVED:
-			RefsReceived(message);
-			break;
-		case B_ABOUT_REQUESTED:
-			AboutRequested();
-			break;
-		case B_PULSE:
-			Pulse();
-			break;
-		default:
-			BLooper::DispatchMessage(message, handler);
-			break;
+	case B_QUIT_REQUESTED:
+		if (!fQuitDone.load() && QuitRequested())
+			Quit();
+		break;
+	case B_READY_TO_RUN:
+		ReadyToRun();
+		break;
+	case B_ARGV_RECEIVED: {
+		std::vector<char*> argv;
+		const char* argument;
+		for (int32 i = 0; message->FindString("argv", i, &argument) == B_OK; i++)
+			argv.push_back(const_cast<char*>(argument));
+		argv.push_back(nullptr);
+		ArgvReceived(int32(argv.size() - 1), argv.data());
+		break;
+	}
+	case B_REFS_RECEIVED:
+		RefsReceived(message);
+		break;
+	case B_ABOUT_REQUESTED:
+		AboutRequested();
+		break;
+	case B_PULSE:
+		Pulse();
+		break;
+	default:
+		BLooper::DispatchMessage(message, handler);
+		break;
 	}
 }
 
@@ -182,11 +180,16 @@ void BApplication::MessageReceived(BMessage* message)
 	BLooper::MessageReceived(message);
 }
 
-void BApplication::ReadyToRun() {}
-void BApplication::ArgvReceived(int32, char**) {}
-void BApplication::RefsReceived(BMessage*) {}
-void BApplication::AboutRequested() {}
-void BApplication::Pulse() {}
+void BApplication::ReadyToRun()
+{}
+void BApplication::ArgvReceived(int32, char**)
+{}
+void BApplication::RefsReceived(BMessage*)
+{}
+void BApplication::AboutRequested()
+{}
+void BApplication::Pulse()
+{}
 
 void BApplication::SetPulseRate(bigtime_t rate)
 {

@@ -73,14 +73,14 @@ public:
 
 private:
 	struct WindowEntry {
-		BWindow* window;   // only handed out (WindowAt), never dereferenced
+		BWindow* window; // only handed out (WindowAt), never dereferenced
 		int32 looperToken;
 	};
 	std::string fSignature;
 	mutable std::mutex fWindowMutex;
 	std::condition_variable fWindowGone;
 	std::vector<WindowEntry> fWindows;
-	uint64 fWindowGeneration = 0;   // moves whenever a window leaves
+	uint64 fWindowGeneration = 0; // moves whenever a window leaves
 	std::atomic<bool> fQuitDone{false};
 	std::function<void(int32)> fWindowWalkSeam;
 	bigtime_t fPulseRate = 0;

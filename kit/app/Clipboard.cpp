@@ -10,11 +10,8 @@ BClipboard* be_clipboard = new BClipboard("system");
 BClipboard* be_selection = new BClipboard("primary");
 
 BClipboard::BClipboard(const char* name)
-	: fName(name ? name : ""),
-	  fLock("clipboard"),
-	  fData(new BMessage)
-{
-}
+	: fName(name ? name : ""), fLock("clipboard"), fData(new BMessage)
+{}
 
 BClipboard::~BClipboard()
 {
@@ -93,4 +90,3 @@ void BClipboard::SetHooks(Hooks hooks)
 	fHooks = std::move(hooks);
 	fLock.Unlock();
 }
-

@@ -25,8 +25,7 @@ TokenRegistry& tokens()
 
 } // namespace
 
-BHandler::BHandler(const char* name)
-	: fName(name ? name : "")
+BHandler::BHandler(const char* name) : fName(name ? name : "")
 {
 	TokenRegistry& r = tokens();
 	std::lock_guard<std::mutex> guard(r.mutex);

@@ -82,8 +82,8 @@ std::shared_ptr<LooperControl> ForToken(int32 token)
 	return it == r.byToken.end() ? nullptr : it->second.second;
 }
 
-status_t PostCopy(LooperControl& control, const BMessage& message,
-	const BMessage::Delivery& delivery)
+status_t PostCopy(
+	LooperControl& control, const BMessage& message, const BMessage::Delivery& delivery)
 {
 	auto* copy = new BMessage(message);
 	BMessage::Delivery& info = copy->DeliveryInfo();
@@ -112,9 +112,7 @@ status_t Lock(LooperControl& control, bigtime_t timeout)
 	if (control.lock.IsLocked())
 		return control.lock.LockWithTimeout(timeout);
 	const bool ownThread = control.thread.load() == find_thread(nullptr);
-	auto refused = [&] {
-		return control.gone.load() || (control.quitting.load() && !ownThread);
-	};
+	auto refused = [&] { return control.gone.load() || (control.quitting.load() && !ownThread); };
 	if (refused())
 		return B_BAD_VALUE;
 	status_t status = control.lock.LockWithTimeout(timeout);
@@ -131,9 +129,7 @@ status_t Lock(LooperControl& control, bigtime_t timeout)
 } // namespace looper_registry
 
 BLooper::BLooper(const char* name, int32 priority, int32)
-	: BHandler(name),
-	  fControl(std::make_shared<LooperControl>()),
-	  fPriority(priority)
+	: BHandler(name), fControl(std::make_shared<LooperControl>()), fPriority(priority)
 {
 	fControl->token = Token();
 	SetLooper(this);
@@ -251,8 +247,7 @@ void BLooper::MessageReceived(BMessage* message)
 }
 
 void BLooper::DispatchFinished()
-{
-}
+{}
 
 bool BLooper::DispatchNext()
 {
@@ -260,7 +255,8 @@ bool BLooper::DispatchNext()
 	BMessage* message;
 	{
 		std::unique_lock<std::mutex> guard(control.queueMutex);
-		control.queueCondition.wait(guard, [&] { return control.stopped || !control.queue.empty(); });
+		control.queueCondition.wait(
+			guard, [&] { return control.stopped || !control.queue.empty(); });
 		if (control.stopped)
 			return false;
 		message = control.queue.front();
@@ -293,7 +289,7 @@ bool BLooper::DispatchNext()
 		delete message;
 	fCurrentDetached = false;
 	if (fTerminate)
-		return false;   // keep the lock for the teardown
+		return false; // keep the lock for the teardown
 
 	control.lock.Unlock();
 	{
@@ -457,7 +453,7 @@ void BLooper::Quit()
 	}
 
 	if (!control->lock.IsLocked() && !Lock())
-		return;   // already quitting or gone
+		return; // already quitting or gone
 	control->quitting.store(true);
 	bool running;
 	{
@@ -601,8 +597,8 @@ void BLooper::NoteBackgroundWork(int32 delta)
 
 bool BLooper::WaitUntilAllIdle(bigtime_t timeout)
 {
-	const bigtime_t deadline = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT
-		: system_time() + timeout;
+	const bigtime_t deadline =
+		timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + timeout;
 	std::shared_ptr<LooperControl> own;
 	if (BLooper* self = LooperForThread(find_thread(nullptr)))
 		own = looper_registry::ForLooper(self);

@@ -29,8 +29,8 @@ class BMessenger;
 
 class BLooper : public BHandler {
 public:
-	explicit BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY,
-		int32 portCapacity = 200);
+	explicit BLooper(
+		const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY, int32 portCapacity = 200);
 	~BLooper() override;
 
 	// Queues a copy; never blocks on the receiver. The target must belong to

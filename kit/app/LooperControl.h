@@ -24,9 +24,9 @@ struct LooperControl {
 
 	std::mutex queueMutex;
 	std::condition_variable queueCondition;
-	std::deque<BMessage*> queue;      // owned copies
-	bool stopped = false;             // the loop ends; posts are refused
-	bool running = false;             // a loop runs or is about to
+	std::deque<BMessage*> queue; // owned copies
+	bool stopped = false; // the loop ends; posts are refused
+	bool running = false; // a loop runs or is about to
 	bool dispatching = false;
 
 	std::atomic<bool> quitting{false};
@@ -42,8 +42,8 @@ std::shared_ptr<LooperControl> ForLooper(const BLooper* looper);
 std::shared_ptr<LooperControl> ForToken(int32 token);
 // Queues a copy of message with the given target and reply tokens; keeps
 // the message's drop information. B_BAD_HANDLER once the loop has stopped.
-status_t PostCopy(LooperControl& control, const BMessage& message,
-	const BMessage::Delivery& delivery);
+status_t PostCopy(
+	LooperControl& control, const BMessage& message, const BMessage::Delivery& delivery);
 // Takes the lock the way BLooper::Lock does: an error when the looper is
 // gone, or quitting and the caller is neither its holder nor its thread.
 status_t Lock(LooperControl& control, bigtime_t timeout);

@@ -62,21 +62,28 @@ constexpr size_t kRefHeaderSize = 16;
 size_t FixedSizeOf(type_code type)
 {
 	switch (type) {
-		case B_BOOL_TYPE:
-		case B_CHAR_TYPE:
-		case B_INT8_TYPE: return 1;
-		case B_INT16_TYPE: return 2;
-		case B_INT32_TYPE:
-		case B_UINT32_TYPE:
-		case B_FLOAT_TYPE:
-		case B_RGB_COLOR_TYPE: return 4;
-		case B_INT64_TYPE:
-		case B_DOUBLE_TYPE:
-		case B_POINTER_TYPE:
-		case B_POINT_TYPE: return 8;
-		case B_MESSENGER_TYPE: return 12;
-		case B_RECT_TYPE: return 16;
-		default: return 0;
+	case B_BOOL_TYPE:
+	case B_CHAR_TYPE:
+	case B_INT8_TYPE:
+		return 1;
+	case B_INT16_TYPE:
+		return 2;
+	case B_INT32_TYPE:
+	case B_UINT32_TYPE:
+	case B_FLOAT_TYPE:
+	case B_RGB_COLOR_TYPE:
+		return 4;
+	case B_INT64_TYPE:
+	case B_DOUBLE_TYPE:
+	case B_POINTER_TYPE:
+	case B_POINT_TYPE:
+		return 8;
+	case B_MESSENGER_TYPE:
+		return 12;
+	case B_RECT_TYPE:
+		return 16;
+	default:
+		return 0;
 	}
 }
 
@@ -99,10 +106,8 @@ const char kNoBytes = 0;
 
 BMessage::BMessage() = default;
 
-BMessage::BMessage(uint32 command)
-	: what(command)
-{
-}
+BMessage::BMessage(uint32 command) : what(command)
+{}
 
 BMessage::BMessage(const BMessage& other)
 {
@@ -290,26 +295,26 @@ status_t BMessage::CheckValue(type_code type, const char* data, size_t size, int
 	if (size_t fixed = FixedSizeOf(type))
 		return size == fixed ? B_OK : B_BAD_DATA;
 	switch (type) {
-		case B_STRING_TYPE:
-			return size >= 1 && data[size - 1] == '\0' ? B_OK : B_BAD_DATA;
-		case B_REF_TYPE:
-			// The name is one C string: no NUL before its end.
-			if (size <= kRefHeaderSize || data[size - 1] != '\0')
-				return B_BAD_DATA;
-			return std::memchr(data + kRefHeaderSize, '\0', size - kRefHeaderSize - 1) == nullptr
-				? B_OK : B_BAD_DATA;
-		case B_MESSAGE_TYPE:
-			return Parse(data, size, depth + 1, nullptr);
-		default:
-			return B_OK;
+	case B_STRING_TYPE:
+		return size >= 1 && data[size - 1] == '\0' ? B_OK : B_BAD_DATA;
+	case B_REF_TYPE:
+		// The name is one C string: no NUL before its end.
+		if (size <= kRefHeaderSize || data[size - 1] != '\0')
+			return B_BAD_DATA;
+		return std::memchr(data + kRefHeaderSize, '\0', size - kRefHeaderSize - 1) == nullptr
+			? B_OK
+			: B_BAD_DATA;
+	case B_MESSAGE_TYPE:
+		return Parse(data, size, depth + 1, nullptr);
+	default:
+		return B_OK;
 	}
 }
 
-status_t BMessage::AddData(const char* name, type_code type, const void* data,
-	ssize_t numBytes, bool isFixedSize, int32)
+status_t BMessage::AddData(
+	const char* name, type_code type, const void* data, ssize_t numBytes, bool isFixedSize, int32)
 {
-	if (name == nullptr || type == B_ANY_TYPE || numBytes < 0
-		|| (data == nullptr && numBytes > 0))
+	if (name == nullptr || type == B_ANY_TYPE || numBytes < 0 || (data == nullptr && numBytes > 0))
 		return B_BAD_VALUE;
 	const char* bytes = data ? static_cast<const char*>(data) : &kNoBytes;
 	if (CheckValue(type, bytes, size_t(numBytes), 0) != B_OK)
@@ -330,8 +335,8 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data,
 	return B_OK;
 }
 
-status_t BMessage::FindData(const char* name, type_code type, int32 index,
-	const void** data, ssize_t* numBytes) const
+status_t BMessage::FindData(
+	const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
 	if (data == nullptr)
 		return B_BAD_VALUE;
@@ -348,20 +353,19 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index,
 	return B_OK;
 }
 
-status_t BMessage::FindData(const char* name, type_code type, const void** data,
-	ssize_t* numBytes) const
+status_t BMessage::FindData(
+	const char* name, type_code type, const void** data, ssize_t* numBytes) const
 {
 	return FindData(name, type, 0, data, numBytes);
 }
 
-status_t BMessage::ReplaceData(const char* name, type_code type, const void* data,
-	ssize_t numBytes)
+status_t BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes)
 {
 	return ReplaceData(name, type, 0, data, numBytes);
 }
 
-status_t BMessage::ReplaceData(const char* name, type_code type, int32 index,
-	const void* data, ssize_t numBytes)
+status_t BMessage::ReplaceData(
+	const char* name, type_code type, int32 index, const void* data, ssize_t numBytes)
 {
 	if (type == B_ANY_TYPE || numBytes < 0 || (data == nullptr && numBytes > 0))
 		return B_BAD_VALUE;
@@ -538,8 +542,8 @@ status_t BMessage::Unflatten(BDataIO* stream)
 	if (stream == nullptr)
 		return B_BAD_VALUE;
 	char header[kHeaderSize];
-	if (stream->ReadExactly(header, sizeof(header)) != B_OK
-		|| std::memcmp(header, kMagic, 4) != 0 || ReadU32(header + 4) != kVersion)
+	if (stream->ReadExactly(header, sizeof(header)) != B_OK || std::memcmp(header, kMagic, 4) != 0
+		|| ReadU32(header + 4) != kVersion)
 		return B_BAD_DATA;
 	size_t size = ReadU32(header + 8);
 	if (size < kHeaderSize)
@@ -581,8 +585,8 @@ BMessenger BMessage::ReturnAddress() const
 {
 	if (fDelivery.replyLooperToken < 0)
 		return BMessenger();
-	return BMessenger::FromTokens(fDelivery.replyLooperToken, fDelivery.replyHandlerToken,
-		fDelivery.replyHandlerToken < 0);
+	return BMessenger::FromTokens(
+		fDelivery.replyLooperToken, fDelivery.replyHandlerToken, fDelivery.replyHandlerToken < 0);
 }
 
 status_t BMessage::SendReply(uint32 command, BHandler* replyTo)

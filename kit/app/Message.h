@@ -34,8 +34,8 @@ public:
 	// Field iteration, in order of first addition. With B_ANY_TYPE every
 	// field counts; otherwise only fields of that type. Past the last field:
 	// B_BAD_INDEX.
-	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound,
-		type_code* typeFound, int32* countFound = nullptr) const;
+	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
+		int32* countFound = nullptr) const;
 	status_t GetInfo(type_code typeRequested, int32 index, const char** nameFound,
 		type_code* typeFound, int32* countFound = nullptr) const;
 	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = nullptr) const;
@@ -53,8 +53,8 @@ public:
 	// must end with its NUL, and B_MESSAGE_TYPE data must be a valid
 	// flattened message (it becomes a real nested message); B_BAD_VALUE
 	// otherwise. A null string is added as "".
-	status_t AddData(const char* name, type_code type, const void* data,
-		ssize_t numBytes, bool isFixedSize = true, int32 count = 1);
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+		bool isFixedSize = true, int32 count = 1);
 	status_t AddString(const char* name, const char* string);
 	status_t AddString(const char* name, const BString& string);
 	status_t AddInt8(const char* name, int8 value);
@@ -76,10 +76,9 @@ public:
 	// B_BAD_INDEX past the last value. A string stays valid until its field
 	// is replaced or removed or the message is emptied or destroyed.
 	// A message value's data is its flattened bytes.
-	status_t FindData(const char* name, type_code type, int32 index,
-		const void** data, ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const;
+	status_t FindData(
+		const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 	status_t FindString(const char* name, const char** string) const;
 	status_t FindString(const char* name, int32 index, const char** string) const;
 	status_t FindString(const char* name, BString* string) const;
@@ -124,8 +123,8 @@ public:
 	// Replace the value at index (default 0) of an existing field of that
 	// name and type; B_NAME_NOT_FOUND / B_BAD_TYPE / B_BAD_INDEX otherwise.
 	status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
-	status_t ReplaceData(const char* name, type_code type, int32 index,
-		const void* data, ssize_t numBytes);
+	status_t ReplaceData(
+		const char* name, type_code type, int32 index, const void* data, ssize_t numBytes);
 	status_t ReplaceString(const char* name, const char* string);
 	status_t ReplaceString(const char* name, int32 index, const char* string);
 	status_t ReplaceString(const char* name, const BString& string);
@@ -150,7 +149,7 @@ public:
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = nullptr) const;
 	std::string Flatten() const;
-	status_t Unflatten(const char* flatBuffer);          // trusted in-process data
+	status_t Unflatten(const char* flatBuffer); // trusted in-process data
 	status_t Unflatten(const char* flatBuffer, size_t size);
 	status_t Unflatten(BDataIO* stream);
 
@@ -169,7 +168,7 @@ public:
 
 	// Kit-internal delivery bookkeeping (used by BLooper and BMessenger).
 	struct Delivery {
-		int32 targetToken = -1;     // -1: the looper's preferred handler
+		int32 targetToken = -1; // -1: the looper's preferred handler
 		bool preferred = true;
 		int32 replyLooperToken = -1;
 		int32 replyHandlerToken = -1;

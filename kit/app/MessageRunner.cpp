@@ -24,14 +24,14 @@ struct Entry {
 	BMessenger target;
 	BMessage message;
 	bigtime_t interval = 0;
-	int32 remaining = -1;   // -1: forever
+	int32 remaining = -1; // -1: forever
 	bigtime_t due = 0;
 };
 
 struct Timer {
 	std::mutex mutex;
 	std::condition_variable changed;
-	std::map<int32, Entry> entries;   // by token, i.e. creation order
+	std::map<int32, Entry> entries; // by token, i.e. creation order
 	int32 nextToken = 1;
 	bool threadStarted = false;
 	bool virtualClock = false;
@@ -89,8 +89,8 @@ void* TimerLoop(void*)
 			FireLocked(t, next);
 			continue;
 		}
-		auto deadline = std::chrono::steady_clock::time_point(
-			std::chrono::microseconds(next->second.due));
+		auto deadline =
+			std::chrono::steady_clock::time_point(std::chrono::microseconds(next->second.due));
 		t.changed.wait_until(guard, deadline);
 	}
 	return nullptr;
@@ -114,8 +114,8 @@ void StartThreadLocked(Timer& t)
 
 } // namespace
 
-BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message,
-	bigtime_t interval, int32 count)
+BMessageRunner::BMessageRunner(
+	BMessenger target, const BMessage* message, bigtime_t interval, int32 count)
 	: fToken(-1)
 {
 	if (message == nullptr || interval <= 0 || count == 0 || count < -1 || !target.IsValid())
@@ -135,11 +135,10 @@ BMessageRunner::BMessageRunner(BMessenger target, const BMessage* message,
 	t.changed.notify_all();
 }
 
-BMessageRunner::BMessageRunner(BMessenger target, const BMessage& message,
-	bigtime_t interval, int32 count)
+BMessageRunner::BMessageRunner(
+	BMessenger target, const BMessage& message, bigtime_t interval, int32 count)
 	: BMessageRunner(target, &message, interval, count)
-{
-}
+{}
 
 BMessageRunner::~BMessageRunner()
 {

@@ -8,10 +8,10 @@
 
 class BMessageRunner {
 public:
-	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval,
-		int32 count = -1);
-	BMessageRunner(BMessenger target, const BMessage& message, bigtime_t interval,
-		int32 count = -1);
+	BMessageRunner(
+		BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
+	BMessageRunner(
+		BMessenger target, const BMessage& message, bigtime_t interval, int32 count = -1);
 	~BMessageRunner();
 
 	status_t InitCheck() const;

@@ -14,8 +14,7 @@
 namespace {
 
 template<typename T>
-status_t FindFixed(const BMessage& message, const char* name, type_code type, int32 index,
-	T* value)
+status_t FindFixed(const BMessage& message, const char* name, type_code type, int32 index, T* value)
 {
 	if (value == nullptr)
 		return B_BAD_VALUE;
@@ -75,13 +74,34 @@ status_t BMessage::AddString(const char* name, const BString& string)
 	return AddString(name, string.String());
 }
 
-status_t BMessage::AddInt8(const char* name, int8 value) { return AddData(name, B_INT8_TYPE, &value, 1); }
-status_t BMessage::AddInt16(const char* name, int16 value) { return AddData(name, B_INT16_TYPE, &value, 2); }
-status_t BMessage::AddInt32(const char* name, int32 value) { return AddData(name, B_INT32_TYPE, &value, 4); }
-status_t BMessage::AddUInt32(const char* name, uint32 value) { return AddData(name, B_UINT32_TYPE, &value, 4); }
-status_t BMessage::AddInt64(const char* name, int64 value) { return AddData(name, B_INT64_TYPE, &value, 8); }
-status_t BMessage::AddFloat(const char* name, float value) { return AddData(name, B_FLOAT_TYPE, &value, 4); }
-status_t BMessage::AddDouble(const char* name, double value) { return AddData(name, B_DOUBLE_TYPE, &value, 8); }
+status_t BMessage::AddInt8(const char* name, int8 value)
+{
+	return AddData(name, B_INT8_TYPE, &value, 1);
+}
+status_t BMessage::AddInt16(const char* name, int16 value)
+{
+	return AddData(name, B_INT16_TYPE, &value, 2);
+}
+status_t BMessage::AddInt32(const char* name, int32 value)
+{
+	return AddData(name, B_INT32_TYPE, &value, 4);
+}
+status_t BMessage::AddUInt32(const char* name, uint32 value)
+{
+	return AddData(name, B_UINT32_TYPE, &value, 4);
+}
+status_t BMessage::AddInt64(const char* name, int64 value)
+{
+	return AddData(name, B_INT64_TYPE, &value, 8);
+}
+status_t BMessage::AddFloat(const char* name, float value)
+{
+	return AddData(name, B_FLOAT_TYPE, &value, 4);
+}
+status_t BMessage::AddDouble(const char* name, double value)
+{
+	return AddData(name, B_DOUBLE_TYPE, &value, 8);
+}
 
 status_t BMessage::AddBool(const char* name, bool value)
 {
@@ -163,14 +183,14 @@ status_t BMessage::FindString(const char* name, int32 index, BString* string) co
 	return status;
 }
 
-#define ZZ_FIND_FIXED(Name, Type, Code)                                               \
-	status_t BMessage::Find##Name(const char* name, Type* value) const                \
-	{                                                                                 \
-		return FindFixed(*this, name, Code, 0, value);                                \
-	}                                                                                 \
-	status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const   \
-	{                                                                                 \
-		return FindFixed(*this, name, Code, index, value);                            \
+#define ZZ_FIND_FIXED(Name, Type, Code)                                                            \
+	status_t BMessage::Find##Name(const char* name, Type* value) const                             \
+	{                                                                                              \
+		return FindFixed(*this, name, Code, 0, value);                                             \
+	}                                                                                              \
+	status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const                \
+	{                                                                                              \
+		return FindFixed(*this, name, Code, index, value);                                         \
 	}
 
 ZZ_FIND_FIXED(Int8, int8, B_INT8_TYPE)

@@ -33,8 +33,8 @@ status_t OpenFolders(const BMessage& message)
 	for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++) {
 		char path[B_PATH_NAME_LENGTH];
 		struct stat info;
-		if (get_path_for_ref(&ref, path, sizeof(path)) != B_OK
-			|| stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
+		if (get_path_for_ref(&ref, path, sizeof(path)) != B_OK || stat(path, &info) != 0
+			|| !S_ISDIR(info.st_mode))
 			continue;
 		BRoster::RunOpener(path);
 	}
@@ -88,8 +88,8 @@ BMessenger::BMessenger(const char* signature, int32, status_t* result)
 
 BMessenger::~BMessenger() = default;
 
-BMessenger BMessenger::FromTokens(int32 looperToken, int32 handlerToken, bool preferred,
-	bool fileManager)
+BMessenger BMessenger::FromTokens(
+	int32 looperToken, int32 handlerToken, bool preferred, bool fileManager)
 {
 	BMessenger messenger;
 	messenger.fLooperToken = looperToken;
@@ -128,8 +128,8 @@ bool BMessenger::LockTarget() const
 
 status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
-	std::shared_ptr<LooperControl> control
-		= fFileManager ? nullptr : looper_registry::ForToken(fLooperToken);
+	std::shared_ptr<LooperControl> control =
+		fFileManager ? nullptr : looper_registry::ForToken(fLooperToken);
 	if (!control)
 		return B_BAD_HANDLER;
 	status_t status = looper_registry::Lock(*control, timeout);

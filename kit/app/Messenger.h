@@ -12,7 +12,8 @@ class BMessage;
 class BMessenger {
 public:
 	BMessenger();
-	BMessenger(const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
+	BMessenger(
+		const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
 	// Another application by signature. Only the desktop's file manager is
 	// known ("application/x-vnd.Be-TRAK"): a B_REFS_RECEIVED sent to it opens
 	// the folders of its "refs" in the desktop's file manager.
@@ -30,8 +31,8 @@ public:
 	// the target is gone or quitting.
 	status_t LockTargetWithTimeout(bigtime_t timeout) const;
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
-	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
-		bigtime_t timeout = -1) const;
+	status_t SendMessage(
+		BMessage* message, BHandler* replyTo = nullptr, bigtime_t timeout = -1) const;
 	status_t SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout = -1) const;
 
 	bool operator==(const BMessenger& other) const;
@@ -44,12 +45,12 @@ public:
 
 	// Kit-internal: a messenger rebuilt from its parts (flattened messengers,
 	// reply addresses).
-	static BMessenger FromTokens(int32 looperToken, int32 handlerToken, bool preferred,
-		bool fileManager = false);
+	static BMessenger FromTokens(
+		int32 looperToken, int32 handlerToken, bool preferred, bool fileManager = false);
 
 private:
 	int32 fLooperToken = -1;
-	int32 fHandlerToken = -1;   // -1: the looper's preferred handler
+	int32 fHandlerToken = -1; // -1: the looper's preferred handler
 	bool fPreferred = true;
 	bool fFileManager = false;
 };

@@ -51,7 +51,8 @@ NodeWatcher& NodeWatcher::Default()
 bigtime_t NodeWatcher::Now()
 {
 	return std::chrono::duration_cast<std::chrono::microseconds>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
+		std::chrono::steady_clock::now().time_since_epoch())
+		.count();
 }
 
 BMessage NodeWatcher::Message(int32 opcode, const node_ref& folder)
@@ -328,7 +329,8 @@ void NodeWatcher::ReaderLoop()
 					break;
 				bigtime_t now = Now();
 				for (ssize_t pos = 0; pos + ssize_t(sizeof(inotify_event)) <= size;) {
-					const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + pos);
+					const inotify_event* event =
+						reinterpret_cast<const inotify_event*>(buffer + pos);
 					Handle(event, now);
 					pos += ssize_t(sizeof(inotify_event) + event->len);
 				}
@@ -409,8 +411,8 @@ void NodeWatcher::Removed(int wd, const std::string& name)
 	fOutgoing.push_back(std::move(out));
 }
 
-void NodeWatcher::MovedFrom(int wd, const std::string& name, uint32 cookie, bool isFolder,
-	bigtime_t now)
+void NodeWatcher::MovedFrom(
+	int wd, const std::string& name, uint32 cookie, bool isFolder, bigtime_t now)
 {
 	Folder& folder = fFolders[wd];
 	Outgoing out;

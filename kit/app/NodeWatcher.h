@@ -46,10 +46,10 @@ private:
 	struct Folder {
 		std::string path;
 		node_ref ref;
-		std::vector<BMessenger> watchers;        // empty: a hidden watch only
-		std::set<int> parents;                   // public folders holding it
-		std::set<int> subfolders;                // hidden watches it holds
-		std::map<std::string, ino_t> children;   // public folders only
+		std::vector<BMessenger> watchers; // empty: a hidden watch only
+		std::set<int> parents; // public folders holding it
+		std::set<int> subfolders; // hidden watches it holds
+		std::map<std::string, ino_t> children; // public folders only
 	};
 	struct Outgoing {
 		BMessage message;

@@ -125,8 +125,8 @@ status_t Spawn(const std::vector<std::string>& arguments)
 	pthread_attr_init(&attributes);
 	pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
 	pthread_t reaper;
-	if (pthread_create(&reaper, &attributes, ReapChild,
-			reinterpret_cast<void*>(intptr_t(pid))) != 0) {
+	if (pthread_create(&reaper, &attributes, ReapChild, reinterpret_cast<void*>(intptr_t(pid)))
+		!= 0) {
 		// No thread to spare: reap it here rather than leave a zombie.
 		ReapChild(reinterpret_cast<void*>(intptr_t(pid)));
 	}
@@ -136,8 +136,7 @@ status_t Spawn(const std::vector<std::string>& arguments)
 
 bool IsUrlType(const char* mimeType)
 {
-	return mimeType != nullptr
-		&& std::strncmp(mimeType, "application/x-vnd.Be.URL.", 25) == 0;
+	return mimeType != nullptr && std::strncmp(mimeType, "application/x-vnd.Be.URL.", 25) == 0;
 }
 
 const BRoster sRoster;
@@ -146,8 +145,7 @@ const BRoster sRoster;
 
 const BRoster* be_roster = &sRoster;
 
-status_t BRoster::Launch(const char* mimeType, int argc, const char* const* argv,
-	int32* team) const
+status_t BRoster::Launch(const char* mimeType, int argc, const char* const* argv, int32* team) const
 {
 	if (!IsUrlType(mimeType))
 		return B_UNKNOWN_MIME_TYPE;
@@ -231,6 +229,6 @@ bool BRoster::WaitForLaunched(bigtime_t timeout)
 {
 	LaunchState& s = state();
 	std::unique_lock<std::mutex> guard(s.mutex);
-	return s.reaped.wait_for(guard, std::chrono::microseconds(timeout),
-		[&] { return s.running == 0; });
+	return s.reaped.wait_for(
+		guard, std::chrono::microseconds(timeout), [&] { return s.running == 0; });
 }

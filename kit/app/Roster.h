@@ -15,10 +15,9 @@ struct entry_ref;
 
 class BRoster {
 public:
-	status_t Launch(const char* mimeType, int argc, const char* const* argv,
-		int32* team = nullptr) const;
-	status_t Launch(const char* mimeType, BMessage* message = nullptr,
-		int32* team = nullptr) const;
+	status_t Launch(
+		const char* mimeType, int argc, const char* const* argv, int32* team = nullptr) const;
+	status_t Launch(const char* mimeType, BMessage* message = nullptr, int32* team = nullptr) const;
 	status_t Launch(const entry_ref* ref, int argc = 0, const char* const* argv = nullptr,
 		int32* team = nullptr) const;
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char kMagic[] = "ZZSL1";   // sent with its NUL
+constexpr char kMagic[] = "ZZSL1"; // sent with its NUL
 constexpr char kAnswer[] = "OK\n";
 // A request holds a few file names; anything longer is not one.
 constexpr size_t kMaxRequest = 256 * 1024;
@@ -76,11 +76,8 @@ bool IsPrivateFolder(const char* path)
 } // namespace
 
 BSingleLaunch::BSingleLaunch(const std::string& socketPath)
-	:
-	fPath(socketPath),
-	fAcceptedUser(getuid())
-{
-}
+	: fPath(socketPath), fAcceptedUser(getuid())
+{}
 
 BSingleLaunch::~BSingleLaunch()
 {
@@ -258,8 +255,8 @@ void BSingleLaunch::Serve(int fd)
 		if (request.size() > kMaxRequest)
 			return;
 	}
-	if (request.size() < sizeof(kMagic) || request.compare(0, sizeof(kMagic),
-			std::string(kMagic, sizeof(kMagic))) != 0)
+	if (request.size() < sizeof(kMagic)
+		|| request.compare(0, sizeof(kMagic), std::string(kMagic, sizeof(kMagic))) != 0)
 		return;
 
 	BMessage refs(B_REFS_RECEIVED);

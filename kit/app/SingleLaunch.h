@@ -33,9 +33,9 @@
 class BSingleLaunch {
 public:
 	enum class Claimed {
-		kFirst,        // this launch now owns the socket
-		kHandedOver,   // a running instance took the request
-		kUnavailable,  // no single launch (path unusable, or no answer)
+		kFirst, // this launch now owns the socket
+		kHandedOver, // a running instance took the request
+		kUnavailable, // no single launch (path unusable, or no answer)
 	};
 
 	explicit BSingleLaunch(const std::string& socketPath);

@@ -6,18 +6,15 @@
 #include <cstring>
 
 BColumn::BColumn(float width, float minWidth, float maxWidth, alignment align)
-	:
-	fMinWidth(std::max(minWidth, 0.0f)),
-	fMaxWidth(std::max(maxWidth, std::max(minWidth, 0.0f))),
-	fAlignment(align)
+	: fMinWidth(std::max(minWidth, 0.0f)), fMaxWidth(std::max(maxWidth, std::max(minWidth, 0.0f))),
+	  fAlignment(align)
 {
 	fWidth = std::clamp(width, fMinWidth, fMaxWidth);
 }
 
 BColumn::~BColumn() = default;
 
-void
-BColumn::SetWidth(float width)
+void BColumn::SetWidth(float width)
 {
 	width = std::clamp(width, fMinWidth, fMaxWidth);
 	if (width == fWidth)
@@ -27,16 +24,14 @@ BColumn::SetWidth(float width)
 		fList->_ColumnChanged(this);
 }
 
-void
-BColumn::SetAlignment(alignment align)
+void BColumn::SetAlignment(alignment align)
 {
 	fAlignment = align;
 	if (fList != nullptr)
 		fList->_ColumnChanged(this);
 }
 
-void
-BColumn::SetVisible(bool visible)
+void BColumn::SetVisible(bool visible)
 {
 	if (visible == fVisible)
 		return;
@@ -45,43 +40,34 @@ BColumn::SetVisible(bool visible)
 		fList->_ColumnChanged(this);
 }
 
-void
-BColumn::DrawTitle(BRect, BView*)
-{
-}
+void BColumn::DrawTitle(BRect, BView*)
+{}
 
-void
-BColumn::DrawField(BField*, BRect, BView*)
-{
-}
+void BColumn::DrawField(BField*, BRect, BView*)
+{}
 
-int
-BColumn::CompareFields(BField*, BField*)
+int BColumn::CompareFields(BField*, BField*)
 {
 	return 0;
 }
 
-bool
-BColumn::AcceptsField(const BField*) const
+bool BColumn::AcceptsField(const BField*) const
 {
 	return true;
 }
 
-float
-BColumn::GetPreferredWidth(BField*, BView*) const
+float BColumn::GetPreferredWidth(BField*, BView*) const
 {
 	return fWidth;
 }
 
-void
-BColumn::GetColumnName(char* name, int32 size) const
+void BColumn::GetColumnName(char* name, int32 size) const
 {
 	if (size > 0)
 		name[0] = '\0';
 }
 
-void
-BColumn::_Attach(BColumnListView* list, int32 fieldID)
+void BColumn::_Attach(BColumnListView* list, int32 fieldID)
 {
 	fList = list;
 	fFieldID = fieldID;

@@ -14,24 +14,20 @@ constexpr float kMoveThreshold = 4;
 
 const BCursor kResizeCursor(B_CURSOR_ID_RESIZE_EAST_WEST);
 
-}	// namespace
+} // namespace
 
 ColumnHeaderView::ColumnHeaderView(BColumnListView* owner, BRect frame)
-	:
-	BView(frame, "_header_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW),
-	fOwner(owner)
+	: BView(frame, "_header_", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW), fOwner(owner)
 {
 	SetViewColor(B_TRANSPARENT_COLOR);
 }
 
-void
-ColumnHeaderView::Draw(BRect updateRect)
+void ColumnHeaderView::Draw(BRect updateRect)
 {
 	fOwner->_DrawHeader(this, updateRect);
 }
 
-BColumn*
-ColumnHeaderView::ResizeHandleAt(float x) const
+BColumn* ColumnHeaderView::ResizeHandleAt(float x) const
 {
 	// The last matching edge wins, so a zero-width column right of a
 	// resizable one does not hide that one's handle.
@@ -39,7 +35,8 @@ ColumnHeaderView::ResizeHandleAt(float x) const
 	for (int32 k = 0; k < fOwner->CountColumns(); k++) {
 		BColumn* column = fOwner->ColumnAt(k);
 		float left, right;
-		if (!fOwner->_ColumnEdges(column, &left, &right) || column->MaxWidth() <= column->MinWidth())
+		if (!fOwner->_ColumnEdges(column, &left, &right)
+			|| column->MaxWidth() <= column->MinWidth())
 			continue;
 		if (std::fabs(x - right) <= kHandleSlop)
 			found = column;
@@ -47,12 +44,11 @@ ColumnHeaderView::ResizeHandleAt(float x) const
 	return found;
 }
 
-void
-ColumnHeaderView::MouseDown(BPoint where)
+void ColumnHeaderView::MouseDown(BPoint where)
 {
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	int32 buttons = message != nullptr ? message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON)
-		: B_PRIMARY_MOUSE_BUTTON;
+									   : B_PRIMARY_MOUSE_BUTTON;
 	uint32 mods = message != nullptr ? uint32(message->GetInt32("modifiers", 0)) : 0;
 	if (buttons & B_SECONDARY_MOUSE_BUTTON) {
 		fOwner->_ShowColumnMenu(ConvertToScreen(where));
@@ -73,8 +69,7 @@ ColumnHeaderView::MouseDown(BPoint where)
 	SetMouseEventMask(B_POINTER_EVENTS);
 }
 
-void
-ColumnHeaderView::DragColumnTo(float x)
+void ColumnHeaderView::DragColumnTo(float x)
 {
 	// The column goes before the first visible column whose middle lies
 	// right of the pointer.
@@ -96,29 +91,28 @@ ColumnHeaderView::DragColumnTo(float x)
 		fOwner->MoveColumn(fColumn, target);
 }
 
-void
-ColumnHeaderView::MouseMoved(BPoint where, uint32, const BMessage*)
+void ColumnHeaderView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	switch (fMode) {
-		case kIdle:
-			SetViewCursor(ResizeHandleAt(where.x) != nullptr ? &kResizeCursor : B_CURSOR_SYSTEM_DEFAULT);
+	case kIdle:
+		SetViewCursor(
+			ResizeHandleAt(where.x) != nullptr ? &kResizeCursor : B_CURSOR_SYSTEM_DEFAULT);
+		break;
+	case kResizing:
+		fColumn->SetWidth(fStartWidth + where.x - fPressX);
+		break;
+	case kPressed:
+		if (std::fabs(where.x - fPressX) < kMoveThreshold)
 			break;
-		case kResizing:
-			fColumn->SetWidth(fStartWidth + where.x - fPressX);
-			break;
-		case kPressed:
-			if (std::fabs(where.x - fPressX) < kMoveThreshold)
-				break;
-			fMode = kMoving;
-			[[fallthrough]];
-		case kMoving:
-			DragColumnTo(where.x);
-			break;
+		fMode = kMoving;
+		[[fallthrough]];
+	case kMoving:
+		DragColumnTo(where.x);
+		break;
 	}
 }
 
-void
-ColumnHeaderView::MouseUp(BPoint)
+void ColumnHeaderView::MouseUp(BPoint)
 {
 	if (fMode == kPressed)
 		fOwner->_HeaderClicked(fColumn, fAddKey);

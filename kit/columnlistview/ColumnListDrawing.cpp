@@ -16,8 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-void
-BColumnListView::Draw(BRect)
+void BColumnListView::Draw(BRect)
 {
 	bool focused = IsFocus() && fActive;
 	be_control_look->DrawBorder(this, Bounds(), fBorder, focused);
@@ -31,8 +30,7 @@ BColumnListView::Draw(BRect)
 	}
 }
 
-void
-BColumnListView::_DrawHeader(BView* header, BRect updateRect)
+void BColumnListView::_DrawHeader(BView* header, BRect updateRect)
 {
 	BRect bounds = header->Bounds();
 	header->SetHighColor(fColors[B_COLOR_HEADER_BACKGROUND]);
@@ -79,21 +77,22 @@ BColumnListView::_DrawHeader(BView* header, BRect updateRect)
 	}
 }
 
-void
-BColumnListView::_DrawRows(BView* area, BRect updateRect)
+void BColumnListView::_DrawRows(BView* area, BRect updateRect)
 {
 	UpdateRowTops();
 	BRect bounds = area->Bounds();
 	rgb_color background = fColors[B_COLOR_BACKGROUND];
 	bool focused = IsFocus() && fActive;
 	rgb_color selection = focused || fSelectionMode == B_SINGLE_SELECTION_LIST
-		? fColors[B_COLOR_SELECTION] : fColors[B_COLOR_NON_FOCUS_SELECTION];
+		? fColors[B_COLOR_SELECTION]
+		: fColors[B_COLOR_NON_FOCUS_SELECTION];
 	area->SetFont(&fRowFont);
 
 	int32 count = fRows.CountRows();
 	float end = count > 0 ? fRowTops.back() : 0;
 	if (count > 0 && updateRect.top < end) {
-		auto it = std::upper_bound(fRowTops.begin(), fRowTops.end(), std::max(updateRect.top, 0.0f));
+		auto it =
+			std::upper_bound(fRowTops.begin(), fRowTops.end(), std::max(updateRect.top, 0.0f));
 		int32 first = std::max(int32(it - fRowTops.begin()) - 1, int32(0));
 		for (int32 index = first; index < count; index++) {
 			float top = fRowTops[size_t(index)];
@@ -104,7 +103,8 @@ BColumnListView::_DrawRows(BView* area, BRect updateRect)
 			rgb_color fill = row->IsSelected() ? selection : background;
 			area->SetHighColor(fill);
 			area->FillRect(rowRect & updateRect);
-			rgb_color text = row->IsSelected() ? fColors[B_COLOR_SELECTION_TEXT] : fColors[B_COLOR_TEXT];
+			rgb_color text =
+				row->IsSelected() ? fColors[B_COLOR_SELECTION_TEXT] : fColors[B_COLOR_TEXT];
 			for (BColumn* column : fColumns) {
 				float left, right;
 				if (!_ColumnEdges(column, &left, &right) || right < left)
@@ -126,20 +126,19 @@ BColumnListView::_DrawRows(BView* area, BRect updateRect)
 	}
 	if (updateRect.bottom >= end) {
 		area->SetHighColor(background);
-		area->FillRect(BRect(updateRect.left, std::max(end, updateRect.top), updateRect.right,
-			updateRect.bottom));
+		area->FillRect(BRect(
+			updateRect.left, std::max(end, updateRect.top), updateRect.right, updateRect.bottom));
 	}
 }
 
-void
-BColumnListView::_RowAreaMouseDown(BPoint where)
+void BColumnListView::_RowAreaMouseDown(BPoint where)
 {
 	if (!IsFocus())
 		MakeFocus(true);
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
 	int32 buttons = message != nullptr ? message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON)
-		: B_PRIMARY_MOUSE_BUTTON;
+									   : B_PRIMARY_MOUSE_BUTTON;
 	uint32 mods = message != nullptr ? uint32(message->GetInt32("modifiers", 0)) : 0;
 
 	BRow* row = RowAt(where);
@@ -184,13 +183,10 @@ BColumnListView::_RowAreaMouseDown(BPoint where)
 	SetFocusRow(row, true);
 }
 
-void
-BColumnListView::_RowAreaMouseUp(BPoint)
-{
-}
+void BColumnListView::_RowAreaMouseUp(BPoint)
+{}
 
-void
-BColumnListView::_ShowColumnMenu(BPoint screenWhere)
+void BColumnListView::_ShowColumnMenu(BPoint screenWhere)
 {
 	BPopUpMenu* menu = new BPopUpMenu("columns", false, false);
 	for (BColumn* column : fColumns) {

@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-void
-BColumnListView::SetSelectionMode(list_view_type type)
+void BColumnListView::SetSelectionMode(list_view_type type)
 {
 	fSelectionMode = type;
 	if (type == B_SINGLE_SELECTION_LIST) {
@@ -20,8 +19,7 @@ BColumnListView::SetSelectionMode(list_view_type type)
 	}
 }
 
-BRow*
-BColumnListView::CurrentSelection(BRow* lastSelected) const
+BRow* BColumnListView::CurrentSelection(BRow* lastSelected) const
 {
 	int32 from = lastSelected != nullptr ? fRows.IndexOf(lastSelected) + 1 : 0;
 	if (lastSelected != nullptr && from == 0)
@@ -33,8 +31,7 @@ BColumnListView::CurrentSelection(BRow* lastSelected) const
 	return nullptr;
 }
 
-void
-BColumnListView::SelectRow(BRow* row, bool exclusive)
+void BColumnListView::SelectRow(BRow* row, bool exclusive)
 {
 	bool changed = false;
 	if (exclusive || fSelectionMode == B_SINGLE_SELECTION_LIST) {
@@ -55,15 +52,13 @@ BColumnListView::SelectRow(BRow* row, bool exclusive)
 		SelectionDidChange();
 }
 
-void
-BColumnListView::AddToSelection(BRow* row)
+void BColumnListView::AddToSelection(BRow* row)
 {
 	if (fRows.IndexOf(row) >= 0)
 		SelectRow(row, false);
 }
 
-void
-BColumnListView::Deselect(BRow* row)
+void BColumnListView::Deselect(BRow* row)
 {
 	if (fRows.IndexOf(row) < 0 || !row->IsSelected())
 		return;
@@ -72,20 +67,17 @@ BColumnListView::Deselect(BRow* row)
 	SelectionDidChange();
 }
 
-void
-BColumnListView::DeselectAll()
+void BColumnListView::DeselectAll()
 {
 	SelectRow(nullptr, true);
 }
 
-void
-BColumnListView::SetFocusRow(int32 index, bool select)
+void BColumnListView::SetFocusRow(int32 index, bool select)
 {
 	SetFocusRow(fRows.RowAt(index), select);
 }
 
-void
-BColumnListView::SetFocusRow(BRow* row, bool select)
+void BColumnListView::SetFocusRow(BRow* row, bool select)
 {
 	if (row != nullptr && fRows.IndexOf(row) < 0)
 		return;
@@ -100,35 +92,29 @@ BColumnListView::SetFocusRow(BRow* row, bool select)
 	}
 }
 
-void
-BColumnListView::SelectionChanged()
-{
-}
+void BColumnListView::SelectionChanged()
+{}
 
-void
-BColumnListView::SelectionDidChange()
+void BColumnListView::SelectionDidChange()
 {
 	SelectionChanged();
 	if (fSelectionMessage != nullptr)
 		SendFrom(fSelectionMessage, static_cast<BView*>(this));
 }
 
-void
-BColumnListView::SetSelectionMessage(BMessage* message)
+void BColumnListView::SetSelectionMessage(BMessage* message)
 {
 	delete fSelectionMessage;
 	fSelectionMessage = message;
 }
 
-void
-BColumnListView::ItemInvoked()
+void BColumnListView::ItemInvoked()
 {
 	if (Message() != nullptr)
 		SendFrom(Message(), static_cast<BView*>(this));
 }
 
-void
-BColumnListView::MoveFocus(int32 index, bool extend)
+void BColumnListView::MoveFocus(int32 index, bool extend)
 {
 	if (fRows.CountRows() == 0)
 		return;
@@ -153,8 +139,7 @@ BColumnListView::MoveFocus(int32 index, bool extend)
 	ScrollTo(row);
 }
 
-void
-BColumnListView::KeyDown(const char* bytes, int32 numBytes)
+void BColumnListView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes < 1) {
 		BView::KeyDown(bytes, numBytes);
@@ -167,54 +152,52 @@ BColumnListView::KeyDown(const char* bytes, int32 numBytes)
 	BRect rect;
 	float page = fArea->Bounds().Height();
 	switch (uint8(bytes[0])) {
-		case B_UP_ARROW:
-			MoveFocus(current < 0 ? 0 : current - 1, extend);
-			break;
-		case B_DOWN_ARROW:
-			MoveFocus(current < 0 ? 0 : current + 1, extend);
-			break;
-		case B_HOME:
-			MoveFocus(0, extend);
-			break;
-		case B_END:
-			MoveFocus(fRows.CountRows() - 1, extend);
-			break;
-		case B_PAGE_UP:
-		case B_PAGE_DOWN: {
-			float y = 0;
-			if (GetRowRect(fFocusRow, &rect))
-				y = rect.top;
-			y += uint8(bytes[0]) == B_PAGE_UP ? -page : page;
-			BRow* target = RowAt(BPoint(0, std::max(y, 0.0f)));
-			int32 index = target != nullptr ? fRows.IndexOf(target)
-				: (uint8(bytes[0]) == B_PAGE_UP ? 0 : fRows.CountRows() - 1);
-			MoveFocus(index, extend);
-			break;
-		}
-		case B_ENTER:
-			if (fFocusRow != nullptr || CurrentSelection() != nullptr)
-				ItemInvoked();
-			break;
-		default:
-			BView::KeyDown(bytes, numBytes);
-			break;
+	case B_UP_ARROW:
+		MoveFocus(current < 0 ? 0 : current - 1, extend);
+		break;
+	case B_DOWN_ARROW:
+		MoveFocus(current < 0 ? 0 : current + 1, extend);
+		break;
+	case B_HOME:
+		MoveFocus(0, extend);
+		break;
+	case B_END:
+		MoveFocus(fRows.CountRows() - 1, extend);
+		break;
+	case B_PAGE_UP:
+	case B_PAGE_DOWN: {
+		float y = 0;
+		if (GetRowRect(fFocusRow, &rect))
+			y = rect.top;
+		y += uint8(bytes[0]) == B_PAGE_UP ? -page : page;
+		BRow* target = RowAt(BPoint(0, std::max(y, 0.0f)));
+		int32 index = target != nullptr
+			? fRows.IndexOf(target)
+			: (uint8(bytes[0]) == B_PAGE_UP ? 0 : fRows.CountRows() - 1);
+		MoveFocus(index, extend);
+		break;
+	}
+	case B_ENTER:
+		if (fFocusRow != nullptr || CurrentSelection() != nullptr)
+			ItemInvoked();
+		break;
+	default:
+		BView::KeyDown(bytes, numBytes);
+		break;
 	}
 }
 
-void
-BColumnListView::MakeFocus(bool focus)
+void BColumnListView::MakeFocus(bool focus)
 {
 	BView::MakeFocus(focus);
 	Invalidate();
 	fArea->Invalidate();
 }
 
-void
-BColumnListView::WindowActivated(bool active)
+void BColumnListView::WindowActivated(bool active)
 {
 	BView::WindowActivated(active);
 	fActive = active;
 	Invalidate();
 	fArea->Invalidate();
 }
-

@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-void
-BColumnListView::SetColor(ColumnListViewColor which, rgb_color color)
+void BColumnListView::SetColor(ColumnListViewColor which, rgb_color color)
 {
 	if (which < 0 || which >= B_COLOR_TOTAL)
 		return;
@@ -21,16 +20,14 @@ BColumnListView::SetColor(ColumnListViewColor which, rgb_color color)
 	fHeader->Invalidate();
 }
 
-rgb_color
-BColumnListView::Color(ColumnListViewColor which) const
+rgb_color BColumnListView::Color(ColumnListViewColor which) const
 {
 	if (which < 0 || which >= B_COLOR_TOTAL)
 		return make_color(0, 0, 0);
 	return fColors[which];
 }
 
-void
-BColumnListView::SaveState(BMessage* archive)
+void BColumnListView::SaveState(BMessage* archive)
 {
 	if (archive == nullptr)
 		return;
@@ -50,8 +47,7 @@ BColumnListView::SaveState(BMessage* archive)
 	}
 }
 
-void
-BColumnListView::LoadState(BMessage* archive)
+void BColumnListView::LoadState(BMessage* archive)
 {
 	if (archive == nullptr)
 		return;
@@ -92,18 +88,17 @@ BColumnListView::LoadState(BMessage* archive)
 	_ColumnChanged(nullptr);
 }
 
-void
-BColumnListView::MessageReceived(BMessage* message)
+void BColumnListView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kToggleColumn: {
-			int32 field = 0;
-			if (message->FindInt32("field", &field) == B_OK)
-				SetColumnVisible(field, !IsColumnVisible(field));
-			break;
-		}
-		default:
-			BView::MessageReceived(message);
-			break;
+	case kToggleColumn: {
+		int32 field = 0;
+		if (message->FindInt32("field", &field) == B_OK)
+			SetColumnVisible(field, !IsColumnVisible(field));
+		break;
+	}
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }

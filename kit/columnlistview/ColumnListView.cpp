@@ -16,20 +16,17 @@
 
 namespace {
 
-float
-BorderWidth(border_style border)
+float BorderWidth(border_style border)
 {
 	return border == B_FANCY_BORDER ? 2 : border == B_PLAIN_BORDER ? 1 : 0;
 }
 
-}	// namespace
+} // namespace
 
 BColumnListView::BColumnListView(BRect rect, const char* name, uint32 resizingMode, uint32 flags,
 	border_style border, bool showHorizontalScrollbar)
-	:
-	BView(rect, name, resizingMode, flags | B_WILL_DRAW | B_FRAME_EVENTS),
-	fBorder(border),
-	fShowHorizontalScrollbar(showHorizontalScrollbar)
+	: BView(rect, name, resizingMode, flags | B_WILL_DRAW | B_FRAME_EVENTS), fBorder(border),
+	  fShowHorizontalScrollbar(showHorizontalScrollbar)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fColors[B_COLOR_BACKGROUND] = make_color(255, 255, 255);
@@ -48,18 +45,20 @@ BColumnListView::BColumnListView(BRect rect, const char* name, uint32 resizingMo
 	BRect content = ContentRect();
 	float bar = B_V_SCROLL_BAR_WIDTH;
 	float bottom = content.bottom - (showHorizontalScrollbar ? B_H_SCROLL_BAR_HEIGHT : 0);
-	fHeader = new ColumnHeaderView(this, BRect(content.left, content.top, content.right - bar,
-		content.top + _HeaderHeight() - 1));
-	fArea = new ColumnRowArea(this, BRect(content.left, content.top + _HeaderHeight(),
-		content.right - bar, bottom), fHeader);
-	fVerticalBar = new BScrollBar(BRect(content.right - bar + 1, content.top, content.right, bottom),
-		"_VSB_", fArea, 0, 0, B_VERTICAL);
+	fHeader = new ColumnHeaderView(this,
+		BRect(content.left, content.top, content.right - bar, content.top + _HeaderHeight() - 1));
+	fArea = new ColumnRowArea(this,
+		BRect(content.left, content.top + _HeaderHeight(), content.right - bar, bottom), fHeader);
+	fVerticalBar =
+		new BScrollBar(BRect(content.right - bar + 1, content.top, content.right, bottom), "_VSB_",
+			fArea, 0, 0, B_VERTICAL);
 	AddChild(fHeader);
 	AddChild(fArea);
 	AddChild(fVerticalBar);
 	if (showHorizontalScrollbar) {
-		fHorizontalBar = new BScrollBar(BRect(content.left, bottom + 1, content.right - bar,
-			content.bottom), "_HSB_", fArea, 0, 0, B_HORIZONTAL);
+		fHorizontalBar =
+			new BScrollBar(BRect(content.left, bottom + 1, content.right - bar, content.bottom),
+				"_HSB_", fArea, 0, 0, B_HORIZONTAL);
 		AddChild(fHorizontalBar);
 	}
 }
@@ -73,48 +72,41 @@ BColumnListView::~BColumnListView()
 	delete fSelectionMessage;
 }
 
-BRect
-BColumnListView::ContentRect() const
+BRect BColumnListView::ContentRect() const
 {
 	BRect bounds = Bounds();
 	float inset = BorderWidth(fBorder);
 	return bounds.InsetByCopy(inset, inset);
 }
 
-float
-BColumnListView::_HeaderHeight() const
+float BColumnListView::_HeaderHeight() const
 {
 	return be_plain_font->LineHeight() + 6;
 }
 
-BView*
-BColumnListView::RowAreaView() const
+BView* BColumnListView::RowAreaView() const
 {
 	return fArea;
 }
 
-BView*
-BColumnListView::HeaderView() const
+BView* BColumnListView::HeaderView() const
 {
 	return fHeader;
 }
 
-BHandler*
-BColumnListView::DefaultTarget() const
+BHandler* BColumnListView::DefaultTarget() const
 {
 	return Window();
 }
 
-void
-BColumnListView::AttachedToWindow()
+void BColumnListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	fActive = Window()->IsActive();
 	UpdateScrollBars();
 }
 
-void
-BColumnListView::FrameResized(float width, float height)
+void BColumnListView::FrameResized(float width, float height)
 {
 	BView::FrameResized(width, height);
 	UpdateScrollBars();
@@ -123,8 +115,7 @@ BColumnListView::FrameResized(float width, float height)
 
 // #pragma mark - columns
 
-void
-BColumnListView::AddColumn(BColumn* column, int32 logicalFieldIndex)
+void BColumnListView::AddColumn(BColumn* column, int32 logicalFieldIndex)
 {
 	if (column == nullptr || IndexOfColumn(column) >= 0)
 		return;
@@ -136,8 +127,7 @@ BColumnListView::AddColumn(BColumn* column, int32 logicalFieldIndex)
 	_ColumnChanged(column);
 }
 
-void
-BColumnListView::MoveColumn(BColumn* column, int32 index)
+void BColumnListView::MoveColumn(BColumn* column, int32 index)
 {
 	int32 current = IndexOfColumn(column);
 	if (current < 0)
@@ -150,8 +140,7 @@ BColumnListView::MoveColumn(BColumn* column, int32 index)
 	_ColumnChanged(column);
 }
 
-void
-BColumnListView::RemoveColumn(BColumn* column)
+void BColumnListView::RemoveColumn(BColumn* column)
 {
 	int32 index = IndexOfColumn(column);
 	if (index < 0)
@@ -162,16 +151,14 @@ BColumnListView::RemoveColumn(BColumn* column)
 	_ColumnChanged(nullptr);
 }
 
-BColumn*
-BColumnListView::ColumnAt(int32 index) const
+BColumn* BColumnListView::ColumnAt(int32 index) const
 {
 	if (index < 0 || index >= CountColumns())
 		return nullptr;
 	return fColumns[size_t(index)];
 }
 
-BColumn*
-BColumnListView::ColumnAt(BPoint point) const
+BColumn* BColumnListView::ColumnAt(BPoint point) const
 {
 	for (BColumn* column : fColumns) {
 		float left, right;
@@ -181,8 +168,7 @@ BColumnListView::ColumnAt(BPoint point) const
 	return nullptr;
 }
 
-BColumn*
-BColumnListView::ColumnForField(int32 logicalFieldIndex) const
+BColumn* BColumnListView::ColumnForField(int32 logicalFieldIndex) const
 {
 	for (BColumn* column : fColumns) {
 		if (column->LogicalFieldNum() == logicalFieldIndex)
@@ -191,35 +177,30 @@ BColumnListView::ColumnForField(int32 logicalFieldIndex) const
 	return nullptr;
 }
 
-int32
-BColumnListView::IndexOfColumn(const BColumn* column) const
+int32 BColumnListView::IndexOfColumn(const BColumn* column) const
 {
 	auto it = std::find(fColumns.begin(), fColumns.end(), column);
 	return it == fColumns.end() ? -1 : int32(it - fColumns.begin());
 }
 
-void
-BColumnListView::SetColumnVisible(BColumn* column, bool visible)
+void BColumnListView::SetColumnVisible(BColumn* column, bool visible)
 {
 	if (column != nullptr)
 		column->SetVisible(visible);
 }
 
-void
-BColumnListView::SetColumnVisible(int32 logicalFieldIndex, bool visible)
+void BColumnListView::SetColumnVisible(int32 logicalFieldIndex, bool visible)
 {
 	SetColumnVisible(ColumnForField(logicalFieldIndex), visible);
 }
 
-bool
-BColumnListView::IsColumnVisible(int32 logicalFieldIndex) const
+bool BColumnListView::IsColumnVisible(int32 logicalFieldIndex) const
 {
 	BColumn* column = ColumnForField(logicalFieldIndex);
 	return column != nullptr && column->IsVisible();
 }
 
-bool
-BColumnListView::_ColumnEdges(const BColumn* column, float* left, float* right) const
+bool BColumnListView::_ColumnEdges(const BColumn* column, float* left, float* right) const
 {
 	float x = 0;
 	for (BColumn* each : fColumns) {
@@ -235,8 +216,7 @@ BColumnListView::_ColumnEdges(const BColumn* column, float* left, float* right) 
 	return false;
 }
 
-float
-BColumnListView::_ColumnsWidth() const
+float BColumnListView::_ColumnsWidth() const
 {
 	float width = 0;
 	for (BColumn* column : fColumns) {
@@ -246,8 +226,7 @@ BColumnListView::_ColumnsWidth() const
 	return width;
 }
 
-void
-BColumnListView::_ColumnChanged(BColumn*)
+void BColumnListView::_ColumnChanged(BColumn*)
 {
 	fHeader->Invalidate();
 	fArea->Invalidate();
@@ -256,8 +235,7 @@ BColumnListView::_ColumnChanged(BColumn*)
 
 // #pragma mark - sorting
 
-void
-BColumnListView::SetSortingEnabled(bool enabled)
+void BColumnListView::SetSortingEnabled(bool enabled)
 {
 	fRows.SetSortingEnabled(enabled);
 	fRowTopsValid = 0;
@@ -265,8 +243,7 @@ BColumnListView::SetSortingEnabled(bool enabled)
 	fArea->Invalidate();
 }
 
-void
-BColumnListView::SetSortColumn(BColumn* column, bool add, bool ascending)
+void BColumnListView::SetSortColumn(BColumn* column, bool add, bool ascending)
 {
 	if (IndexOfColumn(column) < 0)
 		return;
@@ -276,15 +253,13 @@ BColumnListView::SetSortColumn(BColumn* column, bool add, bool ascending)
 	fArea->Invalidate();
 }
 
-void
-BColumnListView::ClearSortColumns()
+void BColumnListView::ClearSortColumns()
 {
 	fRows.ClearSortKeys();
 	fHeader->Invalidate();
 }
 
-BColumn*
-BColumnListView::SortColumnAt(int32 n, bool* ascending) const
+BColumn* BColumnListView::SortColumnAt(int32 n, bool* ascending) const
 {
 	if (n < 0 || n >= CountSortColumns())
 		return nullptr;
@@ -294,8 +269,7 @@ BColumnListView::SortColumnAt(int32 n, bool* ascending) const
 	return key.column;
 }
 
-void
-BColumnListView::_HeaderClicked(BColumn* column, bool addKey)
+void BColumnListView::_HeaderClicked(BColumn* column, bool addKey)
 {
 	if (column == nullptr || !SortingEnabled() || !column->IsSortable())
 		return;
@@ -319,8 +293,7 @@ BColumnListView::_HeaderClicked(BColumn* column, bool addKey)
 
 // #pragma mark - rows
 
-void
-BColumnListView::SetRowFont(const BFont& font, float rowHeight)
+void BColumnListView::SetRowFont(const BFont& font, float rowHeight)
 {
 	fRowFont = font;
 	for (BRow* row : fRows.Rows())
@@ -329,8 +302,7 @@ BColumnListView::SetRowFont(const BFont& font, float rowHeight)
 	fArea->Invalidate();
 }
 
-void
-BColumnListView::UpdateRowTops() const
+void BColumnListView::UpdateRowTops() const
 {
 	const std::vector<BRow*>& rows = fRows.Rows();
 	if (fRowTops.size() != rows.size() + 1) {
@@ -346,14 +318,12 @@ BColumnListView::UpdateRowTops() const
 	fRowTopsValid = rows.size();
 }
 
-void
-BColumnListView::AddRow(BRow* row, BRow* parent)
+void BColumnListView::AddRow(BRow* row, BRow* parent)
 {
 	AddRow(row, -1, parent);
 }
 
-void
-BColumnListView::AddRow(BRow* row, int32 index, BRow*)
+void BColumnListView::AddRow(BRow* row, int32 index, BRow*)
 {
 	int32 at = fRows.Add(row, index);
 	if (at < 0)
@@ -363,8 +333,7 @@ BColumnListView::AddRow(BRow* row, int32 index, BRow*)
 	UpdateScrollBars();
 }
 
-void
-BColumnListView::RemoveRow(BRow* row)
+void BColumnListView::RemoveRow(BRow* row)
 {
 	int32 index = fRows.IndexOf(row);
 	if (index < 0)
@@ -384,8 +353,7 @@ BColumnListView::RemoveRow(BRow* row)
 		SelectionDidChange();
 }
 
-void
-BColumnListView::UpdateRow(BRow* row)
+void BColumnListView::UpdateRow(BRow* row)
 {
 	int32 index = fRows.IndexOf(row);
 	if (index < 0)
@@ -393,8 +361,9 @@ BColumnListView::UpdateRow(BRow* row)
 	// A row whose new values sort elsewhere moves there.
 	BRow* before = fRows.RowAt(index - 1);
 	BRow* after = fRows.RowAt(index + 1);
-	bool outOfOrder = SortingEnabled() && ((before != nullptr && fRows.Compare(before, row) > 0)
-		|| (after != nullptr && fRows.Compare(row, after) > 0));
+	bool outOfOrder = SortingEnabled()
+		&& ((before != nullptr && fRows.Compare(before, row) > 0)
+			|| (after != nullptr && fRows.Compare(row, after) > 0));
 	if (!outOfOrder) {
 		InvalidateRow(row);
 		return;
@@ -408,8 +377,7 @@ BColumnListView::UpdateRow(BRow* row)
 	InvalidateRowsFrom(at);
 }
 
-void
-BColumnListView::Clear()
+void BColumnListView::Clear()
 {
 	bool hadSelection = CurrentSelection() != nullptr;
 	for (BRow* row : fRows.TakeAll())
@@ -422,20 +390,17 @@ BColumnListView::Clear()
 		SelectionDidChange();
 }
 
-int32
-BColumnListView::CountRows(BRow*) const
+int32 BColumnListView::CountRows(BRow*) const
 {
 	return fRows.CountRows();
 }
 
-BRow*
-BColumnListView::RowAt(int32 index, BRow*) const
+BRow* BColumnListView::RowAt(int32 index, BRow*) const
 {
 	return fRows.RowAt(index);
 }
 
-BRow*
-BColumnListView::RowAt(BPoint point) const
+BRow* BColumnListView::RowAt(BPoint point) const
 {
 	UpdateRowTops();
 	if (point.y < 0 || point.y >= fRowTops.back())
@@ -444,14 +409,12 @@ BColumnListView::RowAt(BPoint point) const
 	return fRows.RowAt(int32(it - fRowTops.begin()) - 1);
 }
 
-int32
-BColumnListView::IndexOf(BRow* row) const
+int32 BColumnListView::IndexOf(BRow* row) const
 {
 	return fRows.IndexOf(row);
 }
 
-bool
-BColumnListView::GetRowRect(const BRow* row, BRect* outRect) const
+bool BColumnListView::GetRowRect(const BRow* row, BRect* outRect) const
 {
 	int32 index = fRows.IndexOf(row);
 	if (index < 0 || outRect == nullptr)
@@ -462,8 +425,7 @@ BColumnListView::GetRowRect(const BRow* row, BRect* outRect) const
 	return true;
 }
 
-void
-BColumnListView::InvalidateRowsFrom(int32 index)
+void BColumnListView::InvalidateRowsFrom(int32 index)
 {
 	UpdateRowTops();
 	BRect bounds = fArea->Bounds();
@@ -473,16 +435,14 @@ BColumnListView::InvalidateRowsFrom(int32 index)
 	fArea->Invalidate(BRect(bounds.left, std::max(top, bounds.top), bounds.right, bounds.bottom));
 }
 
-void
-BColumnListView::InvalidateRow(const BRow* row)
+void BColumnListView::InvalidateRow(const BRow* row)
 {
 	BRect rect;
 	if (GetRowRect(row, &rect))
 		fArea->Invalidate(rect);
 }
 
-void
-BColumnListView::UpdateScrollBars()
+void BColumnListView::UpdateScrollBars()
 {
 	BRect bounds = fArea->Bounds();
 	UpdateRowTops();
@@ -501,8 +461,7 @@ BColumnListView::UpdateScrollBars()
 	}
 }
 
-void
-BColumnListView::ScrollTo(const BRow* row)
+void BColumnListView::ScrollTo(const BRow* row)
 {
 	BRect rect;
 	if (!GetRowRect(row, &rect))
@@ -513,4 +472,3 @@ BColumnListView::ScrollTo(const BRow* row)
 	else if (rect.bottom > bounds.bottom)
 		fArea->ScrollTo(BPoint(bounds.left, std::max(0.0f, rect.bottom - bounds.Height())));
 }
-

@@ -53,7 +53,9 @@ enum ColumnListViewColor {
 	B_COLOR_TOTAL
 };
 
-class BColumnListView : public BView, public BInvoker {
+class BColumnListView
+	: public BView
+	, public BInvoker {
 public:
 	BColumnListView(BRect rect, const char* name, uint32 resizingMode, uint32 flags,
 		border_style border = B_NO_BORDER, bool showHorizontalScrollbar = true);
@@ -164,7 +166,7 @@ protected:
 	BHandler* DefaultTarget() const override;
 
 private:
-	enum : uint32 { kToggleColumn = 0x5F434C54 };	// '_CLT'
+	enum : uint32 { kToggleColumn = 0x5F434C54 }; // '_CLT'
 
 	void LayoutChildren();
 	void UpdateRowTops() const;
@@ -176,7 +178,7 @@ private:
 	void MoveFocus(int32 index, bool extend);
 	BRect ContentRect() const;
 
-	std::vector<BColumn*> fColumns;		// display order
+	std::vector<BColumn*> fColumns; // display order
 	RowList fRows;
 	mutable std::vector<float> fRowTops;
 	mutable size_t fRowTopsValid = 0;

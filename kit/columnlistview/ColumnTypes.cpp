@@ -15,8 +15,7 @@ constexpr float kTextPadding = 4;
 
 // Byte order of UTF-8 (code point order), with ASCII letters folded so that
 // "abc" and "ABD" sort the way people expect.
-int
-CompareText(const char* a, const char* b)
+int CompareText(const char* a, const char* b)
 {
 	for (;; a++, b++) {
 		unsigned char ca = static_cast<unsigned char>(*a);
@@ -31,9 +30,7 @@ CompareText(const char* a, const char* b)
 }
 
 // Fields of the wrong kind (or none) sort before all others.
-template<typename Field>
-bool
-BothAre(BField* a, BField* b, Field** fa, Field** fb, int* result)
+template<typename Field> bool BothAre(BField* a, BField* b, Field** fa, Field** fb, int* result)
 {
 	*fa = dynamic_cast<Field*>(a);
 	*fb = dynamic_cast<Field*>(b);
@@ -43,23 +40,18 @@ BothAre(BField* a, BField* b, Field** fa, Field** fb, int* result)
 	return false;
 }
 
-}	// namespace
+} // namespace
 
-BStringField::BStringField(const char* string)
-	:
-	fString(string != nullptr ? string : "")
-{
-}
+BStringField::BStringField(const char* string) : fString(string != nullptr ? string : "")
+{}
 
-void
-BStringField::SetString(const char* string)
+void BStringField::SetString(const char* string)
 {
 	fString = string != nullptr ? string : "";
 	fClipWidth = -1;
 }
 
-const std::string&
-BStringField::_Clipped(float width, uint32 truncate, BView* parent)
+const std::string& BStringField::_Clipped(float width, uint32 truncate, BView* parent)
 {
 	if (width != fClipWidth) {
 		BString clipped(fString.c_str());
@@ -71,48 +63,35 @@ BStringField::_Clipped(float width, uint32 truncate, BView* parent)
 	return fClipped;
 }
 
-BIntegerField::BIntegerField(int32 value)
-	:
-	fValue(value)
-{
-}
+BIntegerField::BIntegerField(int32 value) : fValue(value)
+{}
 
-BBitmapField::BBitmapField(const BBitmap* bitmap)
-	:
-	fBitmap(bitmap)
-{
-}
+BBitmapField::BBitmapField(const BBitmap* bitmap) : fBitmap(bitmap)
+{}
 
-BTitledColumn::BTitledColumn(const char* title, float width, float minWidth, float maxWidth,
-	alignment align)
-	:
-	BColumn(width, minWidth, maxWidth, align),
-	fTitle(title != nullptr ? title : "")
-{
-}
+BTitledColumn::BTitledColumn(
+	const char* title, float width, float minWidth, float maxWidth, alignment align)
+	: BColumn(width, minWidth, maxWidth, align), fTitle(title != nullptr ? title : "")
+{}
 
-void
-BTitledColumn::SetTitle(const char* title)
+void BTitledColumn::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
 }
 
-void
-BTitledColumn::GetColumnName(char* name, int32 size) const
+void BTitledColumn::GetColumnName(char* name, int32 size) const
 {
 	if (size <= 0)
 		return;
 	snprintf(name, size_t(size), "%s", fTitle.c_str());
 }
 
-void
-BTitledColumn::DrawTitle(BRect rect, BView* parent)
+void BTitledColumn::DrawTitle(BRect rect, BView* parent)
 {
 	DrawString(fTitle.c_str(), parent, rect);
 }
 
-void
-BTitledColumn::DrawString(const char* text, BView* parent, BRect rect)
+void BTitledColumn::DrawString(const char* text, BView* parent, BRect rect)
 {
 	font_height height;
 	parent->GetFontHeight(&height);
@@ -122,21 +101,17 @@ BTitledColumn::DrawString(const char* text, BView* parent, BRect rect)
 		x = rect.right - kTextPadding - width;
 	else if (Alignment() == B_ALIGN_CENTER)
 		x = std::floor(rect.left + (rect.Width() + 1 - width) / 2);
-	float baseline = std::floor(rect.top + (rect.Height() + 1 - (height.ascent + height.descent)) / 2
-		+ height.ascent);
+	float baseline = std::floor(
+		rect.top + (rect.Height() + 1 - (height.ascent + height.descent)) / 2 + height.ascent);
 	parent->DrawString(text, BPoint(x, baseline));
 }
 
 BStringColumn::BStringColumn(const char* title, float width, float minWidth, float maxWidth,
 	uint32 truncate, alignment align)
-	:
-	BTitledColumn(title, width, minWidth, maxWidth, align),
-	fTruncate(truncate)
-{
-}
+	: BTitledColumn(title, width, minWidth, maxWidth, align), fTruncate(truncate)
+{}
 
-void
-BStringColumn::DrawField(BField* field, BRect rect, BView* parent)
+void BStringColumn::DrawField(BField* field, BRect rect, BView* parent)
 {
 	BStringField* string = dynamic_cast<BStringField*>(field);
 	if (string == nullptr)
@@ -147,8 +122,7 @@ BStringColumn::DrawField(BField* field, BRect rect, BView* parent)
 	DrawString(string->_Clipped(room, fTruncate, parent).c_str(), parent, rect);
 }
 
-int
-BStringColumn::CompareFields(BField* a, BField* b)
+int BStringColumn::CompareFields(BField* a, BField* b)
 {
 	BStringField* fa = nullptr;
 	BStringField* fb = nullptr;
@@ -158,14 +132,12 @@ BStringColumn::CompareFields(BField* a, BField* b)
 	return CompareText(fa->String(), fb->String());
 }
 
-bool
-BStringColumn::AcceptsField(const BField* field) const
+bool BStringColumn::AcceptsField(const BField* field) const
 {
 	return dynamic_cast<const BStringField*>(field) != nullptr;
 }
 
-float
-BStringColumn::GetPreferredWidth(BField* field, BView* parent) const
+float BStringColumn::GetPreferredWidth(BField* field, BView* parent) const
 {
 	BStringField* string = dynamic_cast<BStringField*>(field);
 	if (string == nullptr)
@@ -173,15 +145,12 @@ BStringColumn::GetPreferredWidth(BField* field, BView* parent) const
 	return parent->StringWidth(string->String()) + 2 * kTextPadding;
 }
 
-BIntegerColumn::BIntegerColumn(const char* title, float width, float minWidth, float maxWidth,
-	alignment align)
-	:
-	BTitledColumn(title, width, minWidth, maxWidth, align)
-{
-}
+BIntegerColumn::BIntegerColumn(
+	const char* title, float width, float minWidth, float maxWidth, alignment align)
+	: BTitledColumn(title, width, minWidth, maxWidth, align)
+{}
 
-void
-BIntegerColumn::DrawField(BField* field, BRect rect, BView* parent)
+void BIntegerColumn::DrawField(BField* field, BRect rect, BView* parent)
 {
 	BIntegerField* integer = dynamic_cast<BIntegerField*>(field);
 	if (integer == nullptr)
@@ -197,8 +166,7 @@ BIntegerColumn::DrawField(BField* field, BRect rect, BView* parent)
 	DrawString(clipped.String(), parent, rect);
 }
 
-int
-BIntegerColumn::CompareFields(BField* a, BField* b)
+int BIntegerColumn::CompareFields(BField* a, BField* b)
 {
 	BIntegerField* fa = nullptr;
 	BIntegerField* fb = nullptr;
@@ -208,21 +176,17 @@ BIntegerColumn::CompareFields(BField* a, BField* b)
 	return (fa->Value() > fb->Value()) - (fa->Value() < fb->Value());
 }
 
-bool
-BIntegerColumn::AcceptsField(const BField* field) const
+bool BIntegerColumn::AcceptsField(const BField* field) const
 {
 	return dynamic_cast<const BIntegerField*>(field) != nullptr;
 }
 
-BBitmapColumn::BBitmapColumn(const char* title, float width, float minWidth, float maxWidth,
-	alignment align)
-	:
-	BTitledColumn(title, width, minWidth, maxWidth, align)
-{
-}
+BBitmapColumn::BBitmapColumn(
+	const char* title, float width, float minWidth, float maxWidth, alignment align)
+	: BTitledColumn(title, width, minWidth, maxWidth, align)
+{}
 
-void
-BBitmapColumn::DrawField(BField* field, BRect rect, BView* parent)
+void BBitmapColumn::DrawField(BField* field, BRect rect, BView* parent)
 {
 	BBitmapField* bitmapField = dynamic_cast<BBitmapField*>(field);
 	if (bitmapField == nullptr || bitmapField->Bitmap() == nullptr)
@@ -242,8 +206,7 @@ BBitmapColumn::DrawField(BField* field, BRect rect, BView* parent)
 	parent->SetDrawingMode(mode);
 }
 
-int
-BBitmapColumn::CompareFields(BField* a, BField* b)
+int BBitmapColumn::CompareFields(BField* a, BField* b)
 {
 	// Pictures have no order; only "no picture first".
 	BBitmapField* fa = nullptr;
@@ -254,8 +217,7 @@ BBitmapColumn::CompareFields(BField* a, BField* b)
 	return (fa->Bitmap() != nullptr) - (fb->Bitmap() != nullptr);
 }
 
-bool
-BBitmapColumn::AcceptsField(const BField* field) const
+bool BBitmapColumn::AcceptsField(const BField* field) const
 {
 	return dynamic_cast<const BBitmapField*>(field) != nullptr;
 }

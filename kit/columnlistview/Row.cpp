@@ -2,11 +2,8 @@
 
 #include "Field.h"
 
-BRow::BRow(float height)
-	:
-	fHeight(height)
-{
-}
+BRow::BRow(float height) : fHeight(height)
+{}
 
 BRow::~BRow()
 {
@@ -14,8 +11,7 @@ BRow::~BRow()
 		delete field;
 }
 
-void
-BRow::SetField(BField* field, int32 logicalIndex)
+void BRow::SetField(BField* field, int32 logicalIndex)
 {
 	if (logicalIndex < 0)
 		return;
@@ -27,8 +23,7 @@ BRow::SetField(BField* field, int32 logicalIndex)
 	slot = field;
 }
 
-BField*
-BRow::GetField(int32 logicalIndex) const
+BField* BRow::GetField(int32 logicalIndex) const
 {
 	if (logicalIndex < 0 || size_t(logicalIndex) >= fFields.size())
 		return nullptr;

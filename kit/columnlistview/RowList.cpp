@@ -5,23 +5,20 @@
 
 #include <algorithm>
 
-BRow*
-RowList::RowAt(int32 index) const
+BRow* RowList::RowAt(int32 index) const
 {
 	if (index < 0 || index >= CountRows())
 		return nullptr;
 	return fRows[size_t(index)];
 }
 
-int32
-RowList::IndexOf(const BRow* row) const
+int32 RowList::IndexOf(const BRow* row) const
 {
 	auto it = std::find(fRows.begin(), fRows.end(), row);
 	return it == fRows.end() ? -1 : int32(it - fRows.begin());
 }
 
-int32
-RowList::Add(BRow* row, int32 index)
+int32 RowList::Add(BRow* row, int32 index)
 {
 	if (row == nullptr || row->IsInList())
 		return -1;
@@ -38,8 +35,7 @@ RowList::Add(BRow* row, int32 index)
 	return index;
 }
 
-bool
-RowList::Remove(BRow* row)
+bool RowList::Remove(BRow* row)
 {
 	int32 index = IndexOf(row);
 	if (index < 0)
@@ -50,8 +46,7 @@ RowList::Remove(BRow* row)
 	return true;
 }
 
-std::vector<BRow*>
-RowList::TakeAll()
+std::vector<BRow*> RowList::TakeAll()
 {
 	std::vector<BRow*> rows;
 	rows.swap(fRows);
@@ -62,8 +57,7 @@ RowList::TakeAll()
 	return rows;
 }
 
-void
-RowList::SetSortingEnabled(bool enabled)
+void RowList::SetSortingEnabled(bool enabled)
 {
 	if (enabled == fSortingEnabled)
 		return;
@@ -72,15 +66,14 @@ RowList::SetSortingEnabled(bool enabled)
 		Sort();
 }
 
-void
-RowList::SetSortColumn(BColumn* column, bool add, bool ascending)
+void RowList::SetSortColumn(BColumn* column, bool add, bool ascending)
 {
 	if (column == nullptr)
 		return;
 	if (!add)
 		fKeys.clear();
-	auto it = std::find_if(fKeys.begin(), fKeys.end(),
-		[column](const SortKey& key) { return key.column == column; });
+	auto it = std::find_if(
+		fKeys.begin(), fKeys.end(), [column](const SortKey& key) { return key.column == column; });
 	if (it != fKeys.end())
 		it->ascending = ascending;
 	else
@@ -88,21 +81,19 @@ RowList::SetSortColumn(BColumn* column, bool add, bool ascending)
 	Sort();
 }
 
-void
-RowList::ClearSortKeys()
+void RowList::ClearSortKeys()
 {
 	fKeys.clear();
 }
 
-void
-RowList::ForgetColumn(BColumn* column)
+void RowList::ForgetColumn(BColumn* column)
 {
 	fKeys.erase(std::remove_if(fKeys.begin(), fKeys.end(),
-		[column](const SortKey& key) { return key.column == column; }), fKeys.end());
+					[column](const SortKey& key) { return key.column == column; }),
+		fKeys.end());
 }
 
-const RowList::SortKey*
-RowList::KeyFor(const BColumn* column) const
+const RowList::SortKey* RowList::KeyFor(const BColumn* column) const
 {
 	for (const SortKey& key : fKeys) {
 		if (key.column == column)
@@ -111,8 +102,7 @@ RowList::KeyFor(const BColumn* column) const
 	return nullptr;
 }
 
-void
-RowList::Sort()
+void RowList::Sort()
 {
 	if (!fSortingEnabled || fKeys.empty())
 		return;
@@ -120,8 +110,7 @@ RowList::Sort()
 		[this](const BRow* a, const BRow* b) { return Precedes(a, b); });
 }
 
-int
-RowList::Compare(const BRow* a, const BRow* b) const
+int RowList::Compare(const BRow* a, const BRow* b) const
 {
 	for (const SortKey& key : fKeys) {
 		int32 field = key.column->LogicalFieldNum();
@@ -132,8 +121,7 @@ RowList::Compare(const BRow* a, const BRow* b) const
 	return 0;
 }
 
-bool
-RowList::Precedes(const BRow* a, const BRow* b) const
+bool RowList::Precedes(const BRow* a, const BRow* b) const
 {
 	int result = Compare(a, b);
 	if (result != 0)

@@ -41,10 +41,22 @@ public:
 		rgb_color color;
 		const char* glyph;
 		switch (fType) {
-			case B_WARNING_ALERT: color = make_color(230, 170, 0); glyph = "!"; break;
-			case B_STOP_ALERT: color = make_color(200, 30, 30); glyph = "!"; break;
-			case B_IDEA_ALERT: color = make_color(40, 150, 40); glyph = "?"; break;
-			default: color = make_color(40, 90, 200); glyph = "i"; break;
+		case B_WARNING_ALERT:
+			color = make_color(230, 170, 0);
+			glyph = "!";
+			break;
+		case B_STOP_ALERT:
+			color = make_color(200, 30, 30);
+			glyph = "!";
+			break;
+		case B_IDEA_ALERT:
+			color = make_color(40, 150, 40);
+			glyph = "?";
+			break;
+		default:
+			color = make_color(40, 90, 200);
+			glyph = "i";
+			break;
 		}
 		BRect circle = Bounds().InsetByCopy(2, 2);
 		SetHighColor(color);
@@ -70,8 +82,9 @@ private:
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width, alert_type type)
 	: BWindow(BRect(0, 0, 100, 100), title ? title : "", B_MODAL_WINDOW_LOOK,
-		B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE
-			| B_NOT_MINIMIZABLE | B_ASYNCHRONOUS_CONTROLS),
+		B_MODAL_APP_WINDOW_FEEL,
+		B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE
+			| B_ASYNCHRONOUS_CONTROLS),
 	  fText(text ? text : ""), fType(type)
 {
 	BView* panel = new BView(Bounds(), "_alert_panel_", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -79,13 +92,14 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	AddChild(panel);
 
 	float textLeft = type == B_EMPTY_ALERT ? kMargin : kMargin + kIconSpace;
-	auto* textView = new AlertTextView(BRect(textLeft, kMargin, textLeft + kTextWidth - 1,
-		kMargin + 20), fText.c_str());
+	auto* textView = new AlertTextView(
+		BRect(textLeft, kMargin, textLeft + kTextWidth - 1, kMargin + 20), fText.c_str());
 	float textHeight = std::max(20.0f, textView->WrapToWidth(kTextWidth));
 	textView->ResizeTo(kTextWidth - 1, textHeight - 1);
 	panel->AddChild(textView);
 	if (type != B_EMPTY_ALERT)
-		panel->AddChild(new AlertIconView(BRect(kMargin, kMargin, kMargin + 31, kMargin + 31), type));
+		panel->AddChild(
+			new AlertIconView(BRect(kMargin, kMargin, kMargin + 31, kMargin + 31), type));
 
 	const char* labels[3] = {button0, button1, button2};
 	float buttonHeight = 0;
@@ -94,8 +108,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	for (int32 i = 0; i < 3 && labels[i] != nullptr; i++) {
 		BMessage* message = new BMessage(kButtonPressed);
 		message->AddInt32("which", i);
-		fButtons[i] = new BButton(BRect(0, 0, 10, 10), labels[i], labels[i], message,
-			B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+		fButtons[i] = new BButton(
+			BRect(0, 0, 10, 10), labels[i], labels[i], message, B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 		float width, height;
 		fButtons[i]->GetPreferredSize(&width, &height);
 		widths[i] = width;

@@ -24,9 +24,9 @@ enum alert_type {
 
 class BAlert : public BWindow {
 public:
-	BAlert(const char* title, const char* text, const char* button0,
-		const char* button1 = nullptr, const char* button2 = nullptr,
-		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
+	BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
+		const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+		alert_type type = B_INFO_ALERT);
 	~BAlert() override;
 
 	int32 Go();
@@ -44,7 +44,7 @@ public:
 	const char* Text() const { return fText.c_str(); }
 	alert_type Type() const { return fType; }
 
-	enum : uint32 { kButtonPressed = 0x5F414C42 };   // '_ALB'
+	enum : uint32 { kButtonPressed = 0x5F414C42 }; // '_ALB'
 
 private:
 	struct Waiter;

@@ -5,8 +5,7 @@
 #include <cmath>
 
 AlertTextView::AlertTextView(BRect frame, const char* text)
-	: BView(frame, "_alert_text_", B_FOLLOW_ALL, B_WILL_DRAW),
-	  fText(text ? text : "")
+	: BView(frame, "_alert_text_", B_FOLLOW_ALL, B_WILL_DRAW), fText(text ? text : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	WrapToWidth(frame.Width() + 1);
@@ -18,7 +17,8 @@ float AlertTextView::WrapToWidth(float width)
 	size_t start = 0;
 	while (start <= fText.size()) {
 		size_t end = fText.find('\n', start);
-		std::string paragraph = fText.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		std::string paragraph =
+			fText.substr(start, end == std::string::npos ? std::string::npos : end - start);
 		// Greedy: grow the line one character at a time.
 		std::string line;
 		size_t lastSpace = std::string::npos;

@@ -11,22 +11,22 @@ int32 bytes_per_row_for(color_space space, int32 width)
 {
 	int32 bytes;
 	switch (space) {
-		case B_CMAP8:
-		case B_GRAY8:
-			bytes = width;
-			break;
-		case B_GRAY1:
-			bytes = (width + 7) / 8;
-			break;
-		case B_RGB24:
-			bytes = width * 3;
-			break;
-		case B_RGB32:
-		case B_RGBA32:
-			bytes = width * 4;
-			break;
-		default:
-			return 0;
+	case B_CMAP8:
+	case B_GRAY8:
+		bytes = width;
+		break;
+	case B_GRAY1:
+		bytes = (width + 7) / 8;
+		break;
+	case B_RGB24:
+		bytes = width * 3;
+		break;
+	case B_RGB32:
+	case B_RGBA32:
+		bytes = width * 4;
+		break;
+	default:
+		return 0;
 	}
 	return (bytes + 3) & ~3;
 }
@@ -42,13 +42,9 @@ BBitmap::BBitmap(BRect bounds, uint32, color_space space, int32 bytesPerRow)
 }
 
 BBitmap::BBitmap(const BBitmap& source)
-	: fBounds(source.fBounds),
-	  fSpace(source.fSpace),
-	  fBytesPerRow(source.fBytesPerRow),
-	  fBits(source.fBits),
-	  fInit(source.fInit)
-{
-}
+	: fBounds(source.fBounds), fSpace(source.fSpace), fBytesPerRow(source.fBytesPerRow),
+	  fBits(source.fBits), fInit(source.fInit)
+{}
 
 BBitmap::~BBitmap() = default;
 
@@ -101,24 +97,41 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
 		for (int32 x = 0; x < Width(); x++) {
 			rgb_color c;
 			switch (colorSpace) {
-				case B_CMAP8: c = screen.ColorForIndex(in[x]); break;
-				case B_GRAY8: c = make_color(in[x], in[x], in[x]); break;
-				case B_RGB24: c = make_color(in[x * 3 + 2], in[x * 3 + 1], in[x * 3]); break;
-				case B_RGB32: c = make_color(in[x * 4 + 2], in[x * 4 + 1], in[x * 4]); break;
-				case B_RGBA32: c = make_color(in[x * 4 + 2], in[x * 4 + 1], in[x * 4], in[x * 4 + 3]); break;
-				default: c = make_color(0, 0, 0); break;
+			case B_CMAP8:
+				c = screen.ColorForIndex(in[x]);
+				break;
+			case B_GRAY8:
+				c = make_color(in[x], in[x], in[x]);
+				break;
+			case B_RGB24:
+				c = make_color(in[x * 3 + 2], in[x * 3 + 1], in[x * 3]);
+				break;
+			case B_RGB32:
+				c = make_color(in[x * 4 + 2], in[x * 4 + 1], in[x * 4]);
+				break;
+			case B_RGBA32:
+				c = make_color(in[x * 4 + 2], in[x * 4 + 1], in[x * 4], in[x * 4 + 3]);
+				break;
+			default:
+				c = make_color(0, 0, 0);
+				break;
 			}
 			switch (fSpace) {
-				case B_CMAP8: out[x] = screen.IndexForColor(c); break;
-				case B_GRAY8: out[x] = uint8((c.red * 30 + c.green * 59 + c.blue * 11) / 100); break;
-				case B_RGB32:
-				case B_RGBA32:
-					out[x * 4] = c.blue;
-					out[x * 4 + 1] = c.green;
-					out[x * 4 + 2] = c.red;
-					out[x * 4 + 3] = fSpace == B_RGB32 ? 255 : c.alpha;
-					break;
-				default: break;
+			case B_CMAP8:
+				out[x] = screen.IndexForColor(c);
+				break;
+			case B_GRAY8:
+				out[x] = uint8((c.red * 30 + c.green * 59 + c.blue * 11) / 100);
+				break;
+			case B_RGB32:
+			case B_RGBA32:
+				out[x * 4] = c.blue;
+				out[x * 4 + 1] = c.green;
+				out[x * 4 + 2] = c.red;
+				out[x * 4 + 3] = fSpace == B_RGB32 ? 255 : c.alpha;
+				break;
+			default:
+				break;
 			}
 		}
 	}
@@ -140,19 +153,19 @@ rgb_color BBitmap::ColorAt(int32 x, int32 y) const
 		return make_color(0, 0, 0, 0);
 	const uint8* row = fBits.data() + y * fBytesPerRow;
 	switch (fSpace) {
-		case B_CMAP8:
-			return BScreen().ColorForIndex(row[x]);
-		case B_GRAY8:
-			return make_color(row[x], row[x], row[x]);
-		case B_GRAY1:
-			return (row[x / 8] & (0x80 >> (x % 8))) ? make_color(0, 0, 0) : make_color(255, 255, 255);
-		case B_RGB24:
-			return make_color(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-		case B_RGB32:
-			return make_color(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
-		case B_RGBA32:
-			return make_color(row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]);
-		default:
-			return make_color(0, 0, 0, 0);
+	case B_CMAP8:
+		return BScreen().ColorForIndex(row[x]);
+	case B_GRAY8:
+		return make_color(row[x], row[x], row[x]);
+	case B_GRAY1:
+		return (row[x / 8] & (0x80 >> (x % 8))) ? make_color(0, 0, 0) : make_color(255, 255, 255);
+	case B_RGB24:
+		return make_color(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+	case B_RGB32:
+		return make_color(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
+	case B_RGBA32:
+		return make_color(row[x * 4 + 2], row[x * 4 + 1], row[x * 4], row[x * 4 + 3]);
+	default:
+		return make_color(0, 0, 0, 0);
 	}
 }

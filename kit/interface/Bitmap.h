@@ -12,8 +12,8 @@ class BBitmap {
 public:
 	enum { B_BITMAP_ACCEPTS_VIEWS = 0x1 };
 
-	BBitmap(BRect bounds, color_space space, bool acceptsViews = false,
-		bool needsContiguous = false);
+	BBitmap(
+		BRect bounds, color_space space, bool acceptsViews = false, bool needsContiguous = false);
 	BBitmap(BRect bounds, uint32 flags, color_space space, int32 bytesPerRow = -1);
 	BBitmap(const BBitmap& source);
 	BBitmap& operator=(const BBitmap&) = delete;

@@ -5,8 +5,7 @@
 #include <cmath>
 
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fBorder(border)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW), fBorder(border)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }

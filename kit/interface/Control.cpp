@@ -7,8 +7,7 @@
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags),
-	  BInvoker(message, nullptr),
+	: BView(frame, name, resizingMode, flags), BInvoker(message, nullptr),
 	  fLabel(label ? label : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -25,7 +24,8 @@ void BControl::AttachedToWindow()
 	}
 }
 
-void BControl::DetachedFromWindow() {}
+void BControl::DetachedFromWindow()
+{}
 
 void BControl::MakeFocus(bool focus)
 {
@@ -45,9 +45,12 @@ void BControl::KeyDown(const char* bytes, int32 numBytes)
 	BView::KeyDown(bytes, numBytes);
 }
 
-void BControl::MouseDown(BPoint) {}
-void BControl::MouseUp(BPoint) {}
-void BControl::MouseMoved(BPoint, uint32, const BMessage*) {}
+void BControl::MouseDown(BPoint)
+{}
+void BControl::MouseUp(BPoint)
+{}
+void BControl::MouseMoved(BPoint, uint32, const BMessage*)
+{}
 
 void BControl::WindowActivated(bool)
 {

@@ -11,7 +11,9 @@
 
 enum : int32 { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 
-class BControl : public BView, public BInvoker {
+class BControl
+	: public BView
+	, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message,
 		uint32 resizingMode, uint32 flags);
@@ -37,7 +39,6 @@ public:
 	void SetValueNoUpdate(int32 value) { fValue = value; }
 	bool IsTracking() const { return fTracking; }
 	void SetTracking(bool state) { fTracking = state; }
-
 
 protected:
 	bool _IsNavigationTarget() const override;

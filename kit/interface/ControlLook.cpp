@@ -50,8 +50,8 @@ void BControlLook::DrawBevel(BView* view, BRect rect, rgb_color base, bool sunke
 	view->PopState();
 }
 
-void BControlLook::DrawLabel(BView* view, const char* label, BRect rect, uint32 flags,
-	alignment align)
+void BControlLook::DrawLabel(
+	BView* view, const char* label, BRect rect, uint32 flags, alignment align)
 {
 	if (label == nullptr || label[0] == '\0')
 		return;
@@ -197,18 +197,22 @@ void BControlLook::DrawArrow(BView* view, BRect rect, arrow_direction direction,
 	float cy = std::floor(rect.top + rect.Height() / 2);
 	float r = std::max(1.0f, std::floor(std::min(rect.Width(), rect.Height()) / 4));
 	switch (direction) {
-		case B_UP_ARROW_DIR:
-			view->FillTriangle(BPoint(cx - r, cy + r / 2), BPoint(cx + r, cy + r / 2), BPoint(cx, cy - r / 2));
-			break;
-		case B_DOWN_ARROW_DIR:
-			view->FillTriangle(BPoint(cx - r, cy - r / 2), BPoint(cx + r, cy - r / 2), BPoint(cx, cy + r / 2));
-			break;
-		case B_LEFT_ARROW_DIR:
-			view->FillTriangle(BPoint(cx + r / 2, cy - r), BPoint(cx + r / 2, cy + r), BPoint(cx - r / 2, cy));
-			break;
-		case B_RIGHT_ARROW_DIR:
-			view->FillTriangle(BPoint(cx - r / 2, cy - r), BPoint(cx - r / 2, cy + r), BPoint(cx + r / 2, cy));
-			break;
+	case B_UP_ARROW_DIR:
+		view->FillTriangle(
+			BPoint(cx - r, cy + r / 2), BPoint(cx + r, cy + r / 2), BPoint(cx, cy - r / 2));
+		break;
+	case B_DOWN_ARROW_DIR:
+		view->FillTriangle(
+			BPoint(cx - r, cy - r / 2), BPoint(cx + r, cy - r / 2), BPoint(cx, cy + r / 2));
+		break;
+	case B_LEFT_ARROW_DIR:
+		view->FillTriangle(
+			BPoint(cx + r / 2, cy - r), BPoint(cx + r / 2, cy + r), BPoint(cx - r / 2, cy));
+		break;
+	case B_RIGHT_ARROW_DIR:
+		view->FillTriangle(
+			BPoint(cx - r / 2, cy - r), BPoint(cx - r / 2, cy + r), BPoint(cx + r / 2, cy));
+		break;
 	}
 	view->PopState();
 }
@@ -239,8 +243,8 @@ void BControlLook::DrawScrollBarThumb(BView* view, BRect rect, orientation postu
 	view->PopState();
 }
 
-void BControlLook::DrawScrollBarButton(BView* view, BRect rect, arrow_direction direction,
-	uint32 flags)
+void BControlLook::DrawScrollBarButton(
+	BView* view, BRect rect, arrow_direction direction, uint32 flags)
 {
 	view->PushState();
 	view->SetHighColor(kFrame);
@@ -372,7 +376,8 @@ void BControlLook::DrawGroupFrame(BView* view, BRect frame, const char* label, b
 	}
 	if (hasLabel) {
 		float width = view->StringWidth(label);
-		BRect gap(frame.left + 8, frame.top, frame.left + 12 + width, frame.top + fh.ascent + fh.descent);
+		BRect gap(
+			frame.left + 8, frame.top, frame.left + 12 + width, frame.top + fh.ascent + fh.descent);
 		view->SetHighColor(view->ViewColor());
 		view->FillRect(gap);
 		view->SetHighColor(kBlack);

@@ -12,7 +12,7 @@ class BControlLook {
 public:
 	enum : uint32 {
 		B_DISABLED = 1 << 0,
-		B_ACTIVATED = 1 << 1,    // pressed, on, selected
+		B_ACTIVATED = 1 << 1, // pressed, on, selected
 		B_FOCUSED = 1 << 2,
 		B_DEFAULT_BUTTON = 1 << 3,
 		B_HOVER = 1 << 4,
@@ -25,8 +25,8 @@ public:
 	void DrawCheckBox(BView* view, BRect box, uint32 flags);
 	void DrawRadioButton(BView* view, BRect box, uint32 flags);
 	// A label vertically centred in rect.
-	void DrawLabel(BView* view, const char* label, BRect rect, uint32 flags,
-		alignment align = B_ALIGN_LEFT);
+	void DrawLabel(
+		BView* view, const char* label, BRect rect, uint32 flags, alignment align = B_ALIGN_LEFT);
 	// The sunken white box of an editor; blue when focused.
 	void DrawTextFieldFrame(BView* view, BRect frame, uint32 flags);
 	void DrawFocusLine(BView* view, BRect rect);

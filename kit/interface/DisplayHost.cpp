@@ -74,8 +74,10 @@ void DisplayHost::ChooseAtStartup(BApplication* app)
 	(void)sHookInstalled;
 	if (sHost.load() == nullptr) {
 		if (sChooser == nullptr) {
-			std::fprintf(stderr, "%s: built without a display host; "
-				"set ZZ_HOST=headless to run without a display\n", app->Signature());
+			std::fprintf(stderr,
+				"%s: built without a display host; "
+				"set ZZ_HOST=headless to run without a display\n",
+				app->Signature());
 			std::exit(1);
 		}
 		sHost.store(sChooser(app));

@@ -110,18 +110,14 @@ const BFont* be_plain_font = &PlainFont();
 const BFont* be_bold_font = &BoldFont();
 const BFont* be_fixed_font = &FixedFont();
 
-BFont::BFont()
-	: BFont(PlainFont())
-{
-}
+BFont::BFont() : BFont(PlainFont())
+{}
 
 BFont::BFont(const BFont* font)
 	: fFamily(font ? font->fFamily : std::string()),
 	  fStyle(font ? font->fStyle : std::string("Regular")),
-	  fSize(font ? font->fSize : kDefaultSize),
-	  fFace(font ? font->fFace : uint16(B_REGULAR_FACE))
-{
-}
+	  fSize(font ? font->fSize : kDefaultSize), fFace(font ? font->fFace : uint16(B_REGULAR_FACE))
+{}
 
 status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
 {
@@ -132,7 +128,8 @@ status_t BFont::SetFamilyAndStyle(const char* family, const char* style)
 		fFace = 0;
 		if (fStyle.find("Bold") != std::string::npos)
 			fFace |= B_BOLD_FACE;
-		if (fStyle.find("Italic") != std::string::npos || fStyle.find("Oblique") != std::string::npos)
+		if (fStyle.find("Italic") != std::string::npos
+			|| fStyle.find("Oblique") != std::string::npos)
 			fFace |= B_ITALIC_FACE;
 		if (fFace == 0)
 			fFace = B_REGULAR_FACE;
@@ -197,8 +194,8 @@ float BFont::StringWidth(const char* string, int32 length) const
 	return float(logical.width) / PANGO_SCALE;
 }
 
-void BFont::GetStringWidths(const char* stringArray[], const int32 lengthArray[],
-	int32 numStrings, float widthArray[]) const
+void BFont::GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
+	float widthArray[]) const
 {
 	for (int32 i = 0; i < numStrings; i++)
 		widthArray[i] = StringWidth(stringArray[i], lengthArray[i]);
@@ -209,8 +206,8 @@ void BFont::GetHeight(font_height* height) const
 	if (height == nullptr)
 		return;
 	PangoContext* context = FontContext::Context();
-	PangoFontMetrics* metrics = pango_context_get_metrics(context,
-		FontContext::Description(*this), pango_language_from_string("ja"));
+	PangoFontMetrics* metrics = pango_context_get_metrics(
+		context, FontContext::Description(*this), pango_language_from_string("ja"));
 	float ascent = float(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
 	float descent = float(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
 	float line = float(pango_font_metrics_get_height(metrics)) / PANGO_SCALE;
@@ -245,7 +242,8 @@ void BFont::TruncateString(BString* inOut, uint32 mode, float width) const
 		std::string result;
 		if (mode == B_TRUNCATE_BEGINNING) {
 			result = kEllipsis;
-			result.append(s + starts[size_t(chars - keep)], size_t(length - starts[size_t(chars - keep)]));
+			result.append(
+				s + starts[size_t(chars - keep)], size_t(length - starts[size_t(chars - keep)]));
 		} else if (mode == B_TRUNCATE_MIDDLE || mode == B_TRUNCATE_SMART) {
 			int32 head = (keep + 1) / 2;
 			int32 tail = keep - head;

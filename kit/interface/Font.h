@@ -71,8 +71,8 @@ public:
 
 	float StringWidth(const char* string) const;
 	float StringWidth(const char* string, int32 length) const;
-	void GetStringWidths(const char* stringArray[], const int32 lengthArray[],
-		int32 numStrings, float widthArray[]) const;
+	void GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
+		float widthArray[]) const;
 	void GetHeight(font_height* height) const;
 	// ceil(ascent + descent + leading): the height of one line.
 	float LineHeight() const;
@@ -80,8 +80,8 @@ public:
 	// Shortens the string to fit width pixels, replacing what is cut off by
 	// "…"; never splits a UTF-8 character.
 	void TruncateString(BString* inOut, uint32 mode, float width) const;
-	void GetTruncatedStrings(const char* stringArray[], int32 numStrings,
-		uint32 mode, float width, char* resultArray[]) const;
+	void GetTruncatedStrings(const char* stringArray[], int32 numStrings, uint32 mode, float width,
+		char* resultArray[]) const;
 
 	bool operator==(const BFont& o) const;
 	bool operator!=(const BFont& o) const { return !(*this == o); }
@@ -105,5 +105,4 @@ extern const BFont* be_fixed_font;
 int32 count_font_families();
 status_t get_font_family(int32 index, font_family* name, uint32* flags = nullptr);
 int32 count_font_styles(const char* family);
-status_t get_font_style(const char* family, int32 index, font_style* name,
-	uint32* flags = nullptr);
+status_t get_font_style(const char* family, int32 index, font_style* name, uint32* flags = nullptr);

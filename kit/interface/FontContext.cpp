@@ -115,14 +115,14 @@ PangoLayout* FontContext::Layout(const BFont& font, const char* text, int length
 
 const std::string& FontContext::PlainFamily()
 {
-	static const std::string sFamily = FirstInstalled(
-		{"Noto Sans CJK JP", "IPAGothic", "IPAPGothic", "Noto Sans JP"}, "Sans");
+	static const std::string sFamily =
+		FirstInstalled({"Noto Sans CJK JP", "IPAGothic", "IPAPGothic", "Noto Sans JP"}, "Sans");
 	return sFamily;
 }
 
 const std::string& FontContext::FixedFamily()
 {
-	static const std::string sFamily = FirstInstalled(
-		{"Noto Sans Mono CJK JP", "IPAGothic", "DejaVu Sans Mono"}, "Monospace");
+	static const std::string sFamily =
+		FirstInstalled({"Noto Sans Mono CJK JP", "IPAGothic", "DejaVu Sans Mono"}, "Monospace");
 	return sFamily;
 }

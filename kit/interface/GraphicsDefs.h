@@ -16,7 +16,10 @@ struct rgb_color {
 	constexpr bool operator!=(const rgb_color& o) const { return !(*this == o); }
 	void set_to(uint8 r, uint8 g, uint8 b, uint8 a = 255)
 	{
-		red = r; green = g; blue = b; alpha = a;
+		red = r;
+		green = g;
+		blue = b;
+		alpha = a;
 	}
 };
 
@@ -35,26 +38,26 @@ inline constexpr uint8 B_TRANSPARENT_8_BIT = B_TRANSPARENT_MAGIC_CMAP8;
 
 enum color_space : uint32 {
 	B_NO_COLOR_SPACE = 0,
-	B_RGB32 = 0x0008,    // B, G, R, unused: one 32-bit word per pixel
-	B_RGBA32 = 0x2008,   // B, G, R, A (not premultiplied)
+	B_RGB32 = 0x0008, // B, G, R, unused: one 32-bit word per pixel
+	B_RGBA32 = 0x2008, // B, G, R, A (not premultiplied)
 	B_RGB24 = 0x0003,
-	B_CMAP8 = 0x0004,    // one byte per pixel, an index into the kit palette
+	B_CMAP8 = 0x0004, // one byte per pixel, an index into the kit palette
 	B_GRAY8 = 0x0002,
 	B_GRAY1 = 0x0001,
 };
 
 enum drawing_mode : uint32 {
-	B_OP_COPY,       // source replaces destination, alpha ignored
-	B_OP_OVER,       // like copy, but transparent source pixels are skipped
-	B_OP_ERASE,      // draws in the low colour
-	B_OP_INVERT,     // inverts the destination
+	B_OP_COPY, // source replaces destination, alpha ignored
+	B_OP_OVER, // like copy, but transparent source pixels are skipped
+	B_OP_ERASE, // draws in the low colour
+	B_OP_INVERT, // inverts the destination
 	B_OP_ADD,
 	B_OP_SUBTRACT,
-	B_OP_BLEND,      // average of source and destination
-	B_OP_MIN,        // per component minimum, alpha ignored
-	B_OP_MAX,        // per component maximum, alpha ignored
+	B_OP_BLEND, // average of source and destination
+	B_OP_MIN, // per component minimum, alpha ignored
+	B_OP_MAX, // per component maximum, alpha ignored
 	B_OP_SELECT,
-	B_OP_ALPHA,      // source alpha blending
+	B_OP_ALPHA, // source alpha blending
 };
 
 enum source_alpha : uint32 { B_PIXEL_ALPHA = 0, B_CONSTANT_ALPHA = 1 };

@@ -25,12 +25,11 @@ PeerList& Peers()
 
 } // namespace
 
-HostPeer::HostPeer(const BMessenger& messenger, int32 token, int32 look, int32 feel,
-	uint32 flags, const char* title, BRect frame, bool isMenu)
+HostPeer::HostPeer(const BMessenger& messenger, int32 token, int32 look, int32 feel, uint32 flags,
+	const char* title, BRect frame, bool isMenu)
 	: fMessenger(messenger), fToken(token), fLook(look), fFeel(feel), fFlags(flags),
 	  fIsMenu(isMenu), fTitle(title ? title : ""), fFrame(frame)
-{
-}
+{}
 
 HostPeer::~HostPeer()
 {
@@ -146,10 +145,11 @@ void HostPeer::Unregister(const HostPeer* peer)
 	PeerList& list = Peers();
 	std::lock_guard<std::mutex> guard(list.mutex);
 	list.peers.erase(std::remove_if(list.peers.begin(), list.peers.end(),
-		[peer](const std::weak_ptr<HostPeer>& weak) {
-			auto locked = weak.lock();
-			return !locked || locked.get() == peer;
-		}), list.peers.end());
+						 [peer](const std::weak_ptr<HostPeer>& weak) {
+							 auto locked = weak.lock();
+							 return !locked || locked.get() == peer;
+						 }),
+		list.peers.end());
 }
 
 std::shared_ptr<HostPeer> HostPeer::ForToken(int32 token)

@@ -18,8 +18,8 @@ typedef struct _cairo_surface cairo_surface_t;
 
 class HostPeer {
 public:
-	HostPeer(const BMessenger& messenger, int32 token, int32 look, int32 feel,
-		uint32 flags, const char* title, BRect frame, bool isMenu);
+	HostPeer(const BMessenger& messenger, int32 token, int32 look, int32 feel, uint32 flags,
+		const char* title, BRect frame, bool isMenu);
 	~HostPeer();
 
 	const BMessenger& Messenger() const { return fMessenger; }
@@ -28,7 +28,7 @@ public:
 	int32 Feel() const { return fFeel; }
 	uint32 Flags() const { return fFlags; }
 	bool IsMenu() const { return fIsMenu; }
-	bool IsPopup() const;   // no border
+	bool IsPopup() const; // no border
 	bool TakesFocus() const;
 
 	// Title and frame as last set (screen coordinates of the content area).

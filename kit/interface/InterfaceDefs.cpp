@@ -29,44 +29,44 @@ uint8 Clamp(float value)
 rgb_color ui_color(color_which which)
 {
 	switch (which) {
-		case B_PANEL_BACKGROUND_COLOR:
-		case B_CONTROL_BACKGROUND_COLOR:
-			return kPanel;
-		// The same grey as the panel, so that a bar filled with it shows no
-		// seam against panel-coloured neighbours.
-		case B_MENU_BACKGROUND_COLOR:
-			return kPanel;
-		case B_MENU_SELECTED_BACKGROUND_COLOR:
-			return make_color(168, 168, 168);
-		case B_MENU_SELECTED_BORDER_COLOR:
-			return make_color(96, 96, 96);
-		case B_DOCUMENT_BACKGROUND_COLOR:
-		case B_SHINE_COLOR:
-			return kWhite;
-		case B_PANEL_TEXT_COLOR:
-		case B_DOCUMENT_TEXT_COLOR:
-		case B_CONTROL_TEXT_COLOR:
-		case B_MENU_ITEM_TEXT_COLOR:
-		case B_MENU_SELECTED_ITEM_TEXT_COLOR:
-		case B_TOOL_TIP_TEXT_COLOR:
-		case B_SHADOW_COLOR:
-			return kBlack;
-		case B_CONTROL_BORDER_COLOR:
-			return make_color(120, 120, 120);
-		case B_CONTROL_HIGHLIGHT_COLOR:
-		case B_NAVIGATION_BASE_COLOR:
-		case B_KEYBOARD_NAVIGATION_COLOR:
-			return make_color(0, 0, 229);
-		case B_NAVIGATION_PULSE_COLOR:
-			return make_color(0, 0, 0);
-		case B_TOOL_TIP_BACKGROUND_COLOR:
-			return make_color(255, 255, 224);
-		case B_WINDOW_TAB_COLOR:
-			return make_color(255, 203, 0);
-		case B_SUCCESS_COLOR:
-			return make_color(0, 128, 0);
-		case B_FAILURE_COLOR:
-			return make_color(200, 0, 0);
+	case B_PANEL_BACKGROUND_COLOR:
+	case B_CONTROL_BACKGROUND_COLOR:
+		return kPanel;
+	// The same grey as the panel, so that a bar filled with it shows no
+	// seam against panel-coloured neighbours.
+	case B_MENU_BACKGROUND_COLOR:
+		return kPanel;
+	case B_MENU_SELECTED_BACKGROUND_COLOR:
+		return make_color(168, 168, 168);
+	case B_MENU_SELECTED_BORDER_COLOR:
+		return make_color(96, 96, 96);
+	case B_DOCUMENT_BACKGROUND_COLOR:
+	case B_SHINE_COLOR:
+		return kWhite;
+	case B_PANEL_TEXT_COLOR:
+	case B_DOCUMENT_TEXT_COLOR:
+	case B_CONTROL_TEXT_COLOR:
+	case B_MENU_ITEM_TEXT_COLOR:
+	case B_MENU_SELECTED_ITEM_TEXT_COLOR:
+	case B_TOOL_TIP_TEXT_COLOR:
+	case B_SHADOW_COLOR:
+		return kBlack;
+	case B_CONTROL_BORDER_COLOR:
+		return make_color(120, 120, 120);
+	case B_CONTROL_HIGHLIGHT_COLOR:
+	case B_NAVIGATION_BASE_COLOR:
+	case B_KEYBOARD_NAVIGATION_COLOR:
+		return make_color(0, 0, 229);
+	case B_NAVIGATION_PULSE_COLOR:
+		return make_color(0, 0, 0);
+	case B_TOOL_TIP_BACKGROUND_COLOR:
+		return make_color(255, 255, 224);
+	case B_WINDOW_TAB_COLOR:
+		return make_color(255, 203, 0);
+	case B_SUCCESS_COLOR:
+		return make_color(0, 128, 0);
+	case B_FAILURE_COLOR:
+		return make_color(200, 0, 0);
 	}
 	return kPanel;
 }

@@ -15,8 +15,7 @@ BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* lo
 	SetTarget(handler, looper);
 }
 
-BInvoker::BInvoker(BMessage* message, BMessenger target)
-	: fMessage(message)
+BInvoker::BInvoker(BMessage* message, BMessenger target) : fMessage(message)
 {
 	SetTarget(target);
 }

@@ -4,17 +4,12 @@
 
 #include <cmath>
 
-BListItem::BListItem(uint32 outlineLevel, bool expanded)
-	:
-	fLevel(outlineLevel),
-	fExpanded(expanded)
-{
-}
+BListItem::BListItem(uint32 outlineLevel, bool expanded) : fLevel(outlineLevel), fExpanded(expanded)
+{}
 
 BListItem::~BListItem() = default;
 
-void
-BListItem::Update(BView* owner, const BFont* font)
+void BListItem::Update(BView* owner, const BFont* font)
 {
 	if (owner != nullptr)
 		SetWidth(owner->Bounds().Width());
@@ -24,22 +19,17 @@ BListItem::Update(BView* owner, const BFont* font)
 }
 
 BStringItem::BStringItem(const char* text, uint32 outlineLevel, bool expanded)
-	:
-	BListItem(outlineLevel, expanded),
-	fText(text != nullptr ? text : "")
-{
-}
+	: BListItem(outlineLevel, expanded), fText(text != nullptr ? text : "")
+{}
 
 BStringItem::~BStringItem() = default;
 
-void
-BStringItem::SetText(const char* text)
+void BStringItem::SetText(const char* text)
 {
 	fText = text != nullptr ? text : "";
 }
 
-void
-BStringItem::Update(BView* owner, const BFont* font)
+void BStringItem::Update(BView* owner, const BFont* font)
 {
 	font_height height;
 	font->GetHeight(&height);
@@ -50,8 +40,7 @@ BStringItem::Update(BView* owner, const BFont* font)
 	(void)owner;
 }
 
-void
-BStringItem::DrawItem(BView* owner, BRect frame, bool complete)
+void BStringItem::DrawItem(BView* owner, BRect frame, bool complete)
 {
 	rgb_color high = owner->HighColor();
 	rgb_color low = owner->LowColor();

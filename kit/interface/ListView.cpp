@@ -11,11 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
-	uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	fListType(type)
+BListView::BListView(
+	BRect frame, const char* name, list_view_type type, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags), fListType(type)
 {
 	SetViewColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
 	SetLowColor(ui_color(B_DOCUMENT_BACKGROUND_COLOR));
@@ -26,14 +24,12 @@ BListView::~BListView()
 	delete fSelectionMessage;
 }
 
-BHandler*
-BListView::DefaultTarget() const
+BHandler* BListView::DefaultTarget() const
 {
 	return Window();
 }
 
-void
-BListView::AttachedToWindow()
+void BListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	UpdateScrollBar();
@@ -41,14 +37,12 @@ BListView::AttachedToWindow()
 
 // #pragma mark - items
 
-bool
-BListView::AddItem(BListItem* item)
+bool BListView::AddItem(BListItem* item)
 {
 	return AddItem(item, CountItems());
 }
 
-bool
-BListView::AddItem(BListItem* item, int32 index)
+bool BListView::AddItem(BListItem* item, int32 index)
 {
 	if (item == nullptr || index < 0 || index > CountItems() || HasItem(item))
 		return false;
@@ -64,8 +58,7 @@ BListView::AddItem(BListItem* item, int32 index)
 	return true;
 }
 
-void
-BListView::SetFont(const BFont* font, uint32 mask)
+void BListView::SetFont(const BFont* font, uint32 mask)
 {
 	BView::SetFont(font, mask);
 	_UpdateAllItems();
@@ -74,15 +67,13 @@ BListView::SetFont(const BFont* font, uint32 mask)
 	Invalidate();
 }
 
-void
-BListView::_UpdateAllItems()
+void BListView::_UpdateAllItems()
 {
 	for (BListItem* item : fItems)
 		_UpdateItem(item);
 }
 
-void
-BListView::_AppendItem(BListItem* item)
+void BListView::_AppendItem(BListItem* item)
 {
 	const int32 index = CountItems();
 	fItems.push_back(item);
@@ -93,22 +84,19 @@ BListView::_AppendItem(BListItem* item)
 		SelectionDidChange();
 }
 
-void
-BListView::_UpdateItem(BListItem* item)
+void BListView::_UpdateItem(BListItem* item)
 {
 	BFont font;
 	GetFont(&font);
 	item->Update(this, &font);
 }
 
-bool
-BListView::RemoveItem(BListItem* item)
+bool BListView::RemoveItem(BListItem* item)
 {
 	return RemoveItem(IndexOf(item)) != nullptr;
 }
 
-BListItem*
-BListView::RemoveItem(int32 index)
+BListItem* BListView::RemoveItem(int32 index)
 {
 	BListItem* item = ItemAt(index);
 	if (item == nullptr)
@@ -128,8 +116,7 @@ BListView::RemoveItem(int32 index)
 	return item;
 }
 
-bool
-BListView::RemoveItems(int32 index, int32 count)
+bool BListView::RemoveItems(int32 index, int32 count)
 {
 	if (index < 0 || count < 0 || index + count > CountItems())
 		return false;
@@ -157,8 +144,7 @@ BListView::RemoveItems(int32 index, int32 count)
 	return true;
 }
 
-void
-BListView::MakeEmpty()
+void BListView::MakeEmpty()
 {
 	bool hadSelection = CurrentSelection() >= 0;
 	for (BListItem* item : fItems)
@@ -174,8 +160,7 @@ BListView::MakeEmpty()
 		SelectionDidChange();
 }
 
-void
-BListView::_SetItems(const std::vector<BListItem*>& items)
+void BListView::_SetItems(const std::vector<BListItem*>& items)
 {
 	bool lostSelection = false;
 	for (BListItem* item : fItems) {
@@ -196,27 +181,23 @@ BListView::_SetItems(const std::vector<BListItem*>& items)
 		SelectionDidChange();
 }
 
-BListItem*
-BListView::ItemAt(int32 index) const
+BListItem* BListView::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= CountItems())
 		return nullptr;
 	return fItems[size_t(index)];
 }
 
-int32
-BListView::IndexOf(const BListItem* item) const
+int32 BListView::IndexOf(const BListItem* item) const
 {
 	auto it = std::find(fItems.begin(), fItems.end(), item);
 	return it == fItems.end() ? -1 : int32(it - fItems.begin());
 }
 
-void
-BListView::SortItems(int (*compare)(const void*, const void*))
+void BListView::SortItems(int (*compare)(const void*, const void*))
 {
-	std::stable_sort(fItems.begin(), fItems.end(), [compare](BListItem* a, BListItem* b) {
-		return compare(&a, &b) < 0;
-	});
+	std::stable_sort(fItems.begin(), fItems.end(),
+		[compare](BListItem* a, BListItem* b) { return compare(&a, &b) < 0; });
 	fTopsValid = 0;
 	fAnchor = -1;
 	Invalidate();
@@ -224,8 +205,7 @@ BListView::SortItems(int (*compare)(const void*, const void*))
 
 // #pragma mark - geometry
 
-void
-BListView::UpdateTops() const
+void BListView::UpdateTops() const
 {
 	if (fTops.size() != fItems.size() + 1) {
 		fTops.resize(fItems.size() + 1);
@@ -240,15 +220,13 @@ BListView::UpdateTops() const
 	fTopsValid = fItems.size();
 }
 
-float
-BListView::ItemsHeight() const
+float BListView::ItemsHeight() const
 {
 	UpdateTops();
 	return fTops.back();
 }
 
-BRect
-BListView::ItemFrame(int32 index) const
+BRect BListView::ItemFrame(int32 index) const
 {
 	if (index < 0 || index >= CountItems())
 		return BRect();
@@ -257,8 +235,7 @@ BListView::ItemFrame(int32 index) const
 	return BRect(bounds.left, fTops[size_t(index)], bounds.right, fTops[size_t(index) + 1] - 1);
 }
 
-int32
-BListView::IndexOf(BPoint point) const
+int32 BListView::IndexOf(BPoint point) const
 {
 	UpdateTops();
 	if (fItems.empty() || point.y < 0 || point.y >= fTops.back())
@@ -267,16 +244,14 @@ BListView::IndexOf(BPoint point) const
 	return int32(it - fTops.begin()) - 1;
 }
 
-void
-BListView::InvalidateItem(int32 index)
+void BListView::InvalidateItem(int32 index)
 {
 	BRect frame = ItemFrame(index);
 	if (frame.IsValid())
 		Invalidate(frame);
 }
 
-void
-BListView::_InvalidateFrom(int32 index)
+void BListView::_InvalidateFrom(int32 index)
 {
 	UpdateTops();
 	BRect bounds = Bounds();
@@ -286,8 +261,7 @@ BListView::_InvalidateFrom(int32 index)
 	Invalidate(BRect(bounds.left, std::max(top, bounds.top), bounds.right, bounds.bottom));
 }
 
-void
-BListView::UpdateScrollBar()
+void BListView::UpdateScrollBar()
 {
 	BScrollBar* bar = ScrollBar(B_VERTICAL);
 	if (bar == nullptr)
@@ -300,16 +274,14 @@ BListView::UpdateScrollBar()
 	bar->SetSteps(step, std::max(visible - step, step));
 }
 
-void
-BListView::FrameResized(float width, float height)
+void BListView::FrameResized(float width, float height)
 {
 	BView::FrameResized(width, height);
 	UpdateScrollBar();
 	Invalidate();
 }
 
-void
-BListView::ScrollToItem(int32 index)
+void BListView::ScrollToItem(int32 index)
 {
 	BRect frame = ItemFrame(index);
 	if (!frame.IsValid())
@@ -321,27 +293,22 @@ BListView::ScrollToItem(int32 index)
 		ScrollTo(bounds.left, std::max(0.0f, frame.bottom - bounds.Height()));
 }
 
-void
-BListView::ScrollToSelection()
+void BListView::ScrollToSelection()
 {
 	ScrollToItem(CurrentSelection());
 }
 
 // #pragma mark - drawing
 
-float
-BListView::_ItemIndent(const BListItem*) const
+float BListView::_ItemIndent(const BListItem*) const
 {
 	return 0;
 }
 
-void
-BListView::_DrawRowExtras(int32, BRect)
-{
-}
+void BListView::_DrawRowExtras(int32, BRect)
+{}
 
-void
-BListView::Draw(BRect updateRect)
+void BListView::Draw(BRect updateRect)
 {
 	if (fItems.empty())
 		return;
@@ -369,8 +336,7 @@ BListView::Draw(BRect updateRect)
 
 // #pragma mark - selection
 
-void
-BListView::SetListType(list_view_type type)
+void BListView::SetListType(list_view_type type)
 {
 	if (type == fListType)
 		return;
@@ -382,14 +348,12 @@ BListView::SetListType(list_view_type type)
 	}
 }
 
-void
-BListView::Select(int32 index, bool extend)
+void BListView::Select(int32 index, bool extend)
 {
 	Select(index, index, extend);
 }
 
-void
-BListView::Select(int32 from, int32 to, bool extend)
+void BListView::Select(int32 from, int32 to, bool extend)
 {
 	if (from < 0 || to < from || to >= CountItems())
 		return;
@@ -421,15 +385,13 @@ BListView::Select(int32 from, int32 to, bool extend)
 		SelectionDidChange();
 }
 
-bool
-BListView::IsItemSelected(int32 index) const
+bool BListView::IsItemSelected(int32 index) const
 {
 	BListItem* item = ItemAt(index);
 	return item != nullptr && item->IsSelected();
 }
 
-int32
-BListView::CurrentSelection(int32 n) const
+int32 BListView::CurrentSelection(int32 n) const
 {
 	for (int32 k = 0; k < CountItems(); k++) {
 		if (fItems[size_t(k)]->IsSelected() && n-- == 0)
@@ -438,8 +400,7 @@ BListView::CurrentSelection(int32 n) const
 	return -1;
 }
 
-void
-BListView::Deselect(int32 index)
+void BListView::Deselect(int32 index)
 {
 	BListItem* item = ItemAt(index);
 	if (item == nullptr || !item->IsSelected())
@@ -449,14 +410,12 @@ BListView::Deselect(int32 index)
 	SelectionDidChange();
 }
 
-void
-BListView::DeselectAll()
+void BListView::DeselectAll()
 {
 	DeselectExcept(-1, -2);
 }
 
-void
-BListView::DeselectExcept(int32 from, int32 to)
+void BListView::DeselectExcept(int32 from, int32 to)
 {
 	bool changed = false;
 	for (int32 k = 0; k < CountItems(); k++) {
@@ -471,34 +430,28 @@ BListView::DeselectExcept(int32 from, int32 to)
 		SelectionDidChange();
 }
 
-void
-BListView::SetSelectionMessage(BMessage* message)
+void BListView::SetSelectionMessage(BMessage* message)
 {
 	delete fSelectionMessage;
 	fSelectionMessage = message;
 }
 
-uint32
-BListView::SelectionCommand() const
+uint32 BListView::SelectionCommand() const
 {
 	return fSelectionMessage != nullptr ? fSelectionMessage->what : 0;
 }
 
-void
-BListView::SelectionChanged()
-{
-}
+void BListView::SelectionChanged()
+{}
 
-void
-BListView::SelectionDidChange()
+void BListView::SelectionDidChange()
 {
 	SelectionChanged();
 	if (fSelectionMessage != nullptr)
 		Invoke(fSelectionMessage);
 }
 
-status_t
-BListView::Invoke(BMessage* message)
+status_t BListView::Invoke(BMessage* message)
 {
 	if (message == nullptr)
 		message = Message();
@@ -511,9 +464,7 @@ BListView::Invoke(BMessage* message)
 	return SendFrom(&copy, static_cast<BView*>(this));
 }
 
-bool
-BListView::InitiateDrag(BPoint, int32, bool)
+bool BListView::InitiateDrag(BPoint, int32, bool)
 {
 	return false;
 }
-

@@ -29,7 +29,9 @@ enum list_view_type {
 	B_MULTIPLE_SELECTION_LIST,
 };
 
-class BListView : public BView, public BInvoker {
+class BListView
+	: public BView
+	, public BInvoker {
 public:
 	BListView(BRect frame, const char* name, list_view_type type = B_SINGLE_SELECTION_LIST,
 		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
@@ -128,11 +130,11 @@ private:
 	float ItemsHeight() const;
 
 	std::vector<BListItem*> fItems;
-	mutable std::vector<float> fTops;	// item tops plus the end; see fTopsValid
-	mutable size_t fTopsValid = 0;		// fTops right up to this index
+	mutable std::vector<float> fTops; // item tops plus the end; see fTopsValid
+	mutable size_t fTopsValid = 0; // fTops right up to this index
 	list_view_type fListType;
 	BMessage* fSelectionMessage = nullptr;
-	int32 fAnchor = -1;					// where shift-extension starts
+	int32 fAnchor = -1; // where shift-extension starts
 	// A press that may become a drag or a double click.
 	int32 fPressIndex = -1;
 	BPoint fPressPoint;

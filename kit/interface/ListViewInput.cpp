@@ -13,23 +13,21 @@ namespace {
 
 constexpr float kDragDistance = 4;
 
-}	// namespace
+} // namespace
 
-bool
-BListView::_PressedRow(int32, BPoint)
+bool BListView::_PressedRow(int32, BPoint)
 {
 	return false;
 }
 
-void
-BListView::MouseDown(BPoint where)
+void BListView::MouseDown(BPoint where)
 {
 	if (!IsFocus() && (Flags() & B_NAVIGABLE))
 		MakeFocus(true);
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
 	int32 buttons = message != nullptr ? message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON)
-		: B_PRIMARY_MOUSE_BUTTON;
+									   : B_PRIMARY_MOUSE_BUTTON;
 	uint32 mods = message != nullptr ? uint32(message->GetInt32("modifiers", 0)) : 0;
 
 	int32 index = IndexOf(where);
@@ -68,8 +66,7 @@ BListView::MouseDown(BPoint where)
 	SetMouseEventMask(B_POINTER_EVENTS);
 }
 
-void
-BListView::MouseMoved(BPoint where, uint32, const BMessage*)
+void BListView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	if (!fTracking || fPressIndex < 0)
 		return;
@@ -80,29 +77,25 @@ BListView::MouseMoved(BPoint where, uint32, const BMessage*)
 	InitiateDrag(fPressPoint, fPressIndex, fPressWasSelected);
 }
 
-void
-BListView::MouseUp(BPoint)
+void BListView::MouseUp(BPoint)
 {
 	fTracking = false;
 	fPressIndex = -1;
 }
 
-void
-BListView::MakeFocus(bool focus)
+void BListView::MakeFocus(bool focus)
 {
 	if (focus == IsFocus())
 		return;
 	BView::MakeFocus(focus);
 }
 
-bool
-BListView::_NavigationKey(uint32, uint32)
+bool BListView::_NavigationKey(uint32, uint32)
 {
 	return false;
 }
 
-void
-BListView::MoveSelection(int32 index, bool extend)
+void BListView::MoveSelection(int32 index, bool extend)
 {
 	if (CountItems() == 0)
 		return;
@@ -117,8 +110,7 @@ BListView::MoveSelection(int32 index, bool extend)
 	ScrollToItem(index);
 }
 
-void
-BListView::KeyDown(const char* bytes, int32 numBytes)
+void BListView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes < 1) {
 		BView::KeyDown(bytes, numBytes);
@@ -131,51 +123,50 @@ BListView::KeyDown(const char* bytes, int32 numBytes)
 	float page = Bounds().Height();
 
 	switch (uint8(bytes[0])) {
-		case B_UP_ARROW:
-			MoveSelection(current < 0 ? CountItems() - 1 : current - 1, extend);
-			break;
-		case B_DOWN_ARROW:
-			MoveSelection(current < 0 ? 0 : current + 1, extend);
-			break;
-		case B_HOME:
-			MoveSelection(0, extend);
-			break;
-		case B_END:
-			MoveSelection(CountItems() - 1, extend);
-			break;
-		case B_PAGE_UP: {
-			BRect frame = ItemFrame(std::max(current, 0));
-			int32 target = IndexOf(BPoint(0, std::max(0.0f, frame.top - page)));
-			MoveSelection(target < 0 ? 0 : target, extend);
-			break;
-		}
-		case B_PAGE_DOWN: {
-			BRect frame = ItemFrame(std::max(current, 0));
-			int32 target = IndexOf(BPoint(0, frame.top + page));
-			MoveSelection(target < 0 ? CountItems() - 1 : target, extend);
-			break;
-		}
-		case B_ENTER:
-			if (current >= 0)
-				Invoke();
-			break;
-		default:
-			if (!_NavigationKey(uint8(bytes[0]), mods))
-				BView::KeyDown(bytes, numBytes);
-			break;
+	case B_UP_ARROW:
+		MoveSelection(current < 0 ? CountItems() - 1 : current - 1, extend);
+		break;
+	case B_DOWN_ARROW:
+		MoveSelection(current < 0 ? 0 : current + 1, extend);
+		break;
+	case B_HOME:
+		MoveSelection(0, extend);
+		break;
+	case B_END:
+		MoveSelection(CountItems() - 1, extend);
+		break;
+	case B_PAGE_UP: {
+		BRect frame = ItemFrame(std::max(current, 0));
+		int32 target = IndexOf(BPoint(0, std::max(0.0f, frame.top - page)));
+		MoveSelection(target < 0 ? 0 : target, extend);
+		break;
+	}
+	case B_PAGE_DOWN: {
+		BRect frame = ItemFrame(std::max(current, 0));
+		int32 target = IndexOf(BPoint(0, frame.top + page));
+		MoveSelection(target < 0 ? CountItems() - 1 : target, extend);
+		break;
+	}
+	case B_ENTER:
+		if (current >= 0)
+			Invoke();
+		break;
+	default:
+		if (!_NavigationKey(uint8(bytes[0]), mods))
+			BView::KeyDown(bytes, numBytes);
+		break;
 	}
 }
 
-void
-BListView::MessageReceived(BMessage* message)
+void BListView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case B_SELECT_ALL:
-			if (fListType == B_MULTIPLE_SELECTION_LIST && CountItems() > 0)
-				Select(0, CountItems() - 1, false);
-			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+	case B_SELECT_ALL:
+		if (fListType == B_MULTIPLE_SELECTION_LIST && CountItems() > 0)
+			Select(0, CountItems() - 1, false);
+		break;
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }

@@ -14,17 +14,16 @@
 #include <cstring>
 
 BMenu::BMenu(const char* name, menu_layout layout)
-	: BView(BRect(0, 0, 20, 20), name, B_FOLLOW_NONE, B_WILL_DRAW),
-	  fLayout(layout)
+	: BView(BRect(0, 0, 20, 20), name, B_FOLLOW_NONE, B_WILL_DRAW), fLayout(layout)
 {
 	SetViewColor(ui_color(B_MENU_BACKGROUND_COLOR));
 	SetLowColor(ui_color(B_MENU_BACKGROUND_COLOR));
 }
 
-BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
-	menu_layout layout, bool resizeToFit)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fLayout(layout), fResizeToFit(resizeToFit)
+BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
+	bool resizeToFit)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW), fLayout(layout),
+	  fResizeToFit(resizeToFit)
 {
 	SetViewColor(ui_color(B_MENU_BACKGROUND_COLOR));
 	SetLowColor(ui_color(B_MENU_BACKGROUND_COLOR));
@@ -51,8 +50,7 @@ void BMenu::AttachedToWindow()
 }
 
 void BMenu::DetachedFromWindow()
-{
-}
+{}
 
 void BMenu::_Layout()
 {
@@ -410,34 +408,34 @@ void BMenu::_TrackMouse(uint32 what, BPoint where, bool)
 	if (index >= 0 && !ItemAt(index)->IsEnabled())
 		index = -1;
 	switch (what) {
-		case B_MOUSE_DOWN:
-		case B_MOUSE_MOVED: {
-			if (index == fHighlight)
-				return;
-			// Leaving for nowhere keeps an item whose submenu is open.
-			BMenuItem* current = ItemAt(fHighlight);
-			if (index < 0 && ((current != nullptr && current->Submenu() != nullptr) || _IsBar()))
-				return;
-			_SetHighlight(index);
-			BMenuItem* item = ItemAt(index);
-			if (item != nullptr && item->Submenu() != nullptr)
-				OpenSubmenuOf(index, false);
-			else
-				fSession->CloseFrom(fLevel + 1);
+	case B_MOUSE_DOWN:
+	case B_MOUSE_MOVED: {
+		if (index == fHighlight)
 			return;
-		}
-		case B_MOUSE_UP: {
-			if (index < 0 || !fSession->AcceptsRelease())
-				return;
-			BMenuItem* item = ItemAt(index);
-			if (item->Submenu() == nullptr)
-				ChooseItem(index);
-			else if (_IsBar() && index == fHighlight)
-				fSession->Finish(nullptr);
+		// Leaving for nowhere keeps an item whose submenu is open.
+		BMenuItem* current = ItemAt(fHighlight);
+		if (index < 0 && ((current != nullptr && current->Submenu() != nullptr) || _IsBar()))
 			return;
-		}
-		default:
+		_SetHighlight(index);
+		BMenuItem* item = ItemAt(index);
+		if (item != nullptr && item->Submenu() != nullptr)
+			OpenSubmenuOf(index, false);
+		else
+			fSession->CloseFrom(fLevel + 1);
+		return;
+	}
+	case B_MOUSE_UP: {
+		if (index < 0 || !fSession->AcceptsRelease())
 			return;
+		BMenuItem* item = ItemAt(index);
+		if (item->Submenu() == nullptr)
+			ChooseItem(index);
+		else if (_IsBar() && index == fHighlight)
+			fSession->Finish(nullptr);
+		return;
+	}
+	default:
+		return;
 	}
 }
 
@@ -447,59 +445,62 @@ void BMenu::_TrackKey(uint8 key)
 		return;
 	bool barRoot = fSession->GetKind() == MenuSession::Kind::kBar;
 	switch (key) {
-		case B_UP_ARROW:
-		case B_DOWN_ARROW:
-			if (_IsBar())
-				return;
-			_SetHighlight(NextEnabled(fHighlight, key == B_UP_ARROW ? -1 : 1));
-			fSession->CloseFrom(fLevel + 1);
+	case B_UP_ARROW:
+	case B_DOWN_ARROW:
+		if (_IsBar())
 			return;
-		case B_RIGHT_ARROW:
-		case B_LEFT_ARROW: {
-			BMenuItem* item = ItemAt(fHighlight);
-			if (_IsBar()) {
-				int32 next = NextEnabled(fHighlight, key == B_LEFT_ARROW ? -1 : 1);
-				_SetHighlight(next);
-				if (ItemAt(next) != nullptr && ItemAt(next)->Submenu() != nullptr)
-					OpenSubmenuOf(next, true);
-				return;
-			}
-			if (key == B_RIGHT_ARROW && item != nullptr && item->Submenu() != nullptr) {
-				OpenSubmenuOf(fHighlight, true);
-				return;
-			}
-			if (barRoot && fLevel == 1) {
-				BMessage track(MenuSession::kMenuTrack);
-				track.AddInt32("key", key);
-				fSession->LevelMessenger(0).SendMessage(&track);
-				return;
-			}
-			if (key == B_LEFT_ARROW && fLevel > 0)
-				fSession->CloseFrom(fLevel);
+		_SetHighlight(NextEnabled(fHighlight, key == B_UP_ARROW ? -1 : 1));
+		fSession->CloseFrom(fLevel + 1);
+		return;
+	case B_RIGHT_ARROW:
+	case B_LEFT_ARROW: {
+		BMenuItem* item = ItemAt(fHighlight);
+		if (_IsBar()) {
+			int32 next = NextEnabled(fHighlight, key == B_LEFT_ARROW ? -1 : 1);
+			_SetHighlight(next);
+			if (ItemAt(next) != nullptr && ItemAt(next)->Submenu() != nullptr)
+				OpenSubmenuOf(next, true);
 			return;
 		}
-		case B_ENTER:
-		case B_SPACE: {
-			BMenuItem* item = ItemAt(fHighlight);
-			if (item == nullptr)
-				return;
-			if (item->Submenu() != nullptr)
-				OpenSubmenuOf(fHighlight, true);
-			else
-				ChooseItem(fHighlight);
+		if (key == B_RIGHT_ARROW && item != nullptr && item->Submenu() != nullptr) {
+			OpenSubmenuOf(fHighlight, true);
 			return;
 		}
-		case B_ESCAPE:
-			fSession->Finish(nullptr);
+		if (barRoot && fLevel == 1) {
+			BMessage track(MenuSession::kMenuTrack);
+			track.AddInt32("key", key);
+			fSession->LevelMessenger(0).SendMessage(&track);
 			return;
-		default:
+		}
+		if (key == B_LEFT_ARROW && fLevel > 0)
+			fSession->CloseFrom(fLevel);
+		return;
+	}
+	case B_ENTER:
+	case B_SPACE: {
+		BMenuItem* item = ItemAt(fHighlight);
+		if (item == nullptr)
 			return;
+		if (item->Submenu() != nullptr)
+			OpenSubmenuOf(fHighlight, true);
+		else
+			ChooseItem(fHighlight);
+		return;
+	}
+	case B_ESCAPE:
+		fSession->Finish(nullptr);
+		return;
+	default:
+		return;
 	}
 }
 
-void BMenu::MouseDown(BPoint) {}
-void BMenu::MouseUp(BPoint) {}
-void BMenu::MouseMoved(BPoint, uint32, const BMessage*) {}
+void BMenu::MouseDown(BPoint)
+{}
+void BMenu::MouseUp(BPoint)
+{}
+void BMenu::MouseMoved(BPoint, uint32, const BMessage*)
+{}
 
 void BMenu::KeyDown(const char* bytes, int32 numBytes)
 {

@@ -94,8 +94,8 @@ public:
 	bool _IsBar() const { return fLayout == B_ITEMS_IN_ROW; }
 
 protected:
-	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags,
-		menu_layout layout, bool resizeToFit);
+	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
+		bool resizeToFit);
 	void OpenSubmenuOf(int32 index, bool selectFirst);
 
 	std::vector<BMenuItem*> fItems;

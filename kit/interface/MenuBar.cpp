@@ -17,8 +17,8 @@ float BMenuBar::DefaultHeight()
 	return std::ceil(fh.ascent + fh.descent) + 7;
 }
 
-BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layout layout,
-	bool resizeToFit)
+BMenuBar::BMenuBar(
+	BRect frame, const char* name, uint32 resizingMode, menu_layout layout, bool resizeToFit)
 	: BMenu(frame, name, resizingMode, B_WILL_DRAW | B_FRAME_EVENTS, layout, resizeToFit)
 {
 	// The height is known at once, so a window can lay out below the bar
@@ -61,8 +61,10 @@ void BMenuBar::MouseDown(BPoint where)
 		_OpenItem(index, false);
 }
 
-void BMenuBar::MouseUp(BPoint) {}
-void BMenuBar::MouseMoved(BPoint, uint32, const BMessage*) {}
+void BMenuBar::MouseUp(BPoint)
+{}
+void BMenuBar::MouseMoved(BPoint, uint32, const BMessage*)
+{}
 
 void BMenuBar::_OpenItem(int32 index, bool selectFirst)
 {
@@ -81,8 +83,8 @@ void BMenuBar::_OpenItem(int32 index, bool selectFirst)
 	BPoint pointer;
 	uint32 buttons;
 	GetMouse(&pointer, &buttons);
-	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kBar, BMessenger(this, window),
-		ConvertToScreen(pointer));
+	auto session = std::make_shared<MenuSession>(
+		MenuSession::Kind::kBar, BMessenger(this, window), ConvertToScreen(pointer));
 	session->SetBar(this, ConvertToScreen(Bounds()), BMessenger(this, window));
 	BWindow::Private::AddMenuSession(window, session);
 	_SetSession(session, 0);
@@ -93,33 +95,33 @@ void BMenuBar::_OpenItem(int32 index, bool selectFirst)
 void BMenuBar::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case MenuSession::kMenuTrack: {
-			if (message->HasData("key", B_INT32_TYPE)) {
-				_TrackKey(uint8(message->GetInt32("key", 0)));
-				return;
-			}
-			if (message->GetBool("outside", false))
-				return;
-			BPoint screen;
-			message->FindPoint("screen", &screen);
-			_TrackMouse(uint32(message->GetInt32("what", B_MOUSE_MOVED)), ConvertFromScreen(screen),
-				message->GetInt32("buttons", 0) != 0);
+	case MenuSession::kMenuTrack: {
+		if (message->HasData("key", B_INT32_TYPE)) {
+			_TrackKey(uint8(message->GetInt32("key", 0)));
 			return;
 		}
-		case MenuSession::kMenuDone: {
-			auto* item = static_cast<BMenuItem*>(message->GetPointer("item"));
-			_SetSession(nullptr, -1);
-			_SetHighlight(-1);
-			if (item != nullptr) {
-				if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
-					item->SetMarked(true);
-				item->Invoke();
-			}
-			if (Window() != nullptr)
-				Window()->MenusEnded();
+		if (message->GetBool("outside", false))
 			return;
+		BPoint screen;
+		message->FindPoint("screen", &screen);
+		_TrackMouse(uint32(message->GetInt32("what", B_MOUSE_MOVED)), ConvertFromScreen(screen),
+			message->GetInt32("buttons", 0) != 0);
+		return;
+	}
+	case MenuSession::kMenuDone: {
+		auto* item = static_cast<BMenuItem*>(message->GetPointer("item"));
+		_SetSession(nullptr, -1);
+		_SetHighlight(-1);
+		if (item != nullptr) {
+			if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
+				item->SetMarked(true);
+			item->Invoke();
 		}
-		default:
-			BMenu::MessageReceived(message);
+		if (Window() != nullptr)
+			Window()->MenusEnded();
+		return;
+	}
+	default:
+		BMenu::MessageReceived(message);
 	}
 }

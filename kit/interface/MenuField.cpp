@@ -15,9 +15,7 @@
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
 	uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fMenu(menu),
-	  fLabel(label ? label : "")
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW), fMenu(menu), fLabel(label ? label : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fDivider = fLabel.empty() ? 0 : std::ceil(StringWidth(fLabel.c_str())) + 6;
@@ -88,8 +86,8 @@ void BMenuField::OpenMenu()
 	BPoint pointer;
 	uint32 buttons;
 	GetMouse(&pointer, &buttons);
-	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kAsync,
-		BMessenger(this, Window()), ConvertToScreen(pointer));
+	auto session = std::make_shared<MenuSession>(
+		MenuSession::Kind::kAsync, BMessenger(this, Window()), ConvertToScreen(pointer));
 	fMenu->_SetOwnerTarget(Window());
 	BWindow::Private::AddMenuSession(Window(), session);
 	fOpen = true;

@@ -10,19 +10,13 @@
 #include <cmath>
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	: BInvoker(message, nullptr),
-	  fLabel(label ? label : ""),
-	  fShortcut(shortcut),
+	: BInvoker(message, nullptr), fLabel(label ? label : ""), fShortcut(shortcut),
 	  fModifiers(modifiers)
-{
-}
+{}
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
-	: BInvoker(message, nullptr),
-	  fLabel(submenu ? submenu->Name() : ""),
-	  fSubmenu(submenu),
-	  fShortcut(0),
-	  fModifiers(0)
+	: BInvoker(message, nullptr), fLabel(submenu ? submenu->Name() : ""), fSubmenu(submenu),
+	  fShortcut(0), fModifiers(0)
 {
 	if (submenu != nullptr)
 		submenu->_SetSuperitem(this);
@@ -190,7 +184,8 @@ void BMenuItem::Draw()
 	}
 	if (fMarked) {
 		float cy = std::floor(fFrame.top + fFrame.Height() / 2);
-		be_control_look->DrawMenuMark(menu, BRect(fFrame.left + 5, cy - 4, fFrame.left + 13, cy + 3),
+		be_control_look->DrawMenuMark(menu,
+			BRect(fFrame.left + 5, cy - 4, fFrame.left + 13, cy + 3),
 			flags & BControlLook::B_DISABLED);
 	}
 	text.left += 20;
@@ -203,12 +198,12 @@ void BMenuItem::Draw()
 	}
 	std::string shortcut = _ShortcutText();
 	if (!shortcut.empty())
-		be_control_look->DrawLabel(menu, shortcut.c_str(), BRect(text.left, fFrame.top, right,
-			fFrame.bottom), flags & BControlLook::B_DISABLED, B_ALIGN_RIGHT);
+		be_control_look->DrawLabel(menu, shortcut.c_str(),
+			BRect(text.left, fFrame.top, right, fFrame.bottom), flags & BControlLook::B_DISABLED,
+			B_ALIGN_RIGHT);
 }
 
-BSeparatorItem::BSeparatorItem()
-	: BMenuItem("", nullptr)
+BSeparatorItem::BSeparatorItem() : BMenuItem("", nullptr)
 {
 	BMenuItem::SetEnabled(false);
 }

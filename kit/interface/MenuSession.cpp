@@ -55,7 +55,8 @@ void MenuSession::Open(int32 level, BMenu* menu, BPoint screenWhere, bool select
 		if (!finished) {
 			if (fLevels.size() < size_t(level) + 1)
 				fLevels.resize(size_t(level) + 1);
-			fLevels[size_t(level)] = Level{menu, BMessenger(window), window->Frame(), window->Token()};
+			fLevels[size_t(level)] =
+				Level{menu, BMessenger(window), window->Frame(), window->Token()};
 			fWindows.push_back(window->Token());
 		}
 	}

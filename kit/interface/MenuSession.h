@@ -33,9 +33,9 @@ class MenuSession : public std::enable_shared_from_this<MenuSession> {
 public:
 	enum class Kind { kBar, kPopUp, kAsync };
 	enum : uint32 {
-		kMenuDone = 0x5F4D534C,    // '_MSL' to the owner: "item" pointer
-		kMenuTrack = 0x5F4D5452,   // '_MTR' to a level: "what", "screen", "buttons", "key"
-		kMenuClose = 0x5F4D434C,   // '_MCL' to a level window
+		kMenuDone = 0x5F4D534C, // '_MSL' to the owner: "item" pointer
+		kMenuTrack = 0x5F4D5452, // '_MTR' to a level: "what", "screen", "buttons", "key"
+		kMenuClose = 0x5F4D434C, // '_MCL' to a level window
 	};
 
 	MenuSession(Kind kind, BMessenger owner, BPoint pointer);
@@ -81,7 +81,7 @@ private:
 		BMenu* menu = nullptr;
 		BMessenger messenger;
 		BRect frame;
-		int32 windowToken = -1;   // -1 for a bar level
+		int32 windowToken = -1; // -1 for a bar level
 	};
 	void DeliverLocked(std::unique_lock<std::mutex>& lock);
 

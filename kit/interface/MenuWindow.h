@@ -13,8 +13,8 @@ class MenuSession;
 
 class MenuWindow : public BWindow {
 public:
-	MenuWindow(const std::shared_ptr<MenuSession>& session, int32 level, BMenu* menu,
-		BPoint screenWhere);
+	MenuWindow(
+		const std::shared_ptr<MenuSession>& session, int32 level, BMenu* menu, BPoint screenWhere);
 	~MenuWindow() override;
 
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
@@ -26,7 +26,6 @@ public:
 	void _ReleaseMenu();
 
 private:
-
 	std::shared_ptr<MenuSession> fSession;
 	int32 fLevel;
 	BMenu* fMenu;

@@ -11,32 +11,26 @@ namespace {
 constexpr float kLatchWidth = 14;
 constexpr float kLevelIndent = 12;
 
-}	// namespace
+} // namespace
 
-BOutlineListView::BOutlineListView(BRect frame, const char* name, list_view_type type,
-	uint32 resizingMode, uint32 flags)
-	:
-	BListView(frame, name, type, resizingMode, flags),
-	fModel(std::make_unique<OutlineModel>())
-{
-}
+BOutlineListView::BOutlineListView(
+	BRect frame, const char* name, list_view_type type, uint32 resizingMode, uint32 flags)
+	: BListView(frame, name, type, resizingMode, flags), fModel(std::make_unique<OutlineModel>())
+{}
 
 BOutlineListView::~BOutlineListView() = default;
 
-void
-BOutlineListView::Sync()
+void BOutlineListView::Sync()
 {
 	_SetItems(fModel->Visible());
 }
 
-bool
-BOutlineListView::AddItem(BListItem* item)
+bool BOutlineListView::AddItem(BListItem* item)
 {
 	return AddItem(item, FullListCountItems());
 }
 
-bool
-BOutlineListView::AddItem(BListItem* item, int32 fullListIndex)
+bool BOutlineListView::AddItem(BListItem* item, int32 fullListIndex)
 {
 	if (fullListIndex < 0 || fullListIndex > FullListCountItems())
 		return false;
@@ -49,8 +43,7 @@ BOutlineListView::AddItem(BListItem* item, int32 fullListIndex)
 			return false;
 		_UpdateItem(item);
 		// Its latch appears; if shown, it is the last row shown.
-		if (previous != nullptr && previous->HasSubitems() != hadLatch
-			&& LastItem() == previous)
+		if (previous != nullptr && previous->HasSubitems() != hadLatch && LastItem() == previous)
 			InvalidateItem(CountItems() - 1);
 		if (visible)
 			_AppendItem(item);
@@ -63,15 +56,13 @@ BOutlineListView::AddItem(BListItem* item, int32 fullListIndex)
 	return true;
 }
 
-void
-BOutlineListView::_UpdateAllItems()
+void BOutlineListView::_UpdateAllItems()
 {
 	for (int32 i = 0; i < FullListCountItems(); i++)
 		_UpdateItem(FullListItemAt(i));
 }
 
-bool
-BOutlineListView::AddUnder(BListItem* item, BListItem* superitem)
+bool BOutlineListView::AddUnder(BListItem* item, BListItem* superitem)
 {
 	if (!fModel->AddUnder(item, superitem))
 		return false;
@@ -80,14 +71,12 @@ BOutlineListView::AddUnder(BListItem* item, BListItem* superitem)
 	return true;
 }
 
-bool
-BOutlineListView::RemoveItem(BListItem* item)
+bool BOutlineListView::RemoveItem(BListItem* item)
 {
 	return RemoveItem(FullListIndexOf(item)) != nullptr;
 }
 
-BListItem*
-BOutlineListView::RemoveItem(int32 fullListIndex)
+BListItem* BOutlineListView::RemoveItem(int32 fullListIndex)
 {
 	BListItem* item = fModel->Remove(fullListIndex);
 	if (item == nullptr)
@@ -97,8 +86,7 @@ BOutlineListView::RemoveItem(int32 fullListIndex)
 	return item;
 }
 
-bool
-BOutlineListView::RemoveItems(int32 fullListIndex, int32 count)
+bool BOutlineListView::RemoveItems(int32 fullListIndex, int32 count)
 {
 	if (fullListIndex < 0 || count < 0 || fullListIndex + count > FullListCountItems())
 		return false;
@@ -110,8 +98,7 @@ BOutlineListView::RemoveItems(int32 fullListIndex, int32 count)
 	return true;
 }
 
-void
-BOutlineListView::MakeEmpty()
+void BOutlineListView::MakeEmpty()
 {
 	for (int32 k = 0; k < fModel->CountFull(); k++)
 		fModel->FullAt(k)->Deselect();
@@ -119,83 +106,70 @@ BOutlineListView::MakeEmpty()
 	BListView::MakeEmpty();
 }
 
-int32
-BOutlineListView::FullListCountItems() const
+int32 BOutlineListView::FullListCountItems() const
 {
 	return fModel->CountFull();
 }
 
-BListItem*
-BOutlineListView::FullListItemAt(int32 fullListIndex) const
+BListItem* BOutlineListView::FullListItemAt(int32 fullListIndex) const
 {
 	return fModel->FullAt(fullListIndex);
 }
 
-int32
-BOutlineListView::FullListIndexOf(const BListItem* item) const
+int32 BOutlineListView::FullListIndexOf(const BListItem* item) const
 {
 	return fModel->FullIndexOf(item);
 }
 
-int32
-BOutlineListView::FullListIndexOf(BPoint point) const
+int32 BOutlineListView::FullListIndexOf(BPoint point) const
 {
 	return FullListIndexOf(ItemAt(IndexOf(point)));
 }
 
-int32
-BOutlineListView::FullListCurrentSelection(int32 n) const
+int32 BOutlineListView::FullListCurrentSelection(int32 n) const
 {
 	return FullListIndexOf(ItemAt(CurrentSelection(n)));
 }
 
-BListItem*
-BOutlineListView::Superitem(const BListItem* item) const
+BListItem* BOutlineListView::Superitem(const BListItem* item) const
 {
 	return fModel->Superitem(item);
 }
 
-int32
-BOutlineListView::CountItemsUnder(BListItem* item, bool oneLevelOnly) const
+int32 BOutlineListView::CountItemsUnder(BListItem* item, bool oneLevelOnly) const
 {
 	return fModel->CountSubitems(item, oneLevelOnly);
 }
 
-BListItem*
-BOutlineListView::ItemUnderAt(BListItem* item, bool oneLevelOnly, int32 index) const
+BListItem* BOutlineListView::ItemUnderAt(BListItem* item, bool oneLevelOnly, int32 index) const
 {
 	return fModel->SubitemAt(item, index, oneLevelOnly);
 }
 
-void
-BOutlineListView::Expand(BListItem* item)
+void BOutlineListView::Expand(BListItem* item)
 {
 	if (fModel->Expand(item))
 		Sync();
 }
 
-void
-BOutlineListView::Collapse(BListItem* item)
+void BOutlineListView::Collapse(BListItem* item)
 {
 	if (fModel->Collapse(item))
 		Sync();
 }
 
-bool
-BOutlineListView::IsExpanded(int32 fullListIndex) const
+bool BOutlineListView::IsExpanded(int32 fullListIndex) const
 {
 	BListItem* item = FullListItemAt(fullListIndex);
 	return item != nullptr && item->IsExpanded();
 }
 
-float
-BOutlineListView::_ItemIndent(const BListItem* item) const
+float BOutlineListView::_ItemIndent(const BListItem* item) const
 {
 	return kLatchWidth + kLevelIndent * float(item->OutlineLevel());
 }
 
-BRect
-BOutlineListView::LatchRect(int32 index) const
+BRect BOutlineListView::LatchRect(int32 index) const
 {
 	BListItem* item = ItemAt(index);
 	if (item == nullptr || !item->HasSubitems())
@@ -207,8 +181,7 @@ BOutlineListView::LatchRect(int32 index) const
 	return BRect(left, top, left + size - 1, top + size - 1);
 }
 
-void
-BOutlineListView::_DrawRowExtras(int32 index, BRect)
+void BOutlineListView::_DrawRowExtras(int32 index, BRect)
 {
 	BRect latch = LatchRect(index);
 	if (!latch.IsValid())
@@ -227,8 +200,7 @@ BOutlineListView::_DrawRowExtras(int32 index, BRect)
 	}
 }
 
-bool
-BOutlineListView::_PressedRow(int32 index, BPoint where)
+bool BOutlineListView::_PressedRow(int32 index, BPoint where)
 {
 	BRect latch = LatchRect(index);
 	if (!latch.IsValid())
@@ -244,26 +216,25 @@ BOutlineListView::_PressedRow(int32 index, BPoint where)
 	return true;
 }
 
-bool
-BOutlineListView::_NavigationKey(uint32 key, uint32)
+bool BOutlineListView::_NavigationKey(uint32 key, uint32)
 {
 	BListItem* item = ItemAt(CurrentSelection());
 	if (item == nullptr)
 		return false;
 	switch (key) {
-		case B_RIGHT_ARROW:
-			if (item->HasSubitems() && !item->IsExpanded())
-				Expand(item);
-			return true;
-		case B_LEFT_ARROW:
-			if (item->HasSubitems() && item->IsExpanded()) {
-				Collapse(item);
-			} else if (BListItem* super = Superitem(item)) {
-				Select(IndexOf(super));
-				ScrollToSelection();
-			}
-			return true;
-		default:
-			return false;
+	case B_RIGHT_ARROW:
+		if (item->HasSubitems() && !item->IsExpanded())
+			Expand(item);
+		return true;
+	case B_LEFT_ARROW:
+		if (item->HasSubitems() && item->IsExpanded()) {
+			Collapse(item);
+		} else if (BListItem* super = Superitem(item)) {
+			Select(IndexOf(super));
+			ScrollToSelection();
+		}
+		return true;
+	default:
+		return false;
 	}
 }

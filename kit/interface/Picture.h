@@ -24,9 +24,20 @@ public:
 	// One recorded operation. Kit-internal.
 	struct Op {
 		enum Kind {
-			kHighColor, kLowColor, kDrawingMode, kPenSize, kFillRect, kStrokeRect,
-			kStrokeLine, kFillRoundRect, kStrokeRoundRect, kFillEllipse,
-			kStrokeEllipse, kDrawString, kDrawBitmap, kFontSize,
+			kHighColor,
+			kLowColor,
+			kDrawingMode,
+			kPenSize,
+			kFillRect,
+			kStrokeRect,
+			kStrokeLine,
+			kFillRoundRect,
+			kStrokeRoundRect,
+			kFillEllipse,
+			kStrokeEllipse,
+			kDrawString,
+			kDrawBitmap,
+			kFontSize,
 		} kind;
 		BRect rect;
 		BPoint a, b;

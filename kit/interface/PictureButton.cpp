@@ -8,10 +8,8 @@ BPictureButton::BPictureButton(BRect frame, const char* name, BPicture* off, BPi
 	BMessage* message, uint32 behavior, uint32 resizingMode, uint32 flags)
 	: BControl(frame, name, "", message, resizingMode, flags | B_WILL_DRAW),
 	  fOff(off ? std::make_unique<BPicture>(*off) : nullptr),
-	  fOn(on ? std::make_unique<BPicture>(*on) : nullptr),
-	  fBehavior(behavior)
-{
-}
+	  fOn(on ? std::make_unique<BPicture>(*on) : nullptr), fBehavior(behavior)
+{}
 
 BPictureButton::~BPictureButton() = default;
 

@@ -48,14 +48,14 @@ void PictureRecorder::FillRect(const BView* view, BRect rect, const pattern& p)
 	Record(view, std::move(op));
 }
 
-void PictureRecorder::StrokeRoundRect(const BView* view, BRect rect, float xRadius,
-	float yRadius, const pattern&)
+void PictureRecorder::StrokeRoundRect(
+	const BView* view, BRect rect, float xRadius, float yRadius, const pattern&)
 {
 	Record(view, RoundRectOp(BPicture::Op::kStrokeRoundRect, rect, xRadius, yRadius));
 }
 
-void PictureRecorder::FillRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-	const pattern&)
+void PictureRecorder::FillRoundRect(
+	const BView* view, BRect rect, float xRadius, float yRadius, const pattern&)
 {
 	Record(view, RoundRectOp(BPicture::Op::kFillRoundRect, rect, xRadius, yRadius));
 }
@@ -70,8 +70,8 @@ void PictureRecorder::FillEllipse(const BView* view, BRect rect, const pattern&)
 	Record(view, RectOp(BPicture::Op::kFillEllipse, rect));
 }
 
-float PictureRecorder::DrawString(const BView* view, const char* string, int32 length,
-	BPoint baseline)
+float PictureRecorder::DrawString(
+	const BView* view, const char* string, int32 length, BPoint baseline)
 {
 	BPicture::Op op = MakeOp(BPicture::Op::kDrawString);
 	op.text.assign(string, size_t(length));
@@ -80,8 +80,7 @@ float PictureRecorder::DrawString(const BView* view, const char* string, int32 l
 	return StateOf(view).font.StringWidth(string, length);
 }
 
-void PictureRecorder::DrawBitmap(const BView* view, const BBitmap* bitmap, BRect,
-	BRect destination)
+void PictureRecorder::DrawBitmap(const BView* view, const BBitmap* bitmap, BRect, BRect destination)
 {
 	BPicture::Op op = RectOp(BPicture::Op::kDrawBitmap, destination);
 	op.bitmap = std::make_shared<BBitmap>(*bitmap);

@@ -15,20 +15,19 @@ public:
 	void StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& p) override;
 	void StrokeRect(const BView* view, BRect rect, const pattern& p) override;
 	void FillRect(const BView* view, BRect rect, const pattern& p) override;
-	void StrokeRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-		const pattern& p) override;
-	void FillRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-		const pattern& p) override;
+	void StrokeRoundRect(
+		const BView* view, BRect rect, float xRadius, float yRadius, const pattern& p) override;
+	void FillRoundRect(
+		const BView* view, BRect rect, float xRadius, float yRadius, const pattern& p) override;
 	void StrokeEllipse(const BView* view, BRect rect, const pattern& p) override;
 	void FillEllipse(const BView* view, BRect rect, const pattern& p) override;
 	void StrokeTriangle(const BView*, BPoint, BPoint, BPoint, const pattern&) override {}
 	void FillTriangle(const BView*, BPoint, BPoint, BPoint, const pattern&) override {}
 	void StrokeArc(const BView*, BRect, float, float, const pattern&) override {}
-	float DrawString(const BView* view, const char* string, int32 length,
-		BPoint baseline) override;
+	float DrawString(const BView* view, const char* string, int32 length, BPoint baseline) override;
 	void DrawUnderline(const BView*, BPoint, float) override {}
-	void DrawBitmap(const BView* view, const BBitmap* bitmap, BRect source,
-		BRect destination) override;
+	void DrawBitmap(
+		const BView* view, const BBitmap* bitmap, BRect source, BRect destination) override;
 
 private:
 	// Records the state the next operation needs, then the operation.

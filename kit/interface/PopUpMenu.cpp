@@ -27,13 +27,13 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAny
 BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool, BRect, bool async)
 {
 	if (Window() != nullptr)
-		return nullptr;   // already open
+		return nullptr; // already open
 	// Items without a target go to the window that opened the menu.
 	BLooper* opener = BLooper::LooperForThread(find_thread(nullptr));
 	_SetOwnerTarget(opener);
 	if (async) {
-		auto session = std::make_shared<MenuSession>(MenuSession::Kind::kAsync, BMessenger(),
-			screenWhere);
+		auto session =
+			std::make_shared<MenuSession>(MenuSession::Kind::kAsync, BMessenger(), screenWhere);
 		session->SetDeliversMessage(deliversMessage);
 		// The opening window usually owns this menu: its quitting closes it.
 		if (auto* window = dynamic_cast<BWindow*>(opener))
@@ -41,8 +41,8 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool, BRect,
 		session->Open(0, this, screenWhere, false);
 		return nullptr;
 	}
-	auto session = std::make_shared<MenuSession>(MenuSession::Kind::kPopUp, BMessenger(),
-		screenWhere);
+	auto session =
+		std::make_shared<MenuSession>(MenuSession::Kind::kPopUp, BMessenger(), screenWhere);
 	session->Open(0, this, screenWhere, false);
 	// The caller may hold its window's lock: the menu never needs it.
 	BMenuItem* item = session->Wait();

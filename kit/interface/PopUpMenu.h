@@ -13,10 +13,10 @@ public:
 		menu_layout layout = B_ITEMS_IN_COLUMN);
 	~BPopUpMenu() override;
 
-	BMenuItem* Go(BPoint screenWhere, bool deliversMessage = false,
-		bool openAnyway = false, bool async = false);
-	BMenuItem* Go(BPoint screenWhere, bool deliversMessage, bool openAnyway,
-		BRect clickToOpen, bool async = false);
+	BMenuItem* Go(BPoint screenWhere, bool deliversMessage = false, bool openAnyway = false,
+		bool async = false);
+	BMenuItem* Go(BPoint screenWhere, bool deliversMessage, bool openAnyway, BRect clickToOpen,
+		bool async = false);
 	void SetAsyncAutoDestruct(bool state) { fAutoDestruct = state; }
 	bool AsyncAutoDestruct() const { return fAutoDestruct; }
 

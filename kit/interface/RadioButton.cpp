@@ -21,8 +21,7 @@ BRect CircleFor(const BView* view)
 BRadioButton::BRadioButton(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	: BControl(frame, name, label, message, resizingMode, flags | B_WILL_DRAW)
-{
-}
+{}
 
 void BRadioButton::Draw(BRect)
 {
@@ -31,14 +30,16 @@ void BRadioButton::Draw(BRect)
 		flags |= BControlLook::B_ACTIVATED;
 	bool focused = IsFocus() && Window() != nullptr && Window()->IsActive();
 	BRect circle = CircleFor(this);
-	be_control_look->DrawRadioButton(this, circle, flags | (focused ? uint32(BControlLook::B_FOCUSED) : 0));
+	be_control_look->DrawRadioButton(
+		this, circle, flags | (focused ? uint32(BControlLook::B_FOCUSED) : 0));
 	BRect label(circle.right + be_control_look->LabelSpacing(), Bounds().top, Bounds().right,
 		Bounds().bottom);
 	be_control_look->DrawLabel(this, Label(), label, flags & BControlLook::B_DISABLED);
 	if (focused) {
 		float width = StringWidth(Label());
-		be_control_look->DrawFocusLine(this, BRect(label.left, label.top, label.left + width,
-			std::min(label.bottom, std::floor(label.top + label.Height() / 2 + 8))));
+		be_control_look->DrawFocusLine(this,
+			BRect(label.left, label.top, label.left + width,
+				std::min(label.bottom, std::floor(label.top + label.Height() / 2 + 8))));
 	}
 }
 
@@ -90,5 +91,6 @@ void BRadioButton::GetPreferredSize(float* width, float* height)
 	if (width != nullptr)
 		*width = std::ceil(StringWidth(Label())) + be_control_look->CheckBoxSize() + 8;
 	if (height != nullptr)
-		*height = std::max(be_control_look->CheckBoxSize() + 2, std::ceil(fh.ascent + fh.descent) + 2);
+		*height =
+			std::max(be_control_look->CheckBoxSize() + 2, std::ceil(fh.ascent + fh.descent) + 2);
 }

@@ -66,7 +66,8 @@ const color_map* system_colors()
 
 BScreen::BScreen() = default;
 
-BScreen::BScreen(BWindow*) {}
+BScreen::BScreen(BWindow*)
+{}
 
 BRect BScreen::Frame() const
 {

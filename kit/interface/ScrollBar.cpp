@@ -13,10 +13,12 @@ namespace {
 constexpr float kMinThumb = 12;
 }
 
-BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
-	orientation direction)
-	: BView(frame, name, direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
-		: (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM), B_WILL_DRAW | B_FRAME_EVENTS),
+BScrollBar::BScrollBar(
+	BRect frame, const char* name, BView* target, float min, float max, orientation direction)
+	: BView(frame, name,
+		direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
+								: (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
+		B_WILL_DRAW | B_FRAME_EVENTS),
 	  fTarget(nullptr), fMin(min), fMax(std::max(min, max)), fOrientation(direction)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -63,7 +65,8 @@ BRect BScrollBar::ThumbFrame() const
 	float thumb = std::max(kMinThumb, std::floor(length * proportion));
 	float position = std::floor((fValue - fMin) / range * (length - thumb));
 	if (fOrientation == B_VERTICAL)
-		return BRect(track.left, track.top + position, track.right, track.top + position + thumb - 1);
+		return BRect(
+			track.left, track.top + position, track.right, track.top + position + thumb - 1);
 	return BRect(track.left + position, track.top, track.left + position + thumb - 1, track.bottom);
 }
 
@@ -86,7 +89,8 @@ void BScrollBar::Draw(BRect)
 		fOrientation == B_VERTICAL ? BControlLook::B_UP_ARROW_DIR : BControlLook::B_LEFT_ARROW_DIR,
 		flags | (fPress == kArrowUp ? uint32(BControlLook::B_ACTIVATED) : 0));
 	be_control_look->DrawScrollBarButton(this, second,
-		fOrientation == B_VERTICAL ? BControlLook::B_DOWN_ARROW_DIR : BControlLook::B_RIGHT_ARROW_DIR,
+		fOrientation == B_VERTICAL ? BControlLook::B_DOWN_ARROW_DIR
+								   : BControlLook::B_RIGHT_ARROW_DIR,
 		flags | (fPress == kArrowDown ? uint32(BControlLook::B_ACTIVATED) : 0));
 	if (enabled) {
 		BRect thumb = ThumbFrame();
@@ -141,7 +145,8 @@ void BScrollBar::MouseMoved(BPoint where, uint32, const BMessage*)
 	BRect thumb = ThumbFrame();
 	float length = fOrientation == B_VERTICAL ? track.Height() + 1 : track.Width() + 1;
 	float thumbLength = fOrientation == B_VERTICAL ? thumb.Height() + 1 : thumb.Width() + 1;
-	float along = (fOrientation == B_VERTICAL ? where.y - track.top : where.x - track.left) - fThumbGrab;
+	float along =
+		(fOrientation == B_VERTICAL ? where.y - track.top : where.x - track.left) - fThumbGrab;
 	float span = length - thumbLength;
 	if (span <= 0)
 		return;
@@ -211,8 +216,10 @@ void BScrollBar::SetRange(float min, float max)
 
 void BScrollBar::GetRange(float* min, float* max) const
 {
-	if (min) *min = fMin;
-	if (max) *max = fMax;
+	if (min)
+		*min = fMin;
+	if (max)
+		*max = fMax;
 }
 
 void BScrollBar::SetSteps(float smallStep, float bigStep)
@@ -223,6 +230,8 @@ void BScrollBar::SetSteps(float smallStep, float bigStep)
 
 void BScrollBar::GetSteps(float* smallStep, float* bigStep) const
 {
-	if (smallStep) *smallStep = fSmallStep;
-	if (bigStep) *bigStep = fBigStep;
+	if (smallStep)
+		*smallStep = fSmallStep;
+	if (bigStep)
+		*bigStep = fBigStep;
 }

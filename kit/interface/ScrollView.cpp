@@ -24,9 +24,12 @@ BRect FrameAround(BView* target, bool horizontal, bool vertical, border_style bo
 float BScrollView::BorderSize(border_style border)
 {
 	switch (border) {
-		case B_FANCY_BORDER: return 2;
-		case B_PLAIN_BORDER: return 1;
-		default: return 0;
+	case B_FANCY_BORDER:
+		return 2;
+	case B_PLAIN_BORDER:
+		return 1;
+	default:
+		return 0;
 	}
 }
 

@@ -36,9 +36,7 @@ bool SameKey(uint32 a, uint32 b)
 } // namespace
 
 ShortcutKey::ShortcutKey(uint32 key, uint32 modifiers)
-	:
-	fLower(char(std::tolower(int(key)))),
-	fModifiers(modifiers & kShortcutMask)
+	: fLower(char(std::tolower(int(key)))), fModifiers(modifiers & kShortcutMask)
 {
 	// A character that needs Shift on the keyboard's layout ('+' on US and
 	// JIS keyboards) arrives with Shift held: its shortcut also matches
@@ -91,7 +89,8 @@ bool ShortcutTable::Has(uint32 key, uint32 modifiers) const
 const ShortcutTable::Shortcut* ShortcutTable::Find(const ShortcutKey& press) const
 {
 	for (const Shortcut& shortcut : fShortcuts) {
-		if (char(std::tolower(int(shortcut.key))) == press.Lower() && press.Matches(shortcut.modifiers))
+		if (char(std::tolower(int(shortcut.key))) == press.Lower()
+			&& press.Matches(shortcut.modifiers))
 			return &shortcut;
 	}
 	return nullptr;

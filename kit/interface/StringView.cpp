@@ -4,10 +4,9 @@
 
 #include <cmath>
 
-BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fText(text ? text : "")
+BStringView::BStringView(
+	BRect frame, const char* name, const char* text, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW), fText(text ? text : "")
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }

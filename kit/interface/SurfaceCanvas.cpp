@@ -87,12 +87,22 @@ rgb_color PatternColor(const BView::State& s, const pattern& p)
 void SetOperator(cairo_t* cr, drawing_mode mode)
 {
 	switch (mode) {
-		case B_OP_MIN: cairo_set_operator(cr, CAIRO_OPERATOR_DARKEN); break;
-		case B_OP_MAX: cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN); break;
-		case B_OP_ADD: cairo_set_operator(cr, CAIRO_OPERATOR_ADD); break;
-		case B_OP_SUBTRACT:
-		case B_OP_INVERT: cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE); break;
-		default: cairo_set_operator(cr, CAIRO_OPERATOR_OVER); break;
+	case B_OP_MIN:
+		cairo_set_operator(cr, CAIRO_OPERATOR_DARKEN);
+		break;
+	case B_OP_MAX:
+		cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
+		break;
+	case B_OP_ADD:
+		cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+		break;
+	case B_OP_SUBTRACT:
+	case B_OP_INVERT:
+		cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+		break;
+	default:
+		cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+		break;
 	}
 }
 
@@ -103,11 +113,21 @@ void ApplySource(cairo_t* cr, const BView::State& s, const pattern& p)
 	rgb_color c = PatternColor(s, p);
 	SetOperator(cr, s.mode);
 	switch (s.mode) {
-		case B_OP_ALPHA: SetColor(cr, c, c.alpha / 255.0); break;
-		case B_OP_BLEND: SetColor(cr, c, 0.5); break;
-		case B_OP_ERASE: SetColor(cr, s.low, 1.0); break;
-		case B_OP_INVERT: cairo_set_source_rgb(cr, 1, 1, 1); break;
-		default: SetColor(cr, c, 1.0); break;
+	case B_OP_ALPHA:
+		SetColor(cr, c, c.alpha / 255.0);
+		break;
+	case B_OP_BLEND:
+		SetColor(cr, c, 0.5);
+		break;
+	case B_OP_ERASE:
+		SetColor(cr, s.low, 1.0);
+		break;
+	case B_OP_INVERT:
+		cairo_set_source_rgb(cr, 1, 1, 1);
+		break;
+	default:
+		SetColor(cr, c, 1.0);
+		break;
 	}
 }
 
@@ -115,14 +135,26 @@ void ApplyLine(cairo_t* cr, const BView::State& s)
 {
 	cairo_set_line_width(cr, s.penSize);
 	switch (s.cap) {
-		case B_ROUND_CAP: cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND); break;
-		case B_BUTT_CAP: cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT); break;
-		default: cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE); break;
+	case B_ROUND_CAP:
+		cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+		break;
+	case B_BUTT_CAP:
+		cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+		break;
+	default:
+		cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+		break;
 	}
 	switch (s.join) {
-		case B_ROUND_JOIN: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
-		case B_BEVEL_JOIN: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
-		default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
+	case B_ROUND_JOIN:
+		cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+		break;
+	case B_BEVEL_JOIN:
+		cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+		break;
+	default:
+		cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+		break;
 	}
 }
 
@@ -196,7 +228,6 @@ cairo_surface_t* ToSurface(const BBitmap* bitmap, bool keepAlpha)
 	return surface;
 }
 
-
 class SurfaceCanvas final : public ViewCanvas {
 public:
 	void StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& p) override
@@ -237,8 +268,8 @@ public:
 		});
 	}
 
-	void StrokeRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-		const pattern& p) override
+	void StrokeRoundRect(
+		const BView* view, BRect rect, float xRadius, float yRadius, const pattern& p) override
 	{
 		Paint(view, p, [&](cairo_t* cr, const BView::State& s) {
 			float pen = s.penSize;
@@ -249,12 +280,12 @@ public:
 		});
 	}
 
-	void FillRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-		const pattern& p) override
+	void FillRoundRect(
+		const BView* view, BRect rect, float xRadius, float yRadius, const pattern& p) override
 	{
 		Paint(view, p, [&](cairo_t* cr, const BView::State&) {
-			RoundRectPath(cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1, xRadius,
-				yRadius);
+			RoundRectPath(
+				cr, rect.left, rect.top, rect.Width() + 1, rect.Height() + 1, xRadius, yRadius);
 			cairo_fill(cr);
 		});
 	}
@@ -299,8 +330,8 @@ public:
 		});
 	}
 
-	void StrokeArc(const BView* view, BRect rect, float startAngle, float arcAngle,
-		const pattern& p) override
+	void StrokeArc(
+		const BView* view, BRect rect, float startAngle, float arcAngle, const pattern& p) override
 	{
 		Paint(view, p, [&](cairo_t* cr, const BView::State& s) {
 			// The path is built in a scaled space and stroked outside it,
@@ -308,8 +339,8 @@ public:
 			cairo_save(cr);
 			double w = rect.Width() + 1 - s.penSize;
 			double h = rect.Height() + 1 - s.penSize;
-			cairo_translate(cr, rect.left + (rect.Width() + 1) / 2,
-				rect.top + (rect.Height() + 1) / 2);
+			cairo_translate(
+				cr, rect.left + (rect.Width() + 1) / 2, rect.top + (rect.Height() + 1) / 2);
 			cairo_scale(cr, w / 2, h / 2);
 			// Angles in degrees, counter-clockwise from 3 o'clock.
 			double from = -startAngle * M_PI / 180;
@@ -321,8 +352,7 @@ public:
 		});
 	}
 
-	float DrawString(const BView* view, const char* string, int32 length,
-		BPoint baseline) override
+	float DrawString(const BView* view, const char* string, int32 length, BPoint baseline) override
 	{
 		const BFont& font = StateOf(view).font;
 		float advance = 0;
@@ -354,8 +384,8 @@ public:
 		});
 	}
 
-	void DrawBitmap(const BView* view, const BBitmap* bitmap, BRect source,
-		BRect destination) override
+	void DrawBitmap(
+		const BView* view, const BBitmap* bitmap, BRect source, BRect destination) override
 	{
 		DrawScope scope(view);
 		if (scope.cr == nullptr)
@@ -375,8 +405,8 @@ public:
 		cairo_scale(cr, sx, sy);
 		BRect bounds = bitmap->Bounds();
 		cairo_set_source_surface(cr, surface, bounds.left - source.left, bounds.top - source.top);
-		cairo_pattern_set_filter(cairo_get_source(cr),
-			sx == 1 && sy == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+		cairo_pattern_set_filter(
+			cairo_get_source(cr), sx == 1 && sy == 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
 		if (mode == B_OP_BLEND)
 			cairo_paint_with_alpha(cr, 0.5);
 		else
@@ -389,8 +419,7 @@ private:
 	// The steps every shape shares: a context for the view (none when it
 	// cannot be seen), saved, with the pattern's colour in the current mode
 	// as source; draw adds the shape.
-	template<typename Draw>
-	static void Paint(const BView* view, const pattern& p, Draw&& draw)
+	template<typename Draw> static void Paint(const BView* view, const pattern& p, Draw&& draw)
 	{
 		DrawScope scope(view);
 		if (scope.cr == nullptr)

@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-BTab::BTab(BView* contents)
-	: fView(contents)
-{
-}
+BTab::BTab(BView* contents) : fView(contents)
+{}
 
 BTab::~BTab()
 {
@@ -65,18 +63,18 @@ void BTab::SetView(BView* contents)
 		Select(container);
 }
 
-BTabView::BTabView(BRect frame, const char* name, button_width width, uint32 resizingMode,
-	uint32 flags)
-	: BView(frame, name, resizingMode, flags | B_WILL_DRAW),
-	  fWidthMode(width)
+BTabView::BTabView(
+	BRect frame, const char* name, button_width width, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags | B_WILL_DRAW), fWidthMode(width)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	font_height fh;
 	be_plain_font->GetHeight(&fh);
 	fTabHeight = std::ceil(fh.ascent + fh.descent) + 8;
 	BRect bounds = Bounds();
-	fContainer = new BView(BRect(bounds.left + 3, bounds.top + fTabHeight + 3, bounds.right - 3,
-		bounds.bottom - 3), "view container", B_FOLLOW_ALL, 0);
+	fContainer = new BView(
+		BRect(bounds.left + 3, bounds.top + fTabHeight + 3, bounds.right - 3, bounds.bottom - 3),
+		"view container", B_FOLLOW_ALL, 0);
 	fContainer->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(fContainer);
 }
@@ -153,20 +151,20 @@ void BTabView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes == 1 && CountTabs() > 0) {
 		switch (uint8(bytes[0])) {
-			case B_LEFT_ARROW:
-				fFocusTab = (fFocusTab + CountTabs() - 1) % CountTabs();
-				Invalidate();
-				return;
-			case B_RIGHT_ARROW:
-				fFocusTab = (fFocusTab + 1) % CountTabs();
-				Invalidate();
-				return;
-			case B_SPACE:
-			case B_ENTER:
-				Select(fFocusTab);
-				return;
-			default:
-				break;
+		case B_LEFT_ARROW:
+			fFocusTab = (fFocusTab + CountTabs() - 1) % CountTabs();
+			Invalidate();
+			return;
+		case B_RIGHT_ARROW:
+			fFocusTab = (fFocusTab + 1) % CountTabs();
+			Invalidate();
+			return;
+		case B_SPACE:
+		case B_ENTER:
+			Select(fFocusTab);
+			return;
+		default:
+			break;
 		}
 	}
 	BView::KeyDown(bytes, numBytes);

@@ -115,8 +115,10 @@ void BTextControl::SetAlignment(alignment label, alignment text)
 
 void BTextControl::GetAlignment(alignment* label, alignment* text) const
 {
-	if (label) *label = fLabelAlign;
-	if (text) *text = fInput->Alignment();
+	if (label)
+		*label = fLabelAlign;
+	if (text)
+		*text = fInput->Alignment();
 }
 
 void BTextControl::SetModificationMessage(BMessage* message)

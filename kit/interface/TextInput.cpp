@@ -109,14 +109,15 @@ void TextInput::Draw(BRect)
 	BRect bounds = Bounds();
 	bool enabled = fOwner == nullptr || fOwner->IsEnabled();
 	bool focused = IsFocus() && Window() != nullptr && Window()->IsActive();
-	uint32 flags = (enabled ? 0 : uint32(BControlLook::B_DISABLED)) | (focused ? uint32(BControlLook::B_FOCUSED) : 0);
+	uint32 flags = (enabled ? 0 : uint32(BControlLook::B_DISABLED))
+		| (focused ? uint32(BControlLook::B_FOCUSED) : 0);
 	be_control_look->DrawTextFieldFrame(this, bounds, flags);
 
 	PushState();
 	font_height fh;
 	GetFontHeight(&fh);
-	float baseline = std::floor(bounds.top + (bounds.Height() + 1 - (fh.ascent + fh.descent)) / 2
-		+ fh.ascent);
+	float baseline =
+		std::floor(bounds.top + (bounds.Height() + 1 - (fh.ascent + fh.descent)) / 2 + fh.ascent);
 	if (fSelStart != fSelEnd && IsFocus()) {
 		SetHighColor(focused ? make_color(180, 200, 240) : make_color(200, 200, 200));
 		BRect selection(XForOffset(fSelStart), baseline - std::ceil(fh.ascent),
@@ -136,7 +137,8 @@ void TextInput::Draw(BRect)
 	if (focused && fSelStart == fSelEnd) {
 		float x = std::floor(XForOffset(fSelEnd) + StringWidth(fPreedit.c_str()));
 		SetHighColor(0, 0, 0);
-		StrokeLine(BPoint(x, baseline - std::ceil(fh.ascent)), BPoint(x, baseline + std::ceil(fh.descent) - 1));
+		StrokeLine(BPoint(x, baseline - std::ceil(fh.ascent)),
+			BPoint(x, baseline + std::ceil(fh.descent) - 1));
 	}
 	PopState();
 }
@@ -190,7 +192,8 @@ void TextInput::MouseDown(BPoint where)
 		return;
 	}
 	uint32 mods = Window() && Window()->CurrentMessage()
-		? uint32(Window()->CurrentMessage()->GetInt32("modifiers", 0)) : 0;
+		? uint32(Window()->CurrentMessage()->GetInt32("modifiers", 0))
+		: 0;
 	if (mods & B_SHIFT_KEY)
 		Select(std::min(fAnchor, offset), std::max(fAnchor, offset));
 	else {
@@ -219,7 +222,8 @@ void TextInput::KeyDown(const char* bytes, int32 numBytes)
 	if (numBytes <= 0)
 		return;
 	uint32 mods = Window() && Window()->CurrentMessage()
-		? uint32(Window()->CurrentMessage()->GetInt32("modifiers", 0)) : 0;
+		? uint32(Window()->CurrentMessage()->GetInt32("modifiers", 0))
+		: 0;
 	bool shift = (mods & B_SHIFT_KEY) != 0;
 	// The end of the selection that moves; the other one is the anchor.
 	int32 moving = fAnchor == fSelStart ? fSelEnd : fSelStart;
@@ -236,50 +240,50 @@ void TextInput::KeyDown(const char* bytes, int32 numBytes)
 	};
 	if (numBytes == 1) {
 		switch (uint8(bytes[0])) {
-			case B_ENTER:
-				if (fOwner != nullptr)
-					fOwner->_Confirm();
+		case B_ENTER:
+			if (fOwner != nullptr)
+				fOwner->_Confirm();
+			return;
+		case B_TAB:
+		case B_ESCAPE:
+			BView::KeyDown(bytes, numBytes);
+			return;
+		case B_BACKSPACE:
+			if (!fEditable)
 				return;
-			case B_TAB:
-			case B_ESCAPE:
+			if (fSelStart == fSelEnd)
+				fSelStart = PrevChar(fText, fSelStart);
+			Delete();
+			return;
+		case B_DELETE:
+			if (!fEditable)
+				return;
+			if (fSelStart == fSelEnd)
+				fSelEnd = NextChar(fText, fSelEnd);
+			Delete();
+			return;
+		case B_LEFT_ARROW:
+			moveTo(!shift && fSelStart != fSelEnd ? fSelStart
+												  : PrevChar(fText, shift ? moving : fSelStart));
+			return;
+		case B_RIGHT_ARROW:
+			moveTo(!shift && fSelStart != fSelEnd ? fSelEnd
+												  : NextChar(fText, shift ? moving : fSelEnd));
+			return;
+		case B_HOME:
+		case B_UP_ARROW:
+			moveTo(0);
+			return;
+		case B_END:
+		case B_DOWN_ARROW:
+			moveTo(TextLength());
+			return;
+		default:
+			if (uint8(bytes[0]) < 0x20) {
 				BView::KeyDown(bytes, numBytes);
 				return;
-			case B_BACKSPACE:
-				if (!fEditable)
-					return;
-				if (fSelStart == fSelEnd)
-					fSelStart = PrevChar(fText, fSelStart);
-				Delete();
-				return;
-			case B_DELETE:
-				if (!fEditable)
-					return;
-				if (fSelStart == fSelEnd)
-					fSelEnd = NextChar(fText, fSelEnd);
-				Delete();
-				return;
-			case B_LEFT_ARROW:
-				moveTo(!shift && fSelStart != fSelEnd ? fSelStart
-					: PrevChar(fText, shift ? moving : fSelStart));
-				return;
-			case B_RIGHT_ARROW:
-				moveTo(!shift && fSelStart != fSelEnd ? fSelEnd
-					: NextChar(fText, shift ? moving : fSelEnd));
-				return;
-			case B_HOME:
-			case B_UP_ARROW:
-				moveTo(0);
-				return;
-			case B_END:
-			case B_DOWN_ARROW:
-				moveTo(TextLength());
-				return;
-			default:
-				if (uint8(bytes[0]) < 0x20) {
-					BView::KeyDown(bytes, numBytes);
-					return;
-				}
-				break;
+			}
+			break;
 		}
 	}
 	if (!fEditable)
@@ -291,31 +295,31 @@ void TextInput::KeyDown(const char* bytes, int32 numBytes)
 void TextInput::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case B_CUT:
-			Copy();
-			if (fEditable)
-				Delete();
-			return;
-		case B_COPY:
-			Copy();
-			return;
-		case B_PASTE:
-			if (fEditable)
-				Paste();
-			return;
-		case B_SELECT_ALL:
-			SelectAll();
-			return;
-		case B_INPUT_METHOD_EVENT: {
-			// "be:string" is the pre-edit; an empty one ends it. Committed
-			// text arrives as key-downs.
-			const char* text = message->GetString("be:string", "");
-			fPreedit = text;
-			Invalidate();
-			return;
-		}
-		default:
-			BView::MessageReceived(message);
+	case B_CUT:
+		Copy();
+		if (fEditable)
+			Delete();
+		return;
+	case B_COPY:
+		Copy();
+		return;
+	case B_PASTE:
+		if (fEditable)
+			Paste();
+		return;
+	case B_SELECT_ALL:
+		SelectAll();
+		return;
+	case B_INPUT_METHOD_EVENT: {
+		// "be:string" is the pre-edit; an empty one ends it. Committed
+		// text arrives as key-downs.
+		const char* text = message->GetString("be:string", "");
+		fPreedit = text;
+		Invalidate();
+		return;
+	}
+	default:
+		BView::MessageReceived(message);
 	}
 }
 
@@ -355,8 +359,8 @@ void TextInput::TellInputMethod()
 	GetFontHeight(&fh);
 	float x = XForOffset(fSelEnd);
 	BRect caret(x, Bounds().top, x + 1, Bounds().bottom);
-	DisplayHost::Current()->SetInputMethodArea(BWindow::Private::Peer(Window()),
-		ConvertToWindow(caret));
+	DisplayHost::Current()->SetInputMethodArea(
+		BWindow::Private::Peer(Window()), ConvertToWindow(caret));
 }
 
 void TextInput::SetText(const char* text)
@@ -419,8 +423,10 @@ void TextInput::SelectAll()
 
 void TextInput::GetSelection(int32* start, int32* finish) const
 {
-	if (start) *start = fSelStart;
-	if (finish) *finish = fSelEnd;
+	if (start)
+		*start = fSelStart;
+	if (finish)
+		*finish = fSelEnd;
 }
 
 void TextInput::SetAlignment(alignment align)
@@ -434,8 +440,8 @@ void TextInput::Copy()
 	if (fSelStart == fSelEnd || be_clipboard == nullptr || !be_clipboard->Lock())
 		return;
 	be_clipboard->Clear();
-	be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, fText.data() + fSelStart,
-		fSelEnd - fSelStart);
+	be_clipboard->Data()->AddData(
+		"text/plain", B_MIME_TYPE, fText.data() + fSelStart, fSelEnd - fSelStart);
 	be_clipboard->Commit();
 	be_clipboard->Unlock();
 }

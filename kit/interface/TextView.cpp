@@ -19,8 +19,7 @@
 
 namespace {
 
-std::vector<TextStorage::Run>
-RunsOf(const text_run_array* runs)
+std::vector<TextStorage::Run> RunsOf(const text_run_array* runs)
 {
 	std::vector<TextStorage::Run> result;
 	if (runs == nullptr || runs->count <= 0)
@@ -33,26 +32,23 @@ RunsOf(const text_run_array* runs)
 	return result;
 }
 
-}	// namespace
+} // namespace
 
-BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-	uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags)
+BTextView::BTextView(
+	BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags)
 {
 	Init(textRect, nullptr, nullptr);
 }
 
 BTextView::BTextView(BRect frame, const char* name, BRect textRect, const BFont* initialFont,
 	const rgb_color* initialColor, uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags)
+	: BView(frame, name, resizingMode, flags)
 {
 	Init(textRect, initialFont, initialColor);
 }
 
-void
-BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
+void BTextView::Init(BRect textRect, const BFont* font, const rgb_color* color)
 {
 	TextStyle style;
 	if (font != nullptr)
@@ -74,19 +70,18 @@ BTextView::~BTextView() = default;
 
 // #pragma mark - text
 
-void
-BTextView::SetText(const char* text, const text_run_array* runs)
+void BTextView::SetText(const char* text, const text_run_array* runs)
 {
 	SetText(text, text != nullptr ? int32(strlen(text)) : 0, runs);
 }
 
-void
-BTextView::SetText(const char* text, int32 length, const text_run_array* runs)
+void BTextView::SetText(const char* text, int32 length, const text_run_array* runs)
 {
 	if (text == nullptr)
 		length = 0;
 	length = std::clamp(length, int32(0), fMaxBytes);
-	std::vector<TextStorage::Run> converted = fStylable ? RunsOf(runs) : std::vector<TextStorage::Run>();
+	std::vector<TextStorage::Run> converted =
+		fStylable ? RunsOf(runs) : std::vector<TextStorage::Run>();
 	fTypingStyle.reset();
 	fPreedit.clear();
 	fLayout->SetPreedit(-1, std::string(), fStorage->NullStyle());
@@ -100,20 +95,17 @@ BTextView::SetText(const char* text, int32 length, const text_run_array* runs)
 	SettleLayout();
 }
 
-void
-BTextView::Insert(const char* text, const text_run_array* runs)
+void BTextView::Insert(const char* text, const text_run_array* runs)
 {
 	Insert(TextLength(), text, text != nullptr ? int32(strlen(text)) : 0, runs);
 }
 
-void
-BTextView::Insert(const char* text, int32 length, const text_run_array* runs)
+void BTextView::Insert(const char* text, int32 length, const text_run_array* runs)
 {
 	Insert(TextLength(), text, length, runs);
 }
 
-void
-BTextView::Insert(int32 offset, const char* text, int32 length, const text_run_array* runs)
+void BTextView::Insert(int32 offset, const char* text, int32 length, const text_run_array* runs)
 {
 	if (text == nullptr || length <= 0)
 		return;
@@ -122,8 +114,7 @@ BTextView::Insert(int32 offset, const char* text, int32 length, const text_run_a
 	InsertText(text, length, offset, runs);
 }
 
-void
-BTextView::InsertText(const char* text, int32 length, int32 offset, const text_run_array* runs)
+void BTextView::InsertText(const char* text, int32 length, int32 offset, const text_run_array* runs)
 {
 	int32 room = fMaxBytes - TextLength();
 	if (length > room) {
@@ -134,9 +125,10 @@ BTextView::InsertText(const char* text, int32 length, int32 offset, const text_r
 	}
 	if (length <= 0)
 		return;
-	std::vector<TextStorage::Run> converted = fStylable ? RunsOf(runs) : std::vector<TextStorage::Run>();
-	TextStorage::Change change = fStorage->Insert(offset, text, length, converted.data(),
-		int32(converted.size()));
+	std::vector<TextStorage::Run> converted =
+		fStylable ? RunsOf(runs) : std::vector<TextStorage::Run>();
+	TextStorage::Change change =
+		fStorage->Insert(offset, text, length, converted.data(), int32(converted.size()));
 	// Positions after the insertion point move with the text behind them.
 	auto shift = [&](int32& position) {
 		if (position > offset)
@@ -148,14 +140,12 @@ BTextView::InsertText(const char* text, int32 length, int32 offset, const text_r
 	ApplyChange(change.first, change.removed, change.inserted);
 }
 
-void
-BTextView::Delete()
+void BTextView::Delete()
 {
 	Delete(fSelStart, fSelEnd);
 }
 
-void
-BTextView::Delete(int32 start, int32 finish)
+void BTextView::Delete(int32 start, int32 finish)
 {
 	start = fStorage->CharacterStart(std::clamp(start, int32(0), TextLength()));
 	finish = fStorage->CharacterStart(std::clamp(finish, int32(0), TextLength()));
@@ -164,8 +154,7 @@ BTextView::Delete(int32 start, int32 finish)
 	DeleteText(start, finish);
 }
 
-void
-BTextView::DeleteText(int32 fromOffset, int32 toOffset)
+void BTextView::DeleteText(int32 fromOffset, int32 toOffset)
 {
 	TextStorage::Change change = fStorage->Remove(fromOffset, toOffset);
 	int32 count = toOffset - fromOffset;
@@ -181,20 +170,17 @@ BTextView::DeleteText(int32 fromOffset, int32 toOffset)
 	ApplyChange(change.first, change.removed, change.inserted);
 }
 
-const char*
-BTextView::Text() const
+const char* BTextView::Text() const
 {
 	return fStorage->Text();
 }
 
-int32
-BTextView::TextLength() const
+int32 BTextView::TextLength() const
 {
 	return fStorage->Length();
 }
 
-void
-BTextView::GetText(int32 offset, int32 length, char* buffer) const
+void BTextView::GetText(int32 offset, int32 length, char* buffer) const
 {
 	if (buffer == nullptr)
 		return;
@@ -204,16 +190,14 @@ BTextView::GetText(int32 offset, int32 length, char* buffer) const
 	buffer[length] = '\0';
 }
 
-char
-BTextView::ByteAt(int32 offset) const
+char BTextView::ByteAt(int32 offset) const
 {
 	return fStorage->ByteAt(offset);
 }
 
 // #pragma mark - styles
 
-void
-BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color* color)
+void BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color* color)
 {
 	if (!fStylable) {
 		SetFontAndColor(0, TextLength(), font, mode, color);
@@ -222,7 +206,8 @@ BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color* colo
 	if (fSelStart == fSelEnd) {
 		// Applies to what is typed next.
 		TextStyle style = fTypingStyle ? *fTypingStyle : fStorage->StyleInEffect(fSelStart);
-		TextStyle source{font != nullptr ? *font : style.font, color != nullptr ? *color : style.color};
+		TextStyle source{
+			font != nullptr ? *font : style.font, color != nullptr ? *color : style.color};
 		TextStorage::ApplyStyle(&style, source, font != nullptr ? mode : 0, color != nullptr);
 		fTypingStyle = std::make_unique<TextStyle>(style);
 		return;
@@ -230,9 +215,8 @@ BTextView::SetFontAndColor(const BFont* font, uint32 mode, const rgb_color* colo
 	SetFontAndColor(fSelStart, fSelEnd, font, mode, color);
 }
 
-void
-BTextView::SetFontAndColor(int32 start, int32 finish, const BFont* font, uint32 mode,
-	const rgb_color* color)
+void BTextView::SetFontAndColor(
+	int32 start, int32 finish, const BFont* font, uint32 mode, const rgb_color* color)
 {
 	if (!fStylable) {
 		start = 0;
@@ -250,13 +234,13 @@ BTextView::SetFontAndColor(int32 start, int32 finish, const BFont* font, uint32 
 		TextStorage::ApplyStyle(&null, style, fontMask, color != nullptr);
 		fStorage->SetNullStyle(null);
 	}
-	TextStorage::Change change = fStorage->SetStyle(start, finish, style, fontMask, color != nullptr);
+	TextStorage::Change change =
+		fStorage->SetStyle(start, finish, style, fontMask, color != nullptr);
 	if (change.removed > 0)
 		ApplyChange(change.first, change.removed, change.inserted);
 }
 
-void
-BTextView::GetFontAndColor(int32 offset, BFont* font, rgb_color* color) const
+void BTextView::GetFontAndColor(int32 offset, BFont* font, rgb_color* color) const
 {
 	const TextStyle& style = fStorage->StyleAt(offset);
 	if (font != nullptr)
@@ -265,8 +249,7 @@ BTextView::GetFontAndColor(int32 offset, BFont* font, rgb_color* color) const
 		*color = style.color;
 }
 
-void
-BTextView::SetRunArray(int32 start, int32 finish, const text_run_array* runs)
+void BTextView::SetRunArray(int32 start, int32 finish, const text_run_array* runs)
 {
 	if (runs == nullptr || !fStylable)
 		return;
@@ -281,8 +264,7 @@ BTextView::SetRunArray(int32 start, int32 finish, const text_run_array* runs)
 	}
 }
 
-text_run_array*
-BTextView::RunArray(int32 start, int32 finish, int32* length) const
+text_run_array* BTextView::RunArray(int32 start, int32 finish, int32* length) const
 {
 	std::vector<StyleSpan> runs = fStorage->RunsIn(start, finish);
 	if (runs.empty())
@@ -298,8 +280,7 @@ BTextView::RunArray(int32 start, int32 finish, int32* length) const
 	return array;
 }
 
-text_run_array*
-BTextView::AllocRunArray(int32 entryCount, int32* outSize)
+text_run_array* BTextView::AllocRunArray(int32 entryCount, int32* outSize)
 {
 	if (entryCount < 1)
 		entryCount = 1;
@@ -316,8 +297,7 @@ BTextView::AllocRunArray(int32 entryCount, int32* outSize)
 	return array;
 }
 
-text_run_array*
-BTextView::CopyRunArray(const text_run_array* orig, int32 countDelta)
+text_run_array* BTextView::CopyRunArray(const text_run_array* orig, int32 countDelta)
 {
 	if (orig == nullptr)
 		return nullptr;
@@ -330,8 +310,7 @@ BTextView::CopyRunArray(const text_run_array* orig, int32 countDelta)
 	return copy;
 }
 
-void
-BTextView::FreeRunArray(text_run_array* array)
+void BTextView::FreeRunArray(text_run_array* array)
 {
 	if (array == nullptr)
 		return;
@@ -342,8 +321,7 @@ BTextView::FreeRunArray(text_run_array* array)
 
 // #pragma mark - settings
 
-void
-BTextView::SetTextRect(BRect rect)
+void BTextView::SetTextRect(BRect rect)
 {
 	if (rect == fTextRect)
 		return;
@@ -354,8 +332,7 @@ BTextView::SetTextRect(BRect rect)
 	SettleLayout();
 }
 
-void
-BTextView::MakeSelectable(bool selectable)
+void BTextView::MakeSelectable(bool selectable)
 {
 	if (selectable == fSelectable)
 		return;
@@ -366,8 +343,7 @@ BTextView::MakeSelectable(bool selectable)
 	InvalidateRange(fSelStart, fSelEnd);
 }
 
-void
-BTextView::MakeEditable(bool editable)
+void BTextView::MakeEditable(bool editable)
 {
 	if (editable == fEditable)
 		return;
@@ -377,8 +353,7 @@ BTextView::MakeEditable(bool editable)
 	SetCaretVisible(CaretShouldShow());
 }
 
-void
-BTextView::SetWordWrap(bool wrap)
+void BTextView::SetWordWrap(bool wrap)
 {
 	if (wrap == fWordWrap)
 		return;
@@ -389,8 +364,7 @@ BTextView::SetWordWrap(bool wrap)
 	SettleLayout();
 }
 
-void
-BTextView::SetAlignment(alignment align)
+void BTextView::SetAlignment(alignment align)
 {
 	if (align == fAlignment)
 		return;
@@ -402,20 +376,18 @@ BTextView::SetAlignment(alignment align)
 
 // #pragma mark - clipboard
 
-void
-BTextView::Copy(BClipboard* clipboard)
+void BTextView::Copy(BClipboard* clipboard)
 {
 	if (clipboard == nullptr || fSelStart == fSelEnd || !clipboard->Lock())
 		return;
 	clipboard->Clear();
-	clipboard->Data()->AddData("text/plain", B_MIME_TYPE, Text() + fSelStart,
-		ssize_t(fSelEnd - fSelStart));
+	clipboard->Data()->AddData(
+		"text/plain", B_MIME_TYPE, Text() + fSelStart, ssize_t(fSelEnd - fSelStart));
 	clipboard->Commit();
 	clipboard->Unlock();
 }
 
-void
-BTextView::Cut(BClipboard* clipboard)
+void BTextView::Cut(BClipboard* clipboard)
 {
 	if (!fEditable || fSelStart == fSelEnd)
 		return;
@@ -424,8 +396,7 @@ BTextView::Cut(BClipboard* clipboard)
 	ScrollToSelection();
 }
 
-bool
-BTextView::AcceptsPaste(BClipboard* clipboard)
+bool BTextView::AcceptsPaste(BClipboard* clipboard)
 {
 	if (!fEditable || clipboard == nullptr || !clipboard->Lock())
 		return false;
@@ -436,8 +407,7 @@ BTextView::AcceptsPaste(BClipboard* clipboard)
 	return accepts;
 }
 
-void
-BTextView::Paste(BClipboard* clipboard)
+void BTextView::Paste(BClipboard* clipboard)
 {
 	if (!fEditable || clipboard == nullptr || !clipboard->Lock())
 		return;
@@ -454,40 +424,38 @@ BTextView::Paste(BClipboard* clipboard)
 	ReplaceSelection(text.data(), int32(text.size()));
 }
 
-void
-BTextView::Clear()
+void BTextView::Clear()
 {
 	if (fEditable)
 		Delete();
 }
 
-void
-BTextView::MessageReceived(BMessage* message)
+void BTextView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case B_CUT:
-			Cut(be_clipboard);
-			break;
-		case B_COPY:
-			Copy(be_clipboard);
-			break;
-		case B_PASTE:
-			Paste(be_clipboard);
-			break;
-		case B_SELECT_ALL:
-			SelectAll();
-			break;
-		case B_INPUT_METHOD_EVENT:
-			HandleInputMethod(message);
-			break;
-		case kLayoutMore:
-			LayOutInBackground();
-			break;
-		case kLayoutIdle:
-			IdleArrived();
-			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+	case B_CUT:
+		Cut(be_clipboard);
+		break;
+	case B_COPY:
+		Copy(be_clipboard);
+		break;
+	case B_PASTE:
+		Paste(be_clipboard);
+		break;
+	case B_SELECT_ALL:
+		SelectAll();
+		break;
+	case B_INPUT_METHOD_EVENT:
+		HandleInputMethod(message);
+		break;
+	case kLayoutMore:
+		LayOutInBackground();
+		break;
+	case kLayoutIdle:
+		IdleArrived();
+		break;
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }

@@ -38,20 +38,19 @@ class TextStorage;
 struct TextStyle;
 
 struct text_run {
-	int32 offset;	// relative to the text it styles
+	int32 offset; // relative to the text it styles
 	BFont font;
 	rgb_color color;
 };
 
 struct text_run_array {
 	int32 count;
-	text_run runs[1];	// count entries (AllocRunArray makes room)
+	text_run runs[1]; // count entries (AllocRunArray makes room)
 };
 
 class BTextView : public BView {
 public:
-	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags);
+	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
 	BTextView(BRect frame, const char* name, BRect textRect, const BFont* initialFont,
 		const rgb_color* initialColor, uint32 resizingMode, uint32 flags);
 	~BTextView() override;
@@ -119,10 +118,10 @@ public:
 
 	// Styles.
 	// The selection (or, when it is empty, what is typed next).
-	void SetFontAndColor(const BFont* font, uint32 mode = B_FONT_ALL,
+	void SetFontAndColor(
+		const BFont* font, uint32 mode = B_FONT_ALL, const rgb_color* color = nullptr);
+	void SetFontAndColor(int32 start, int32 finish, const BFont* font, uint32 mode = B_FONT_ALL,
 		const rgb_color* color = nullptr);
-	void SetFontAndColor(int32 start, int32 finish, const BFont* font,
-		uint32 mode = B_FONT_ALL, const rgb_color* color = nullptr);
 	void GetFontAndColor(int32 offset, BFont* font, rgb_color* color = nullptr) const;
 	void SetRunArray(int32 start, int32 finish, const text_run_array* runs);
 	// The runs of [start, finish), offsets relative to start; free with
@@ -155,14 +154,14 @@ public:
 
 protected:
 	// Every insertion and deletion goes through these.
-	virtual void InsertText(const char* text, int32 length, int32 offset,
-		const text_run_array* runs);
+	virtual void InsertText(
+		const char* text, int32 length, int32 offset, const text_run_array* runs);
 	virtual void DeleteText(int32 fromOffset, int32 toOffset);
 
 private:
 	// Posted to itself while paragraphs near the view still carry
 	// estimated heights; the idle one once the text has stopped changing.
-	enum : uint32 { kLayoutMore = 0x5F54564C, kLayoutIdle = 0x5F54564D };	// '_TVL', '_TVM'
+	enum : uint32 { kLayoutMore = 0x5F54564C, kLayoutIdle = 0x5F54564D }; // '_TVL', '_TVM'
 
 	void Init(BRect textRect, const BFont* font, const rgb_color* color);
 
@@ -212,8 +211,8 @@ private:
 	BRect fTextRect;
 	int32 fSelStart = 0;
 	int32 fSelEnd = 0;
-	int32 fAnchor = 0;				// the fixed end while extending
-	float fGoalX = -1;				// kept across up/down moves
+	int32 fAnchor = 0; // the fixed end while extending
+	float fGoalX = -1; // kept across up/down moves
 	bool fStylable = true;
 	bool fSelectable = true;
 	bool fEditable = true;
@@ -221,10 +220,10 @@ private:
 	bool fAutoindent = false;
 	alignment fAlignment = B_ALIGN_LEFT;
 	int32 fMaxBytes = 0x7fffffff;
-	std::unique_ptr<TextStyle> fTypingStyle;	// SetFontAndColor on an empty selection
+	std::unique_ptr<TextStyle> fTypingStyle; // SetFontAndColor on an empty selection
 	// Mouse tracking.
 	bool fTracking = false;
-	int32 fTrackGranularity = 1;	// clicks: characters, words, lines
+	int32 fTrackGranularity = 1; // clicks: characters, words, lines
 	int32 fTrackStart = 0;
 	int32 fTrackEnd = 0;
 	// Caret blinking.

@@ -15,18 +15,16 @@ namespace {
 // A newline inside the selection shows as a little highlight past the end.
 constexpr float kNewlineWidth = 5;
 
-rgb_color
-Opaque(rgb_color color)
+rgb_color Opaque(rgb_color color)
 {
 	// Style colours may carry alpha 0; text is always drawn opaque.
 	color.alpha = 255;
 	return color;
 }
 
-}	// namespace
+} // namespace
 
-void
-BTextView::Draw(BRect updateRect)
+void BTextView::Draw(BRect updateRect)
 {
 	SettleLayout();
 	int32 count = fLayout->CountParagraphs();
@@ -61,8 +59,7 @@ BTextView::Draw(BRect updateRect)
 	}
 }
 
-void
-BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect updateRect)
+void BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect updateRect)
 {
 	const ParagraphLayout& layout = fLayout->Paragraph(paragraph);
 	const LineBox& line = layout.LineAt(lineIndex);
@@ -77,11 +74,11 @@ BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect updat
 	if (fSelectable && fSelStart != fSelEnd && fSelEnd > start && fSelStart <= end) {
 		selFrom = layout.ToDisplay(std::max(fSelStart - start, int32(0)));
 		selTo = layout.ToDisplay(std::min(fSelEnd - start, end - start));
-		newlineSelected = fSelEnd > end && end < fStorage->Length()
-			&& lineIndex == layout.CountLines() - 1;
+		newlineSelected =
+			fSelEnd > end && end < fStorage->Length() && lineIndex == layout.CountLines() - 1;
 	}
-	rgb_color highlight = tint_color(background,
-		IsFocus() && fActive ? B_DARKEN_2_TINT : B_DARKEN_1_TINT);
+	rgb_color highlight =
+		tint_color(background, IsFocus() && fActive ? B_DARKEN_2_TINT : B_DARKEN_1_TINT);
 	if (selFrom >= 0) {
 		int32 a = std::max(selFrom, line.start);
 		int32 b = std::min(selTo, line.end);
@@ -94,7 +91,8 @@ BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect updat
 	}
 
 	// Runs of one style (and one selection state) along the line.
-	const char* bytes = layout.HasPreedit() ? layout.DisplayText().data() : fStorage->Text() + start;
+	const char* bytes =
+		layout.HasPreedit() ? layout.DisplayText().data() : fStorage->Text() + start;
 	float baseline = lineTop + line.baseline;
 	std::string scratch;
 	int32 at = line.start;

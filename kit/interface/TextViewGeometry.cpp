@@ -22,19 +22,16 @@ constexpr float kNearScreens = 2;
 // The rest waits until the text has not changed for this long.
 constexpr bigtime_t kIdleDelay = 300000;
 
-}	// namespace
+} // namespace
 
-float
-BTextView::WrapWidth() const
+float BTextView::WrapWidth() const
 {
 	// A text rect with no room yet (one set later) does not wrap at all,
 	// rather than wrapping after every character.
 	return fWordWrap && fTextRect.Width() >= 1 ? fTextRect.Width() : 0.0f;
 }
 
-template<typename Fn>
-void
-BTextView::KeepingAnchor(Fn fn) const
+template<typename Fn> void BTextView::KeepingAnchor(Fn fn) const
 {
 	BRect bounds = Bounds();
 	float top = bounds.top - DocumentTop();
@@ -54,8 +51,7 @@ BTextView::KeepingAnchor(Fn fn) const
 	}
 }
 
-void
-BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
+void BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
 {
 	float top = fLayout->ParagraphTop(first);
 	float oldEnd = fLayout->ParagraphTop(first + removed);
@@ -76,14 +72,14 @@ BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
 	float from = DocumentTop() + top;
 	float to = oldEnd == newEnd ? DocumentTop() + newEnd - 1 : bounds.bottom;
 	if (from <= bounds.bottom && to >= bounds.top)
-		Invalidate(BRect(bounds.left, std::max(from, bounds.top), bounds.right, std::min(to, bounds.bottom)));
+		Invalidate(BRect(
+			bounds.left, std::max(from, bounds.top), bounds.right, std::min(to, bounds.bottom)));
 	UpdateScrollBars();
 	if (!fLayout->IsComplete())
 		ScheduleBackgroundLayout();
 }
 
-void
-BTextView::InvalidateRange(int32 from, int32 to)
+void BTextView::InvalidateRange(int32 from, int32 to)
 {
 	if (Window() == nullptr)
 		return;
@@ -95,8 +91,7 @@ BTextView::InvalidateRange(int32 from, int32 to)
 	Invalidate(area & bounds);
 }
 
-void
-BTextView::UpdateScrollBars()
+void BTextView::UpdateScrollBars()
 {
 	BRect bounds = Bounds();
 	if (BScrollBar* bar = ScrollBar(B_VERTICAL)) {
@@ -118,8 +113,7 @@ BTextView::UpdateScrollBars()
 	}
 }
 
-void
-BTextView::SettleLayout() const
+void BTextView::SettleLayout() const
 {
 	if (fLayout->CountParagraphs() == 0)
 		return;
@@ -150,8 +144,7 @@ BTextView::SettleLayout() const
 		ScheduleBackgroundLayout();
 }
 
-void
-BTextView::ScheduleBackgroundLayout() const
+void BTextView::ScheduleBackgroundLayout() const
 {
 	if (fBackgroundQueued || Window() == nullptr)
 		return;
@@ -159,8 +152,7 @@ BTextView::ScheduleBackgroundLayout() const
 	Window()->PostMessage(kLayoutMore, const_cast<BTextView*>(this));
 }
 
-bool
-BTextView::LayOutNearView(int32 count)
+bool BTextView::LayOutNearView(int32 count)
 {
 	BRect bounds = Bounds();
 	float reach = kNearScreens * (bounds.Height() + 1);
@@ -179,8 +171,7 @@ BTextView::LayOutNearView(int32 count)
 	return false;
 }
 
-void
-BTextView::LayOutInBackground()
+void BTextView::LayOutInBackground()
 {
 	fBackgroundQueued = false;
 	bool more = false;
@@ -196,8 +187,7 @@ BTextView::LayOutInBackground()
 		WaitForIdle(kIdleDelay);
 }
 
-void
-BTextView::WaitForIdle(bigtime_t delay)
+void BTextView::WaitForIdle(bigtime_t delay)
 {
 	if (fIdleRunner != nullptr || Window() == nullptr)
 		return;
@@ -205,8 +195,7 @@ BTextView::WaitForIdle(bigtime_t delay)
 	fIdleRunner = std::make_unique<BMessageRunner>(BMessenger(this), idle, delay, 1);
 }
 
-void
-BTextView::IdleArrived()
+void BTextView::IdleArrived()
 {
 	fIdleRunner.reset();
 	if (fLayout->IsComplete())
@@ -221,8 +210,7 @@ BTextView::IdleArrived()
 	ScheduleBackgroundLayout();
 }
 
-void
-BTextView::FrameResized(float width, float height)
+void BTextView::FrameResized(float width, float height)
 {
 	BView::FrameResized(width, height);
 	UpdateScrollBars();
@@ -231,44 +219,38 @@ BTextView::FrameResized(float width, float height)
 
 // #pragma mark - queries
 
-int32
-BTextView::CountLines() const
+int32 BTextView::CountLines() const
 {
 	int32 count = 0;
 	KeepingAnchor([&] { count = fLayout->CountLines(); });
 	return count;
 }
 
-int32
-BTextView::CurrentLine() const
+int32 BTextView::CurrentLine() const
 {
 	return LineAt(fSelStart);
 }
 
-void
-BTextView::GoToLine(int32 line)
+void BTextView::GoToLine(int32 line)
 {
 	int32 offset = OffsetAt(line);
 	Select(offset, offset);
 	ScrollToSelection();
 }
 
-int32
-BTextView::LineAt(int32 offset) const
+int32 BTextView::LineAt(int32 offset) const
 {
 	int32 line = 0;
 	KeepingAnchor([&] { line = fLayout->LineAt(offset); });
 	return line;
 }
 
-int32
-BTextView::LineAt(BPoint point) const
+int32 BTextView::LineAt(BPoint point) const
 {
 	return LineAt(OffsetAt(point));
 }
 
-BPoint
-BTextView::PointAt(int32 offset, float* height) const
+BPoint BTextView::PointAt(int32 offset, float* height) const
 {
 	float x = 0, y = 0, lineHeight = 0;
 	KeepingAnchor([&] { fLayout->PointAt(offset, &x, &y, &lineHeight); });
@@ -277,21 +259,21 @@ BTextView::PointAt(int32 offset, float* height) const
 	return BPoint(fTextRect.left + x, fTextRect.top + y);
 }
 
-int32
-BTextView::OffsetAt(BPoint point) const
+int32 BTextView::OffsetAt(BPoint point) const
 {
 	int32 offset = 0;
-	KeepingAnchor([&] { offset = fLayout->OffsetAt(point.x - fTextRect.left, point.y - fTextRect.top); });
+	KeepingAnchor(
+		[&] { offset = fLayout->OffsetAt(point.x - fTextRect.left, point.y - fTextRect.top); });
 	return offset;
 }
 
-int32
-BTextView::OffsetAt(int32 line) const
+int32 BTextView::OffsetAt(int32 line) const
 {
 	int32 offset = 0;
 	KeepingAnchor([&] {
 		TextLayout::LineRef ref = fLayout->LineByNumber(line);
-		offset = fStorage->ParagraphStart(ref.paragraph) + fLayout->Paragraph(ref.paragraph).LineStart(ref.line);
+		offset = fStorage->ParagraphStart(ref.paragraph)
+			+ fLayout->Paragraph(ref.paragraph).LineStart(ref.line);
 		// Past the last line: the end of the text.
 		if (fLayout->LineAt(offset) < line)
 			offset = fStorage->Length();
@@ -299,24 +281,21 @@ BTextView::OffsetAt(int32 line) const
 	return offset;
 }
 
-float
-BTextView::LineWidth(int32 line) const
+float BTextView::LineWidth(int32 line) const
 {
 	float width = 0;
 	KeepingAnchor([&] { width = fLayout->Line(fLayout->LineByNumber(line)).width; });
 	return width;
 }
 
-float
-BTextView::LineHeight(int32 line) const
+float BTextView::LineHeight(int32 line) const
 {
 	float height = 0;
 	KeepingAnchor([&] { height = fLayout->Line(fLayout->LineByNumber(line)).height; });
 	return height;
 }
 
-float
-BTextView::TextHeight(int32 startLine, int32 endLine) const
+float BTextView::TextHeight(int32 startLine, int32 endLine) const
 {
 	float height = 0;
 	KeepingAnchor([&] {
@@ -332,16 +311,14 @@ BTextView::TextHeight(int32 startLine, int32 endLine) const
 	return height;
 }
 
-BRect
-BTextView::CaretRect(int32 offset) const
+BRect BTextView::CaretRect(int32 offset) const
 {
 	float height = 0;
 	BPoint point = PointAt(offset, &height);
 	return BRect(point.x, point.y, point.x + 1, point.y + height - 1);
 }
 
-void
-BTextView::ScrollToCaretRect(BRect caret)
+void BTextView::ScrollToCaretRect(BRect caret)
 {
 	BRect bounds = Bounds();
 	BPoint to = bounds.LeftTop();
@@ -359,14 +336,12 @@ BTextView::ScrollToCaretRect(BRect caret)
 		ScrollTo(to);
 }
 
-void
-BTextView::ScrollToOffset(int32 offset)
+void BTextView::ScrollToOffset(int32 offset)
 {
 	ScrollToCaretRect(CaretRect(offset));
 }
 
-void
-BTextView::ScrollToSelection()
+void BTextView::ScrollToSelection()
 {
 	BRect bounds = Bounds();
 	BRect start = CaretRect(fSelStart);

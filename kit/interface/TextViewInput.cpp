@@ -18,8 +18,7 @@
 
 namespace {
 
-uint32
-DecodeAt(const char* text, int32 length, int32 offset)
+uint32 DecodeAt(const char* text, int32 length, int32 offset)
 {
 	const uint8* p = reinterpret_cast<const uint8*>(text) + offset;
 	int32 left = length - offset;
@@ -44,8 +43,7 @@ DecodeAt(const char* text, int32 length, int32 offset)
 // every other sign stands alone.
 enum CharClass { kSpace, kWord, kHiragana, kKatakana, kKanji, kNewline, kOther };
 
-CharClass
-ClassOf(uint32 c)
+CharClass ClassOf(uint32 c)
 {
 	if (c == '\n')
 		return kNewline;
@@ -66,12 +64,11 @@ ClassOf(uint32 c)
 	return kOther;
 }
 
-}	// namespace
+} // namespace
 
 // #pragma mark - selection
 
-void
-BTextView::Select(int32 start, int32 finish)
+void BTextView::Select(int32 start, int32 finish)
 {
 	start = fStorage->CharacterStart(std::clamp(start, int32(0), TextLength()));
 	finish = fStorage->CharacterStart(std::clamp(finish, int32(0), TextLength()));
@@ -87,8 +84,7 @@ BTextView::Select(int32 start, int32 finish)
 	SelectionChanged(oldStart, oldEnd);
 }
 
-void
-BTextView::SelectionChanged(int32 oldStart, int32 oldEnd)
+void BTextView::SelectionChanged(int32 oldStart, int32 oldEnd)
 {
 	fTypingStyle.reset();
 	fGoalX = -1;
@@ -103,14 +99,12 @@ BTextView::SelectionChanged(int32 oldStart, int32 oldEnd)
 	TellInputMethodArea();
 }
 
-void
-BTextView::SelectAll()
+void BTextView::SelectAll()
 {
 	Select(0, TextLength());
 }
 
-void
-BTextView::GetSelection(int32* start, int32* finish) const
+void BTextView::GetSelection(int32* start, int32* finish) const
 {
 	if (start != nullptr)
 		*start = fSelStart;
@@ -118,8 +112,7 @@ BTextView::GetSelection(int32* start, int32* finish) const
 		*finish = fSelEnd;
 }
 
-void
-BTextView::WordAt(int32 offset, int32* start, int32* finish) const
+void BTextView::WordAt(int32 offset, int32* start, int32* finish) const
 {
 	const char* text = Text();
 	int32 length = TextLength();
@@ -150,8 +143,7 @@ BTextView::WordAt(int32 offset, int32* start, int32* finish) const
 
 // #pragma mark - mouse
 
-void
-BTextView::MouseDown(BPoint where)
+void BTextView::MouseDown(BPoint where)
 {
 	if (!fSelectable) {
 		if (fEditable && !IsFocus())
@@ -163,7 +155,7 @@ BTextView::MouseDown(BPoint where)
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	int32 clicks = message != nullptr ? message->GetInt32("clicks", 1) : 1;
 	int32 buttons = message != nullptr ? message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON)
-		: B_PRIMARY_MOUSE_BUTTON;
+									   : B_PRIMARY_MOUSE_BUTTON;
 	uint32 mods = message != nullptr ? uint32(message->GetInt32("modifiers", 0)) : 0;
 	if (!(buttons & B_PRIMARY_MOUSE_BUTTON))
 		return;
@@ -193,8 +185,7 @@ BTextView::MouseDown(BPoint where)
 	SetMouseEventMask(B_POINTER_EVENTS);
 }
 
-void
-BTextView::TrackTo(BPoint where)
+void BTextView::TrackTo(BPoint where)
 {
 	// The selection spans the press (a character, word or line) and what
 	// the pointer is over now, in the same units.
@@ -217,15 +208,13 @@ BTextView::TrackTo(BPoint where)
 	ScrollToOffset(offset);
 }
 
-void
-BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
+void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	if (fTracking)
 		TrackTo(where);
 }
 
-void
-BTextView::MouseUp(BPoint where)
+void BTextView::MouseUp(BPoint where)
 {
 	if (fTracking) {
 		TrackTo(where);
@@ -238,8 +227,7 @@ BTextView::MouseUp(BPoint where)
 
 // #pragma mark - keyboard
 
-void
-BTextView::KeyDown(const char* bytes, int32 numBytes)
+void BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (numBytes < 1) {
 		BView::KeyDown(bytes, numBytes);
@@ -253,31 +241,41 @@ BTextView::KeyDown(const char* bytes, int32 numBytes)
 		HandleReadingKey(bytes, numBytes);
 }
 
-void
-BTextView::HandleReadingKey(const char* bytes, int32 numBytes)
+void BTextView::HandleReadingKey(const char* bytes, int32 numBytes)
 {
 	BRect bounds = Bounds();
 	float line = std::ceil(fStorage->NullStyle().font.Size() * 1.3f);
 	float bottom = std::max(0.0f, fTextRect.top * 2 + fLayout->Height() - bounds.Height() - 1);
 	float y = bounds.top;
 	switch (uint8(bytes[0])) {
-		case B_UP_ARROW: y -= line; break;
-		case B_DOWN_ARROW: y += line; break;
-		case B_PAGE_UP: y -= bounds.Height() - line; break;
-		case B_PAGE_DOWN: y += bounds.Height() - line; break;
-		case B_HOME: y = 0; break;
-		case B_END: y = bottom; break;
-		default:
-			BView::KeyDown(bytes, numBytes);
-			return;
+	case B_UP_ARROW:
+		y -= line;
+		break;
+	case B_DOWN_ARROW:
+		y += line;
+		break;
+	case B_PAGE_UP:
+		y -= bounds.Height() - line;
+		break;
+	case B_PAGE_DOWN:
+		y += bounds.Height() - line;
+		break;
+	case B_HOME:
+		y = 0;
+		break;
+	case B_END:
+		y = bottom;
+		break;
+	default:
+		BView::KeyDown(bytes, numBytes);
+		return;
 	}
 	y = std::clamp(y, 0.0f, bottom);
 	if (y != bounds.top)
 		ScrollTo(BPoint(bounds.left, y));
 }
 
-int32
-BTextView::LineStartOf(int32 offset) const
+int32 BTextView::LineStartOf(int32 offset) const
 {
 	int32 paragraph = fStorage->ParagraphAt(offset);
 	const ParagraphLayout& layout = fLayout->Paragraph(paragraph);
@@ -285,8 +283,7 @@ BTextView::LineStartOf(int32 offset) const
 	return start + layout.LineStart(layout.LineForOffset(offset - start));
 }
 
-int32
-BTextView::LineEndOf(int32 offset) const
+int32 BTextView::LineEndOf(int32 offset) const
 {
 	int32 paragraph = fStorage->ParagraphAt(offset);
 	const ParagraphLayout& layout = fLayout->Paragraph(paragraph);
@@ -300,8 +297,7 @@ BTextView::LineEndOf(int32 offset) const
 	return end;
 }
 
-int32
-BTextView::VerticalMove(int32 offset, int32 lines) const
+int32 BTextView::VerticalMove(int32 offset, int32 lines) const
 {
 	float height = 0;
 	BPoint point = PointAt(offset, &height);
@@ -316,8 +312,7 @@ BTextView::VerticalMove(int32 offset, int32 lines) const
 	return OffsetAt(BPoint(x, y));
 }
 
-void
-BTextView::MoveCaret(int32 offset, bool extend)
+void BTextView::MoveCaret(int32 offset, bool extend)
 {
 	if (extend) {
 		int32 anchor = fAnchor;
@@ -329,8 +324,7 @@ BTextView::MoveCaret(int32 offset, bool extend)
 	ScrollToOffset(offset);
 }
 
-void
-BTextView::ReplaceSelection(const char* text, int32 length)
+void BTextView::ReplaceSelection(const char* text, int32 length)
 {
 	if (!fEditable)
 		return;
@@ -354,8 +348,7 @@ BTextView::ReplaceSelection(const char* text, int32 length)
 	ScrollToSelection();
 }
 
-void
-BTextView::HandleEditingKey(const char* bytes, int32 numBytes, uint32 mods)
+void BTextView::HandleEditingKey(const char* bytes, int32 numBytes, uint32 mods)
 {
 	bool extend = (mods & B_SHIFT_KEY) != 0;
 	bool byWord = (mods & (B_COMMAND_KEY | B_OPTION_KEY)) != 0;
@@ -364,93 +357,93 @@ BTextView::HandleEditingKey(const char* bytes, int32 numBytes, uint32 mods)
 
 	if (numBytes == 1) {
 		switch (uint8(bytes[0])) {
-			case B_BACKSPACE:
-				if (hasSelection)
-					Delete();
-				else if (fSelStart > 0)
-					Delete(fStorage->PreviousCharacter(fSelStart), fSelStart);
-				ScrollToSelection();
-				return;
-			case B_DELETE:
-				if (hasSelection)
-					Delete();
-				else if (fSelEnd < TextLength())
-					Delete(fSelEnd, fStorage->NextCharacter(fSelEnd));
-				ScrollToSelection();
-				return;
-			case B_LEFT_ARROW: {
-				int32 to = moving;
-				if (hasSelection && !extend)
-					to = fSelStart;
-				else if (byWord) {
-					int32 start, finish;
-					WordAt(fStorage->PreviousCharacter(moving), &start, &finish);
-					to = start;
-				} else
-					to = fStorage->PreviousCharacter(moving);
-				MoveCaret(to, extend);
-				return;
+		case B_BACKSPACE:
+			if (hasSelection)
+				Delete();
+			else if (fSelStart > 0)
+				Delete(fStorage->PreviousCharacter(fSelStart), fSelStart);
+			ScrollToSelection();
+			return;
+		case B_DELETE:
+			if (hasSelection)
+				Delete();
+			else if (fSelEnd < TextLength())
+				Delete(fSelEnd, fStorage->NextCharacter(fSelEnd));
+			ScrollToSelection();
+			return;
+		case B_LEFT_ARROW: {
+			int32 to = moving;
+			if (hasSelection && !extend)
+				to = fSelStart;
+			else if (byWord) {
+				int32 start, finish;
+				WordAt(fStorage->PreviousCharacter(moving), &start, &finish);
+				to = start;
+			} else
+				to = fStorage->PreviousCharacter(moving);
+			MoveCaret(to, extend);
+			return;
+		}
+		case B_RIGHT_ARROW: {
+			int32 to = moving;
+			if (hasSelection && !extend)
+				to = fSelEnd;
+			else if (byWord) {
+				int32 start, finish;
+				WordAt(moving, &start, &finish);
+				to = std::max(finish, fStorage->NextCharacter(moving));
+			} else
+				to = fStorage->NextCharacter(moving);
+			MoveCaret(to, extend);
+			return;
+		}
+		case B_UP_ARROW:
+		case B_DOWN_ARROW:
+		case B_PAGE_UP:
+		case B_PAGE_DOWN: {
+			uint8 key = uint8(bytes[0]);
+			float goal = fGoalX >= 0 ? fGoalX : PointAt(moving).x;
+			int32 lines = key == B_UP_ARROW ? -1 : key == B_DOWN_ARROW ? 1 : 0;
+			if (lines == 0) {
+				float page = std::max(Bounds().Height() / std::max(LineHeight(0), 1.0f) - 1, 1.0f);
+				lines = int32(page) * (key == B_PAGE_UP ? -1 : 1);
 			}
-			case B_RIGHT_ARROW: {
-				int32 to = moving;
-				if (hasSelection && !extend)
-					to = fSelEnd;
-				else if (byWord) {
-					int32 start, finish;
-					WordAt(moving, &start, &finish);
-					to = std::max(finish, fStorage->NextCharacter(moving));
-				} else
-					to = fStorage->NextCharacter(moving);
-				MoveCaret(to, extend);
-				return;
+			int32 to = VerticalMove(moving, lines);
+			if (lines > 0 && to == moving)
+				to = TextLength();
+			MoveCaret(to, extend);
+			fGoalX = goal;
+			return;
+		}
+		case B_HOME:
+			MoveCaret(byWord ? 0 : LineStartOf(moving), extend);
+			return;
+		case B_END:
+			MoveCaret(byWord ? TextLength() : LineEndOf(moving), extend);
+			return;
+		case B_ENTER: {
+			std::string text("\n");
+			if (fAutoindent) {
+				int32 start = fStorage->ParagraphStart(fStorage->ParagraphAt(fSelStart));
+				for (int32 k = start; k < fSelStart && (ByteAt(k) == ' ' || ByteAt(k) == '\t'); k++)
+					text += ByteAt(k);
 			}
-			case B_UP_ARROW:
-			case B_DOWN_ARROW:
-			case B_PAGE_UP:
-			case B_PAGE_DOWN: {
-				uint8 key = uint8(bytes[0]);
-				float goal = fGoalX >= 0 ? fGoalX : PointAt(moving).x;
-				int32 lines = key == B_UP_ARROW ? -1 : key == B_DOWN_ARROW ? 1 : 0;
-				if (lines == 0) {
-					float page = std::max(Bounds().Height() / std::max(LineHeight(0), 1.0f) - 1, 1.0f);
-					lines = int32(page) * (key == B_PAGE_UP ? -1 : 1);
-				}
-				int32 to = VerticalMove(moving, lines);
-				if (lines > 0 && to == moving)
-					to = TextLength();
-				MoveCaret(to, extend);
-				fGoalX = goal;
-				return;
-			}
-			case B_HOME:
-				MoveCaret(byWord ? 0 : LineStartOf(moving), extend);
-				return;
-			case B_END:
-				MoveCaret(byWord ? TextLength() : LineEndOf(moving), extend);
-				return;
-			case B_ENTER: {
-				std::string text("\n");
-				if (fAutoindent) {
-					int32 start = fStorage->ParagraphStart(fStorage->ParagraphAt(fSelStart));
-					for (int32 k = start; k < fSelStart && (ByteAt(k) == ' ' || ByteAt(k) == '\t'); k++)
-						text += ByteAt(k);
-				}
-				ReplaceSelection(text.data(), int32(text.size()));
-				return;
-			}
-			case B_TAB:
-				if (!(mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)))
-					ReplaceSelection("\t", 1);
-				else
-					BView::KeyDown(bytes, numBytes);
-				return;
-			case B_ESCAPE:
-			case B_INSERT:
-			case B_FUNCTION_KEY:
+			ReplaceSelection(text.data(), int32(text.size()));
+			return;
+		}
+		case B_TAB:
+			if (!(mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)))
+				ReplaceSelection("\t", 1);
+			else
 				BView::KeyDown(bytes, numBytes);
-				return;
-			default:
-				break;
+			return;
+		case B_ESCAPE:
+		case B_INSERT:
+		case B_FUNCTION_KEY:
+			BView::KeyDown(bytes, numBytes);
+			return;
+		default:
+			break;
 		}
 		if (uint8(bytes[0]) < 0x20 || (mods & (B_COMMAND_KEY | B_CONTROL_KEY))) {
 			BView::KeyDown(bytes, numBytes);
@@ -465,8 +458,7 @@ BTextView::HandleEditingKey(const char* bytes, int32 numBytes, uint32 mods)
 
 // #pragma mark - input method
 
-void
-BTextView::HandleInputMethod(BMessage* message)
+void BTextView::HandleInputMethod(BMessage* message)
 {
 	if (!fEditable)
 		return;
@@ -477,8 +469,7 @@ BTextView::HandleInputMethod(BMessage* message)
 	SetPreedit(text);
 }
 
-void
-BTextView::SetPreedit(const std::string& text)
+void BTextView::SetPreedit(const std::string& text)
 {
 	if (text == fPreedit)
 		return;
@@ -490,34 +481,31 @@ BTextView::SetPreedit(const std::string& text)
 	if (Window() != nullptr) {
 		BRect bounds = Bounds();
 		float top = DocumentTop() + fLayout->ParagraphTop(paragraph);
-		float bottom = fLayout->ParagraphTop(paragraph + 1) == oldEnd
-			? DocumentTop() + oldEnd : bounds.bottom;
+		float bottom =
+			fLayout->ParagraphTop(paragraph + 1) == oldEnd ? DocumentTop() + oldEnd : bounds.bottom;
 		Invalidate(BRect(bounds.left, top, bounds.right, bottom) & bounds);
 		UpdateScrollBars();
 	}
 	TellInputMethodArea();
 }
 
-void
-BTextView::TellInputMethodArea()
+void BTextView::TellInputMethodArea()
 {
 	if (Window() == nullptr || !IsFocus() || !fEditable)
 		return;
 	BRect caret = CaretRect(fSelEnd);
-	DisplayHost::Current()->SetInputMethodArea(BWindow::Private::Peer(Window()),
-		ConvertToWindow(caret));
+	DisplayHost::Current()->SetInputMethodArea(
+		BWindow::Private::Peer(Window()), ConvertToWindow(caret));
 }
 
 // #pragma mark - caret and focus
 
-bool
-BTextView::CaretShouldShow() const
+bool BTextView::CaretShouldShow() const
 {
 	return fEditable && fActive && IsFocus();
 }
 
-void
-BTextView::SetCaretVisible(bool visible)
+void BTextView::SetCaretVisible(bool visible)
 {
 	if (visible == fCaretOn)
 		return;
@@ -526,15 +514,13 @@ BTextView::SetCaretVisible(bool visible)
 		Invalidate(CaretRect(fSelEnd).InsetByCopy(-1, 0));
 }
 
-void
-BTextView::Pulse()
+void BTextView::Pulse()
 {
 	if (CaretShouldShow() && fSelStart == fSelEnd && !fTracking)
 		SetCaretVisible(!fCaretOn);
 }
 
-void
-BTextView::MakeFocus(bool focus)
+void BTextView::MakeFocus(bool focus)
 {
 	bool was = IsFocus();
 	BView::MakeFocus(focus);
@@ -548,8 +534,7 @@ BTextView::MakeFocus(bool focus)
 		TellInputMethodArea();
 }
 
-void
-BTextView::WindowActivated(bool active)
+void BTextView::WindowActivated(bool active)
 {
 	BView::WindowActivated(active);
 	fActive = active;
@@ -557,8 +542,7 @@ BTextView::WindowActivated(bool active)
 	InvalidateRange(fSelStart, fSelEnd);
 }
 
-void
-BTextView::AttachedToWindow()
+void BTextView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	fActive = Window()->IsActive();
@@ -566,8 +550,7 @@ BTextView::AttachedToWindow()
 	SettleLayout();
 }
 
-void
-BTextView::DetachedFromWindow()
+void BTextView::DetachedFromWindow()
 {
 	fTracking = false;
 	fBackgroundQueued = false;

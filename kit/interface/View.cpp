@@ -16,10 +16,7 @@
 #include <cstring>
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	: BHandler(name),
-	  fFrame(frame),
-	  fResizingMode(resizingMode),
-	  fFlags(flags),
+	: BHandler(name), fFrame(frame), fResizingMode(resizingMode), fFlags(flags),
 	  fViewColor(make_color(255, 255, 255))
 {
 	State state{make_color(0, 0, 0), make_color(255, 255, 255), B_OP_COPY, B_PIXEL_ALPHA,
@@ -48,20 +45,34 @@ BView::~BView()
 
 // #pragma mark - hooks
 
-void BView::AttachedToWindow() {}
-void BView::AllAttached() {}
-void BView::DetachedFromWindow() {}
-void BView::AllDetached() {}
-void BView::Draw(BRect) {}
-void BView::DrawAfterChildren(BRect) {}
-void BView::MouseDown(BPoint) {}
-void BView::MouseUp(BPoint) {}
-void BView::MouseMoved(BPoint, uint32, const BMessage*) {}
-void BView::KeyUp(const char*, int32) {}
-void BView::Pulse() {}
-void BView::FrameMoved(BPoint) {}
-void BView::FrameResized(float, float) {}
-void BView::WindowActivated(bool) {}
+void BView::AttachedToWindow()
+{}
+void BView::AllAttached()
+{}
+void BView::DetachedFromWindow()
+{}
+void BView::AllDetached()
+{}
+void BView::Draw(BRect)
+{}
+void BView::DrawAfterChildren(BRect)
+{}
+void BView::MouseDown(BPoint)
+{}
+void BView::MouseUp(BPoint)
+{}
+void BView::MouseMoved(BPoint, uint32, const BMessage*)
+{}
+void BView::KeyUp(const char*, int32)
+{}
+void BView::Pulse()
+{}
+void BView::FrameMoved(BPoint)
+{}
+void BView::FrameResized(float, float)
+{}
+void BView::WindowActivated(bool)
+{}
 
 void BView::KeyDown(const char* bytes, int32 numBytes)
 {
@@ -281,16 +292,30 @@ void BView::_ParentResized(float dw, float dh)
 {
 	BRect frame = fFrame;
 	switch (fResizingMode & 0x0F) {
-		case B_FOLLOW_RIGHT: frame.OffsetBy(dw, 0); break;
-		case B_FOLLOW_LEFT_RIGHT: frame.right += dw; break;
-		case B_FOLLOW_H_CENTER: frame.OffsetBy(dw / 2, 0); break;
-		default: break;
+	case B_FOLLOW_RIGHT:
+		frame.OffsetBy(dw, 0);
+		break;
+	case B_FOLLOW_LEFT_RIGHT:
+		frame.right += dw;
+		break;
+	case B_FOLLOW_H_CENTER:
+		frame.OffsetBy(dw / 2, 0);
+		break;
+	default:
+		break;
 	}
 	switch (fResizingMode & 0xF0) {
-		case B_FOLLOW_BOTTOM: frame.OffsetBy(0, dh); break;
-		case B_FOLLOW_TOP_BOTTOM: frame.bottom += dh; break;
-		case B_FOLLOW_V_CENTER: frame.OffsetBy(0, dh / 2); break;
-		default: break;
+	case B_FOLLOW_BOTTOM:
+		frame.OffsetBy(0, dh);
+		break;
+	case B_FOLLOW_TOP_BOTTOM:
+		frame.bottom += dh;
+		break;
+	case B_FOLLOW_V_CENTER:
+		frame.OffsetBy(0, dh / 2);
+		break;
+	default:
+		break;
 	}
 	if (frame.LeftTop() != fFrame.LeftTop())
 		MoveTo(frame.LeftTop());
@@ -607,8 +632,8 @@ void BView::DragMessage(BMessage* message, BRect dragRect, BHandler* replyTo)
 {
 	if (message == nullptr || fWindow == nullptr)
 		return;
-	BWindow::Private::StartDrag(fWindow, message, ConvertToWindow(dragRect), this,
-		replyTo ? replyTo : this);
+	BWindow::Private::StartDrag(
+		fWindow, message, ConvertToWindow(dragRect), this, replyTo ? replyTo : this);
 }
 
 void BView::DragMessage(BMessage* message, BBitmap*, BPoint, BHandler* replyTo)

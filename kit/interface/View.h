@@ -168,13 +168,22 @@ public:
 
 	// Colours and state.
 	void SetViewColor(rgb_color color);
-	void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetViewColor(make_color(r, g, b, a)); }
+	void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetViewColor(make_color(r, g, b, a));
+	}
 	rgb_color ViewColor() const { return fViewColor; }
 	void SetHighColor(rgb_color color);
-	void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetHighColor(make_color(r, g, b, a)); }
+	void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetHighColor(make_color(r, g, b, a));
+	}
 	rgb_color HighColor() const;
 	void SetLowColor(rgb_color color);
-	void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetLowColor(make_color(r, g, b, a)); }
+	void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetLowColor(make_color(r, g, b, a));
+	}
 	rgb_color LowColor() const;
 	void SetDrawingMode(drawing_mode mode);
 	drawing_mode DrawingMode() const;

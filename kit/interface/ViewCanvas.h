@@ -15,24 +15,24 @@ public:
 	virtual void StrokeLine(const BView* view, BPoint from, BPoint to, const pattern& p) = 0;
 	virtual void StrokeRect(const BView* view, BRect rect, const pattern& p) = 0;
 	virtual void FillRect(const BView* view, BRect rect, const pattern& p) = 0;
-	virtual void StrokeRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-		const pattern& p) = 0;
-	virtual void FillRoundRect(const BView* view, BRect rect, float xRadius, float yRadius,
-		const pattern& p) = 0;
+	virtual void StrokeRoundRect(
+		const BView* view, BRect rect, float xRadius, float yRadius, const pattern& p) = 0;
+	virtual void FillRoundRect(
+		const BView* view, BRect rect, float xRadius, float yRadius, const pattern& p) = 0;
 	virtual void StrokeEllipse(const BView* view, BRect rect, const pattern& p) = 0;
 	virtual void FillEllipse(const BView* view, BRect rect, const pattern& p) = 0;
-	virtual void StrokeTriangle(const BView* view, BPoint a, BPoint b, BPoint c,
-		const pattern& p) = 0;
-	virtual void FillTriangle(const BView* view, BPoint a, BPoint b, BPoint c,
-		const pattern& p) = 0;
-	virtual void StrokeArc(const BView* view, BRect rect, float startAngle, float arcAngle,
-		const pattern& p) = 0;
+	virtual void StrokeTriangle(
+		const BView* view, BPoint a, BPoint b, BPoint c, const pattern& p) = 0;
+	virtual void FillTriangle(
+		const BView* view, BPoint a, BPoint b, BPoint c, const pattern& p) = 0;
+	virtual void StrokeArc(
+		const BView* view, BRect rect, float startAngle, float arcAngle, const pattern& p) = 0;
 	// Returns how far the pen moves along the baseline.
-	virtual float DrawString(const BView* view, const char* string, int32 length,
-		BPoint baseline) = 0;
+	virtual float DrawString(
+		const BView* view, const char* string, int32 length, BPoint baseline) = 0;
 	virtual void DrawUnderline(const BView* view, BPoint from, float width) = 0;
-	virtual void DrawBitmap(const BView* view, const BBitmap* bitmap, BRect source,
-		BRect destination) = 0;
+	virtual void DrawBitmap(
+		const BView* view, const BBitmap* bitmap, BRect source, BRect destination) = 0;
 
 protected:
 	static const BView::State& StateOf(const BView* view) { return view->CurrentState(); }

@@ -14,17 +14,50 @@
 
 // #pragma mark - state
 
-void BView::SetHighColor(rgb_color color) { CurrentState().high = color; }
-rgb_color BView::HighColor() const { return CurrentState().high; }
-void BView::SetLowColor(rgb_color color) { CurrentState().low = color; }
-rgb_color BView::LowColor() const { return CurrentState().low; }
-void BView::SetDrawingMode(drawing_mode mode) { CurrentState().mode = mode; }
-drawing_mode BView::DrawingMode() const { return CurrentState().mode; }
-void BView::SetPenSize(float size) { CurrentState().penSize = size > 0 ? size : 1; }
-float BView::PenSize() const { return CurrentState().penSize; }
-void BView::MovePenTo(BPoint point) { CurrentState().pen = point; }
-void BView::MovePenBy(float dx, float dy) { CurrentState().pen += BPoint(dx, dy); }
-BPoint BView::PenLocation() const { return CurrentState().pen; }
+void BView::SetHighColor(rgb_color color)
+{
+	CurrentState().high = color;
+}
+rgb_color BView::HighColor() const
+{
+	return CurrentState().high;
+}
+void BView::SetLowColor(rgb_color color)
+{
+	CurrentState().low = color;
+}
+rgb_color BView::LowColor() const
+{
+	return CurrentState().low;
+}
+void BView::SetDrawingMode(drawing_mode mode)
+{
+	CurrentState().mode = mode;
+}
+drawing_mode BView::DrawingMode() const
+{
+	return CurrentState().mode;
+}
+void BView::SetPenSize(float size)
+{
+	CurrentState().penSize = size > 0 ? size : 1;
+}
+float BView::PenSize() const
+{
+	return CurrentState().penSize;
+}
+void BView::MovePenTo(BPoint point)
+{
+	CurrentState().pen = point;
+}
+void BView::MovePenBy(float dx, float dy)
+{
+	CurrentState().pen += BPoint(dx, dy);
+}
+BPoint BView::PenLocation() const
+{
+	return CurrentState().pen;
+}
 
 void BView::SetBlendingMode(source_alpha srcAlpha, alpha_function alphaFunc)
 {

@@ -7,8 +7,7 @@
 
 ViewPainter::ViewPainter(WindowSurface* surface, BRect clipInWindow)
 	: fContext(cairo_create(surface->Back())), fClip(clipInWindow)
-{
-}
+{}
 
 ViewPainter::~ViewPainter()
 {

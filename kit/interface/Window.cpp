@@ -25,17 +25,23 @@ void LookAndFeelFor(window_type type, window_look* look, window_feel* feel)
 {
 	*feel = B_NORMAL_WINDOW_FEEL;
 	switch (type) {
-		case B_DOCUMENT_WINDOW: *look = B_DOCUMENT_WINDOW_LOOK; break;
-		case B_MODAL_WINDOW:
-			*look = B_MODAL_WINDOW_LOOK;
-			*feel = B_MODAL_APP_WINDOW_FEEL;
-			break;
-		case B_FLOATING_WINDOW:
-			*look = B_FLOATING_WINDOW_LOOK;
-			*feel = B_FLOATING_APP_WINDOW_FEEL;
-			break;
-		case B_BORDERED_WINDOW: *look = B_BORDERED_WINDOW_LOOK; break;
-		default: *look = B_TITLED_WINDOW_LOOK; break;
+	case B_DOCUMENT_WINDOW:
+		*look = B_DOCUMENT_WINDOW_LOOK;
+		break;
+	case B_MODAL_WINDOW:
+		*look = B_MODAL_WINDOW_LOOK;
+		*feel = B_MODAL_APP_WINDOW_FEEL;
+		break;
+	case B_FLOATING_WINDOW:
+		*look = B_FLOATING_WINDOW_LOOK;
+		*feel = B_FLOATING_APP_WINDOW_FEEL;
+		break;
+	case B_BORDERED_WINDOW:
+		*look = B_BORDERED_WINDOW_LOOK;
+		break;
+	default:
+		*look = B_TITLED_WINDOW_LOOK;
+		break;
 	}
 }
 
@@ -55,15 +61,15 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	Init(frame, title, look, feel, flags, type);
 }
 
-BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-	uint32 flags, uint32)
+BWindow::BWindow(
+	BRect frame, const char* title, window_look look, window_feel feel, uint32 flags, uint32)
 	: BLooper(title)
 {
 	Init(frame, title, look, feel, flags, B_UNTYPED_WINDOW);
 }
 
-void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel,
-	uint32 flags, window_type type)
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+	window_type type)
 {
 	fTitle = title ? title : "";
 	fType = type;
@@ -73,9 +79,10 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
 	fFrame = frame;
 	fTopView = new BView(Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW);
 	fTopView->_Attach(this);
-	fSurface = std::make_unique<WindowSurface>(PixelSize(frame.Width()), PixelSize(frame.Height()), 1);
-	fPeer = std::make_shared<HostPeer>(BMessenger(this), Token(), int32(look), int32(feel),
-		flags, fTitle.c_str(), frame, (flags & kMenuWindowFlag) != 0);
+	fSurface =
+		std::make_unique<WindowSurface>(PixelSize(frame.Width()), PixelSize(frame.Height()), 1);
+	fPeer = std::make_shared<HostPeer>(BMessenger(this), Token(), int32(look), int32(feel), flags,
+		fTitle.c_str(), frame, (flags & kMenuWindowFlag) != 0);
 	HostPeer::Register(fPeer);
 	DisplayHost::Current()->WindowCreated(fPeer);
 	// Menu windows are the kit's own business: the application neither
@@ -148,13 +155,20 @@ void BWindow::MessageReceived(BMessage* message)
 
 // #pragma mark - hooks
 
-void BWindow::FrameMoved(BPoint) {}
-void BWindow::FrameResized(float, float) {}
-void BWindow::WindowActivated(bool) {}
-void BWindow::MenusBeginning() {}
-void BWindow::MenusEnded() {}
-void BWindow::ScreenChanged(BRect, color_space) {}
-void BWindow::Zoom() {}
+void BWindow::FrameMoved(BPoint)
+{}
+void BWindow::FrameResized(float, float)
+{}
+void BWindow::WindowActivated(bool)
+{}
+void BWindow::MenusBeginning()
+{}
+void BWindow::MenusEnded()
+{}
+void BWindow::ScreenChanged(BRect, color_space)
+{}
+void BWindow::Zoom()
+{}
 
 // #pragma mark - showing
 
@@ -307,13 +321,17 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 		ResizeTo(width, height);
 }
 
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
-	float* maxHeight) const
+void BWindow::GetSizeLimits(
+	float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
 {
-	if (minWidth) *minWidth = fMinWidth;
-	if (maxWidth) *maxWidth = fMaxWidth;
-	if (minHeight) *minHeight = fMinHeight;
-	if (maxHeight) *maxHeight = fMaxHeight;
+	if (minWidth)
+		*minWidth = fMinWidth;
+	if (maxWidth)
+		*maxWidth = fMaxWidth;
+	if (minHeight)
+		*minHeight = fMinHeight;
+	if (maxHeight)
+		*maxHeight = fMaxHeight;
 }
 
 void BWindow::SetTitle(const char* title)

@@ -86,8 +86,8 @@ class BWindow : public BLooper {
 public:
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 		uint32 workspace = B_CURRENT_WORKSPACE);
-	BWindow(BRect frame, const char* title, window_look look, window_feel feel,
-		uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
+	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	~BWindow() override;
 
 	// Looper.
@@ -176,12 +176,12 @@ public:
 	class Private;
 	// Kit-internal messages.
 	enum : uint32 {
-		kHostInput = 0x5F48494E,      // '_HIN': raw input from the host
-		kDrop = 0x5F44524F,           // '_DRO': a drop from a drag
-		kUpdate = 0x5F555044,         // '_UPD': redraw what is damaged
-		kScaleChanged = 0x5F53434C,   // '_SCL': the host's scale factor
-		kMenusEnded = 0x5F4D4E44,     // '_MND'
-		kCursorChanged = 0x5F435552,  // '_CUR': the application's cursor
+		kHostInput = 0x5F48494E, // '_HIN': raw input from the host
+		kDrop = 0x5F44524F, // '_DRO': a drop from a drag
+		kUpdate = 0x5F555044, // '_UPD': redraw what is damaged
+		kScaleChanged = 0x5F53434C, // '_SCL': the host's scale factor
+		kMenusEnded = 0x5F4D4E44, // '_MND'
+		kCursorChanged = 0x5F435552, // '_CUR': the application's cursor
 	};
 
 protected:
@@ -215,8 +215,8 @@ private:
 	void _AddMenuSession(const std::shared_ptr<MenuSession>& session);
 	void _CloseMenus();
 
-	void Init(BRect frame, const char* title, window_look look, window_feel feel,
-		uint32 flags, window_type type);
+	void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+		window_type type);
 	void HandleHostInput(BMessage* message);
 	void HandleMouse(BMessage* message, uint32 what);
 	void HandleKey(BMessage* message, uint32 what);
@@ -251,8 +251,8 @@ private:
 	bool fActive = false;
 	bool fUpdateQueued = false;
 	int32 fUpdatesDisabled = 0;
-	BRect fDirty;          // window coordinates; invalid when clean
-	BRect fTouched;        // drawn outside an update, to flush
+	BRect fDirty; // window coordinates; invalid when clean
+	BRect fTouched; // drawn outside an update, to flush
 	ViewPainter* fUpdatePainter = nullptr;
 	std::unique_ptr<WindowSurface> fSurface;
 	std::shared_ptr<HostPeer> fPeer;

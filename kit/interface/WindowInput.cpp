@@ -46,116 +46,116 @@ void SetInt32(BMessage* message, const char* name, int32 value)
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	switch (message->what) {
-		case kHostInput:
-			HandleHostInput(message);
+	case kHostInput:
+		HandleHostInput(message);
+		return;
+	case kDrop:
+		HandleDrop(message);
+		return;
+	case kUpdate:
+		fUpdateQueued = false;
+		return;
+	case B_PULSE:
+		if (handler == this) {
+			DoPulse();
 			return;
-		case kDrop:
-			HandleDrop(message);
+		}
+		break;
+	case B_WINDOW_ACTIVATED:
+		if (handler == this) {
+			SetActive(message->GetBool("active", false));
 			return;
-		case kUpdate:
-			fUpdateQueued = false;
+		}
+		break;
+	case B_WINDOW_MOVED:
+		if (handler == this) {
+			BPoint where;
+			if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
+				fFrame.OffsetTo(where);
+				fPeer->SetFrame(fFrame);
+				FrameMoved(where);
+			}
 			return;
-		case B_PULSE:
-			if (handler == this) {
-				DoPulse();
-				return;
+		}
+		break;
+	case B_WINDOW_RESIZED:
+		if (handler == this) {
+			float width = message->GetFloat("width", fFrame.Width());
+			float height = message->GetFloat("height", fFrame.Height());
+			ResizeContent(width, height, true);
+			return;
+		}
+		break;
+	case kCursorChanged:
+		if (handler == this) {
+			_SetCursorFor(fEnteredView);
+			return;
+		}
+		break;
+	case kScaleChanged:
+		if (handler == this) {
+			int32 scale = message->GetInt32("scale", 1);
+			fSurface->Resize(fSurface->Width(), fSurface->Height(), scale);
+			_Invalidate(Bounds());
+			return;
+		}
+		break;
+	case kMenusEnded:
+		if (handler == this) {
+			MenusEnded();
+			return;
+		}
+		break;
+	case B_QUIT_REQUESTED:
+		if (handler == this) {
+			if (QuitRequested()) {
+				if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
+					be_app->PostMessage(B_QUIT_REQUESTED);
+				Quit();
 			}
-			break;
-		case B_WINDOW_ACTIVATED:
-			if (handler == this) {
-				SetActive(message->GetBool("active", false));
-				return;
-			}
-			break;
-		case B_WINDOW_MOVED:
-			if (handler == this) {
-				BPoint where;
-				if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
-					fFrame.OffsetTo(where);
-					fPeer->SetFrame(fFrame);
-					FrameMoved(where);
-				}
-				return;
-			}
-			break;
-		case B_WINDOW_RESIZED:
-			if (handler == this) {
-				float width = message->GetFloat("width", fFrame.Width());
-				float height = message->GetFloat("height", fFrame.Height());
-				ResizeContent(width, height, true);
-				return;
-			}
-			break;
-		case kCursorChanged:
-			if (handler == this) {
-				_SetCursorFor(fEnteredView);
-				return;
-			}
-			break;
-		case kScaleChanged:
-			if (handler == this) {
-				int32 scale = message->GetInt32("scale", 1);
-				fSurface->Resize(fSurface->Width(), fSurface->Height(), scale);
-				_Invalidate(Bounds());
-				return;
-			}
-			break;
-		case kMenusEnded:
-			if (handler == this) {
-				MenusEnded();
-				return;
-			}
-			break;
-		case B_QUIT_REQUESTED:
-			if (handler == this) {
-				if (QuitRequested()) {
-					if ((fFlags & B_QUIT_ON_WINDOW_CLOSE) && be_app != nullptr)
-						be_app->PostMessage(B_QUIT_REQUESTED);
-					Quit();
-				}
-				return;
-			}
-			break;
-		default:
-			break;
+			return;
+		}
+		break;
+	default:
+		break;
 	}
 
 	BView* view = dynamic_cast<BView*>(handler);
 	switch (message->what) {
-		case B_MOUSE_DOWN:
-		case B_MOUSE_UP:
-		case B_MOUSE_MOVED: {
-			if (view == nullptr)
-				return;
-			BPoint where;
-			message->FindPoint("where", &where);
-			if (message->what == B_MOUSE_DOWN)
-				view->MouseDown(where);
-			else if (message->what == B_MOUSE_UP)
-				view->MouseUp(where);
-			else
-				view->MouseMoved(where, uint32(message->GetInt32("be:transit", B_INSIDE_VIEW)),
-					fDrag.Message());
+	case B_MOUSE_DOWN:
+	case B_MOUSE_UP:
+	case B_MOUSE_MOVED: {
+		if (view == nullptr)
 			return;
-		}
-		case B_KEY_DOWN:
-		case B_KEY_UP: {
-			const char* bytes = message->GetString("bytes", "");
-			int32 length = int32(std::strlen(bytes));
-			if (view == nullptr) {
-				if (message->what == B_KEY_DOWN)
-					_DefaultKeyDown(bytes, length);
-				return;
-			}
+		BPoint where;
+		message->FindPoint("where", &where);
+		if (message->what == B_MOUSE_DOWN)
+			view->MouseDown(where);
+		else if (message->what == B_MOUSE_UP)
+			view->MouseUp(where);
+		else
+			view->MouseMoved(
+				where, uint32(message->GetInt32("be:transit", B_INSIDE_VIEW)), fDrag.Message());
+		return;
+	}
+	case B_KEY_DOWN:
+	case B_KEY_UP: {
+		const char* bytes = message->GetString("bytes", "");
+		int32 length = int32(std::strlen(bytes));
+		if (view == nullptr) {
 			if (message->what == B_KEY_DOWN)
-				view->KeyDown(bytes, length);
-			else
-				view->KeyUp(bytes, length);
+				_DefaultKeyDown(bytes, length);
 			return;
 		}
-		default:
-			BLooper::DispatchMessage(message, handler);
-			return;
+		if (message->what == B_KEY_DOWN)
+			view->KeyDown(bytes, length);
+		else
+			view->KeyUp(bytes, length);
+		return;
+	}
+	default:
+		BLooper::DispatchMessage(message, handler);
+		return;
 	}
 }
 
@@ -166,19 +166,19 @@ void BWindow::HandleHostInput(BMessage* message)
 	message->what = what;
 	set_current_modifiers(uint32(message->GetInt32("modifiers", 0)));
 	switch (what) {
-		case B_MOUSE_DOWN:
-		case B_MOUSE_UP:
-		case B_MOUSE_MOVED:
-		case B_MOUSE_WHEEL_CHANGED:
-			HandleMouse(message, what);
-			break;
-		case B_KEY_DOWN:
-		case B_KEY_UP:
-			HandleKey(message, what);
-			break;
-		default:
-			DispatchMessage(message, fFocus != nullptr ? static_cast<BHandler*>(fFocus) : this);
-			break;
+	case B_MOUSE_DOWN:
+	case B_MOUSE_UP:
+	case B_MOUSE_MOVED:
+	case B_MOUSE_WHEEL_CHANGED:
+		HandleMouse(message, what);
+		break;
+	case B_KEY_DOWN:
+	case B_KEY_UP:
+		HandleKey(message, what);
+		break;
+	default:
+		DispatchMessage(message, fFocus != nullptr ? static_cast<BHandler*>(fFocus) : this);
+		break;
 	}
 }
 
@@ -207,69 +207,70 @@ void BWindow::HandleMouse(BMessage* message, uint32 what)
 	BView* under = fTopView->_ViewAt(where);
 
 	switch (what) {
-		case B_MOUSE_DOWN: {
-			fButtons = uint32(buttons);
-			bigtime_t when = message->GetInt64("when", system_time());
-			SetInt32(message, "clicks", fClicks.Press(where, buttons, when));
-			BView* target = fMaskView != nullptr ? fMaskView : under;
-			fTrackingView = target;
-			DeliverToView(message, target);
-			break;
+	case B_MOUSE_DOWN: {
+		fButtons = uint32(buttons);
+		bigtime_t when = message->GetInt64("when", system_time());
+		SetInt32(message, "clicks", fClicks.Press(where, buttons, when));
+		BView* target = fMaskView != nullptr ? fMaskView : under;
+		fTrackingView = target;
+		DeliverToView(message, target);
+		break;
+	}
+	case B_MOUSE_UP: {
+		BView* target =
+			fTrackingView != nullptr ? fTrackingView : (fMaskView != nullptr ? fMaskView : under);
+		fButtons = uint32(buttons);
+		if (fDrag.IsActive() && fButtons == 0) {
+			BPoint screen = ConvertToScreen(where);
+			BMessage drop = fDrag.Finish(kDrop, screen);
+			DisplayHost::Current()->DragEnded(fPeer);
+			int32 token = DisplayHost::Current()->WindowTokenAt(screen);
+			if (token >= 0)
+				BMessenger::FromTokens(token, -1, true).SendMessage(&drop);
 		}
-		case B_MOUSE_UP: {
-			BView* target = fTrackingView != nullptr ? fTrackingView
-				: (fMaskView != nullptr ? fMaskView : under);
-			fButtons = uint32(buttons);
-			if (fDrag.IsActive() && fButtons == 0) {
-				BPoint screen = ConvertToScreen(where);
-				BMessage drop = fDrag.Finish(kDrop, screen);
-				DisplayHost::Current()->DragEnded(fPeer);
-				int32 token = DisplayHost::Current()->WindowTokenAt(screen);
-				if (token >= 0)
-					BMessenger::FromTokens(token, -1, true).SendMessage(&drop);
-			}
-			DeliverToView(message, target);
-			if (fButtons == 0) {
-				fTrackingView = nullptr;
-				fMaskView = nullptr;
-			}
-			break;
+		DeliverToView(message, target);
+		if (fButtons == 0) {
+			fTrackingView = nullptr;
+			fMaskView = nullptr;
 		}
-		case B_MOUSE_MOVED: {
-			fButtons = uint32(buttons);
-			if (message->GetBool("_exit", false)) {
-				message->RemoveName("_exit");
-				if (fEnteredView != nullptr) {
-					BView* left = fEnteredView;
-					fEnteredView = nullptr;
-					SendMouseMoved(left, where, B_EXITED_VIEW);
-				}
-				return;
-			}
-			BView* target = (fTrackingView != nullptr && fButtons != 0) ? fTrackingView
-				: (fMaskView != nullptr ? fMaskView : under);
-			if (fEnteredView != nullptr && fEnteredView != target) {
+		break;
+	}
+	case B_MOUSE_MOVED: {
+		fButtons = uint32(buttons);
+		if (message->GetBool("_exit", false)) {
+			message->RemoveName("_exit");
+			if (fEnteredView != nullptr) {
 				BView* left = fEnteredView;
 				fEnteredView = nullptr;
 				SendMouseMoved(left, where, B_EXITED_VIEW);
 			}
-			if (target == nullptr)
-				return;
-			bool inside = target->VisibleWindowRect().Contains(where);
-			bool wasInside = fEnteredView == target;
-			uint32 transit = inside ? (wasInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
-				: (wasInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
-			BView* previous = fEnteredView;
-			fEnteredView = inside ? target : nullptr;
-			if (fEnteredView != previous && fEnteredView != nullptr)
-				_SetCursorFor(fEnteredView);
-			SetInt32(message, "be:transit", int32(transit));
-			DeliverToView(message, target);
-			break;
+			return;
 		}
-		case B_MOUSE_WHEEL_CHANGED:
-			DeliverToView(message, under != nullptr ? under : fFocus);
-			break;
+		BView* target = (fTrackingView != nullptr && fButtons != 0)
+			? fTrackingView
+			: (fMaskView != nullptr ? fMaskView : under);
+		if (fEnteredView != nullptr && fEnteredView != target) {
+			BView* left = fEnteredView;
+			fEnteredView = nullptr;
+			SendMouseMoved(left, where, B_EXITED_VIEW);
+		}
+		if (target == nullptr)
+			return;
+		bool inside = target->VisibleWindowRect().Contains(where);
+		bool wasInside = fEnteredView == target;
+		uint32 transit = inside ? (wasInside ? B_INSIDE_VIEW : B_ENTERED_VIEW)
+								: (wasInside ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
+		BView* previous = fEnteredView;
+		fEnteredView = inside ? target : nullptr;
+		if (fEnteredView != previous && fEnteredView != nullptr)
+			_SetCursorFor(fEnteredView);
+		SetInt32(message, "be:transit", int32(transit));
+		DeliverToView(message, target);
+		break;
+	}
+	case B_MOUSE_WHEEL_CHANGED:
+		DeliverToView(message, under != nullptr ? under : fFocus);
+		break;
 	}
 }
 
@@ -314,11 +315,20 @@ bool BWindow::_HandleShortcut(uint32 key, uint32 mods)
 	if (press.Modifiers() == B_COMMAND_KEY && fFocus != nullptr) {
 		uint32 command = 0;
 		switch (lower) {
-			case 'x': command = B_CUT; break;
-			case 'c': command = B_COPY; break;
-			case 'v': command = B_PASTE; break;
-			case 'a': command = B_SELECT_ALL; break;
-			default: break;
+		case 'x':
+			command = B_CUT;
+			break;
+		case 'c':
+			command = B_COPY;
+			break;
+		case 'v':
+			command = B_PASTE;
+			break;
+		case 'a':
+			command = B_SELECT_ALL;
+			break;
+		default:
+			break;
 		}
 		if (command != 0) {
 			PostMessage(command, fFocus);
@@ -353,19 +363,19 @@ void BWindow::_DefaultKeyDown(const char* bytes, int32 numBytes)
 	if (numBytes < 1)
 		return;
 	uint32 mods = CurrentMessage() != nullptr
-		? uint32(CurrentMessage()->GetInt32("modifiers", int32(modifiers()))) : modifiers();
+		? uint32(CurrentMessage()->GetInt32("modifiers", int32(modifiers())))
+		: modifiers();
 	switch (uint8(bytes[0])) {
-		case B_TAB:
-			if (!(mods & (B_COMMAND_KEY | B_OPTION_KEY)))
-				NavigateFocus(!(mods & B_SHIFT_KEY));
-			break;
-		case B_ENTER:
-			if (fDefaultButton != nullptr && fDefaultButton->IsEnabled()
-				&& !fDefaultButton->IsHidden())
-				fDefaultButton->Press();
-			break;
-		default:
-			break;
+	case B_TAB:
+		if (!(mods & (B_COMMAND_KEY | B_OPTION_KEY)))
+			NavigateFocus(!(mods & B_SHIFT_KEY));
+		break;
+	case B_ENTER:
+		if (fDefaultButton != nullptr && fDefaultButton->IsEnabled() && !fDefaultButton->IsHidden())
+			fDefaultButton->Press();
+		break;
+	default:
+		break;
 	}
 }
 
@@ -402,8 +412,8 @@ void BWindow::_StartDrag(BMessage* message, BRect, BView*, BHandler* replyTo)
 	BLooper* looper = replyTo != nullptr ? replyTo->Looper() : nullptr;
 	fDrag.Start(*message, looper != nullptr ? looper->Token() : Token(),
 		replyTo != nullptr ? replyTo->Token() : -1);
-	DisplayHost::Current()->DragStarted(fPeer, *fDrag.Message(), fDrag.ReplyLooper(),
-		fDrag.ReplyHandler());
+	DisplayHost::Current()->DragStarted(
+		fPeer, *fDrag.Message(), fDrag.ReplyLooper(), fDrag.ReplyHandler());
 }
 
 void BWindow::HandleDrop(BMessage* message)

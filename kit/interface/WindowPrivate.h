@@ -23,8 +23,8 @@ public:
 	{
 		window->_DefaultKeyDown(bytes, numBytes);
 	}
-	static void StartDrag(BWindow* window, BMessage* message, BRect dragRectInWindow,
-		BView* source, BHandler* replyTo)
+	static void StartDrag(BWindow* window, BMessage* message, BRect dragRectInWindow, BView* source,
+		BHandler* replyTo)
 	{
 		window->_StartDrag(message, dragRectInWindow, source, replyTo);
 	}

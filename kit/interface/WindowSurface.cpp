@@ -8,8 +8,8 @@ namespace {
 
 cairo_surface_t* NewWhite(int32 width, int32 height, int32 scale)
 {
-	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-		std::max(1, width * scale), std::max(1, height * scale));
+	cairo_surface_t* surface = cairo_image_surface_create(
+		CAIRO_FORMAT_ARGB32, std::max(1, width * scale), std::max(1, height * scale));
 	cairo_surface_set_device_scale(surface, scale, scale);
 	cairo_t* cr = cairo_create(surface);
 	cairo_set_source_rgb(cr, 1, 1, 1);

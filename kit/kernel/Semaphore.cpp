@@ -106,7 +106,8 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
 				return B_TIMED_OUT;
 		} else if ((flags & B_ABSOLUTE_TIMEOUT) != 0 && timeout != B_INFINITE_TIMEOUT) {
 			// An absolute deadline is on system_time()'s clock.
-			auto deadline = std::chrono::steady_clock::time_point(std::chrono::microseconds(timeout));
+			auto deadline =
+				std::chrono::steady_clock::time_point(std::chrono::microseconds(timeout));
 			if (!sem->changed.wait_until(guard, deadline, ready))
 				return B_TIMED_OUT;
 		} else {

@@ -12,13 +12,10 @@ namespace {
 const BCursor kAcrossCursor(B_CURSOR_ID_RESIZE_EAST_WEST);
 const BCursor kUpDownCursor(B_CURSOR_ID_RESIZE_NORTH_SOUTH);
 
-}	// namespace
+} // namespace
 
 SplitPane::SplitPane(BRect frame, BView* one, BView* two, uint32 resizingMode)
-	:
-	BView(frame, "SplitPane", resizingMode, B_WILL_DRAW | B_FRAME_EVENTS),
-	fOne(one),
-	fTwo(two)
+	: BView(frame, "SplitPane", resizingMode, B_WILL_DRAW | B_FRAME_EVENTS), fOne(one), fTwo(two)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fPosition = std::floor(Extent() / 2);
@@ -34,41 +31,37 @@ SplitPane::SplitPane(BRect frame, BView* one, BView* two, uint32 resizingMode)
 
 SplitPane::~SplitPane() = default;
 
-void
-SplitPane::AttachedToWindow()
+void SplitPane::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	SetViewCursor(fAlignment == B_VERTICAL ? &kAcrossCursor : &kUpDownCursor);
 	Layout();
 }
 
-float
-SplitPane::Extent() const
+float SplitPane::Extent() const
 {
 	BRect bounds = Bounds();
 	return fAlignment == B_VERTICAL ? bounds.Width() + 1 : bounds.Height() + 1;
 }
 
-float
-SplitPane::ShownPosition() const
+float SplitPane::ShownPosition() const
 {
 	// View two's minimum gives way first when there is no room for both.
 	float position = std::min(fPosition, Extent() - fThickness - fMinTwo);
 	return std::max(position, std::min(fMinOne, std::max(Extent() - fThickness, 0.0f)));
 }
 
-BRect
-SplitPane::BarFrame() const
+BRect SplitPane::BarFrame() const
 {
 	BRect bounds = Bounds();
 	float at = ShownPosition();
 	if (fAlignment == B_VERTICAL)
-		return BRect(bounds.left + at, bounds.top, bounds.left + at + fThickness - 1, bounds.bottom);
+		return BRect(
+			bounds.left + at, bounds.top, bounds.left + at + fThickness - 1, bounds.bottom);
 	return BRect(bounds.left, bounds.top + at, bounds.right, bounds.top + at + fThickness - 1);
 }
 
-void
-SplitPane::Layout()
+void SplitPane::Layout()
 {
 	BRect bounds = Bounds();
 	BRect bar = BarFrame();
@@ -92,8 +85,7 @@ SplitPane::Layout()
 	Invalidate(bar);
 }
 
-void
-SplitPane::Draw(BRect)
+void SplitPane::Draw(BRect)
 {
 	BRect bar = BarFrame();
 	rgb_color panel = ViewColor();
@@ -119,15 +111,13 @@ SplitPane::Draw(BRect)
 	}
 }
 
-void
-SplitPane::FrameResized(float width, float height)
+void SplitPane::FrameResized(float width, float height)
 {
 	BView::FrameResized(width, height);
 	Layout();
 }
 
-void
-SplitPane::SetAlignment(uint32 alignment)
+void SplitPane::SetAlignment(uint32 alignment)
 {
 	alignment = alignment == B_HORIZONTAL ? B_HORIZONTAL : B_VERTICAL;
 	if (alignment == fAlignment)
@@ -138,8 +128,7 @@ SplitPane::SetAlignment(uint32 alignment)
 	Invalidate();
 }
 
-void
-SplitPane::SetBarPosition(BPoint position)
+void SplitPane::SetBarPosition(BPoint position)
 {
 	float at = fAlignment == B_VERTICAL ? position.x : position.y;
 	if (!std::isfinite(at))
@@ -149,36 +138,31 @@ SplitPane::SetBarPosition(BPoint position)
 	Layout();
 }
 
-BPoint
-SplitPane::GetBarPosition() const
+BPoint SplitPane::GetBarPosition() const
 {
 	return fAlignment == B_VERTICAL ? BPoint(fPosition, 0) : BPoint(0, fPosition);
 }
 
-void
-SplitPane::SetBarThickness(float thickness)
+void SplitPane::SetBarThickness(float thickness)
 {
 	fThickness = std::max(thickness, 1.0f);
 	Layout();
 	Invalidate();
 }
 
-void
-SplitPane::SetMinSizeOne(float size)
+void SplitPane::SetMinSizeOne(float size)
 {
 	fMinOne = std::max(size, 0.0f);
 	Layout();
 }
 
-void
-SplitPane::SetMinSizeTwo(float size)
+void SplitPane::SetMinSizeTwo(float size)
 {
 	fMinTwo = std::max(size, 0.0f);
 	Layout();
 }
 
-void
-SplitPane::MouseDown(BPoint where)
+void SplitPane::MouseDown(BPoint where)
 {
 	BRect bar = BarFrame();
 	if (!bar.Contains(where))
@@ -194,12 +178,12 @@ SplitPane::MouseDown(BPoint where)
 	SetMouseEventMask(B_POINTER_EVENTS);
 }
 
-void
-SplitPane::MouseMoved(BPoint where, uint32, const BMessage*)
+void SplitPane::MouseMoved(BPoint where, uint32, const BMessage*)
 {
 	if (!fDragging)
 		return;
-	float at = (fAlignment == B_VERTICAL ? where.x - Bounds().left : where.y - Bounds().top) - fGrab;
+	float at =
+		(fAlignment == B_VERTICAL ? where.x - Bounds().left : where.y - Bounds().top) - fGrab;
 	float highest = std::max(Extent() - fThickness - fMinTwo, fMinOne);
 	at = std::round(std::clamp(at, fMinOne, highest));
 	if (at == fPosition)
@@ -209,8 +193,7 @@ SplitPane::MouseMoved(BPoint where, uint32, const BMessage*)
 	Layout();
 }
 
-void
-SplitPane::MouseUp(BPoint where)
+void SplitPane::MouseUp(BPoint where)
 {
 	if (fDragging)
 		MouseMoved(where, B_INSIDE_VIEW, nullptr);

@@ -172,7 +172,7 @@ void BAtomicFile::Failed(ssize_t result, size_t expected)
 	if (result < 0)
 		fWriteError = status_t(result);
 	else if (size_t(result) < expected)
-		fWriteError = B_DEVICE_FULL;   // a short write on a regular file
+		fWriteError = B_DEVICE_FULL; // a short write on a regular file
 }
 
 ssize_t BAtomicFile::Write(const void* buffer, size_t size)
@@ -249,8 +249,8 @@ status_t write_file_atomically(const char* path, const void* data, size_t size)
 	return file.Commit();
 }
 
-int32 remove_stale_atomic_temporaries(const char* folder, const struct timespec& before,
-	int32 depth)
+int32 remove_stale_atomic_temporaries(
+	const char* folder, const struct timespec& before, int32 depth)
 {
 	if (folder == nullptr || depth < 0)
 		return 0;

@@ -73,5 +73,5 @@ status_t write_file_atomically(const char* path, const void* data, size_t size);
 // older than before, so a rewrite still under way (in this or another
 // process) keeps its file. Symbolic links are neither removed nor
 // followed. Answers how many files were removed.
-int32 remove_stale_atomic_temporaries(const char* folder, const struct timespec& before,
-	int32 depth);
+int32 remove_stale_atomic_temporaries(
+	const char* folder, const struct timespec& before, int32 depth);

@@ -22,13 +22,13 @@ std::atomic<attribute_store_mode> gMode{B_ATTRIBUTE_STORE_AUTO};
 ssize_t x_get(const AttrTarget& t, const char* name, void* buffer, size_t size)
 {
 	return t.fd >= 0 ? fgetxattr(t.fd, name, buffer, size)
-		: lgetxattr(t.path.c_str(), name, buffer, size);
+					 : lgetxattr(t.path.c_str(), name, buffer, size);
 }
 
 int x_set(const AttrTarget& t, const char* name, const void* value, size_t size)
 {
 	return t.fd >= 0 ? fsetxattr(t.fd, name, value, size, 0)
-		: lsetxattr(t.path.c_str(), name, value, size, 0);
+					 : lsetxattr(t.path.c_str(), name, value, size, 0);
 }
 
 int x_remove(const AttrTarget& t, const char* name)
@@ -182,7 +182,7 @@ status_t attr_copy_all(const AttrTarget& from, const AttrTarget& to)
 	for (const std::string& name : names) {
 		std::string blob;
 		if (attr_get(from, name, &blob) != B_OK)
-			continue;   // removed meanwhile
+			continue; // removed meanwhile
 		status_t result = attr_set(to, name, blob);
 		if (result != B_OK)
 			status = result;

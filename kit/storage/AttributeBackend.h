@@ -13,8 +13,8 @@ namespace zkit::storage {
 
 // A node as the stores see it.
 struct AttrTarget {
-	int fd = -1;            // used when >= 0, else the path
-	std::string path;       // absolute; its folder holds the sidecar
+	int fd = -1; // used when >= 0, else the path
+	std::string path; // absolute; its folder holds the sidecar
 	bool isSymlink = false;
 };
 

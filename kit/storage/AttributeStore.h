@@ -17,8 +17,8 @@
 // it. Symbolic links have no attributes in either store.
 
 enum attribute_store_mode {
-	B_ATTRIBUTE_STORE_AUTO,     // xattrs, the sidecar only where they are refused
-	B_ATTRIBUTE_STORE_SIDECAR,  // always the sidecar (tests of that path)
+	B_ATTRIBUTE_STORE_AUTO, // xattrs, the sidecar only where they are refused
+	B_ATTRIBUTE_STORE_SIDECAR, // always the sidecar (tests of that path)
 };
 
 // Process-wide; meant for tests.

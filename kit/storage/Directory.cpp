@@ -227,13 +227,15 @@ bool BDirectory::Contains(const char* path, int32 nodeFlags) const
 	// Our own hidden files are not entries of the folder.
 	std::string folder, leaf;
 	split_path(full, &folder, &leaf);
-	if (is_internal_name(leaf) || full.find(std::string("/") + kSidecarFolderName + "/") != std::string::npos)
+	if (is_internal_name(leaf)
+		|| full.find(std::string("/") + kSidecarFolderName + "/") != std::string::npos)
 		return false;
 	struct stat st;
 	if (lstat_path(full, &st) != 0)
 		return false;
 	int32 flavor = S_ISDIR(st.st_mode) ? int32(B_DIRECTORY_NODE)
-		: S_ISLNK(st.st_mode) ? int32(B_SYMLINK_NODE) : int32(B_FILE_NODE);
+		: S_ISLNK(st.st_mode)		   ? int32(B_SYMLINK_NODE)
+									   : int32(B_FILE_NODE);
 	return (flavor & nodeFlags) != 0;
 }
 

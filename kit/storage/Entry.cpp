@@ -271,7 +271,7 @@ status_t BEntry::MoveToPath(const std::string& target, bool clobber)
 	struct stat replaced;
 	bool replacing = clobber && lstat_path(target, &replaced) == 0;
 	int err = clobber ? (rename(fPath.c_str(), target.c_str()) == 0 ? 0 : errno)
-		: rename_noreplace(fPath, target);
+					  : rename_noreplace(fPath, target);
 	if (err != 0)
 		return err == ENOTEMPTY ? B_FILE_EXISTS : status_for_errno(err);
 

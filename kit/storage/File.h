@@ -13,7 +13,9 @@
 #include <DataIO.h>
 #include "Node.h"
 
-class BFile : public BNode, public BPositionIO {
+class BFile
+	: public BNode
+	, public BPositionIO {
 public:
 	BFile();
 	BFile(const char* path, uint32 openMode);

@@ -51,31 +51,31 @@ status_t find_directory(directory_which which, BPath* path, bool create, BVolume
 	std::string folder;
 	mode_t mode = 0755;
 	switch (which) {
-		case B_USER_DIRECTORY:
-			folder = home_folder();
-			break;
-		case B_USER_CONFIG_DIRECTORY:
-		case B_USER_SETTINGS_DIRECTORY:
-			folder = xdg_folder("XDG_CONFIG_HOME", ".config");
-			mode = 0700;
-			break;
-		case B_USER_CACHE_DIRECTORY:
-			folder = xdg_folder("XDG_CACHE_HOME", ".cache");
-			mode = 0700;
-			break;
-		case B_TRASH_DIRECTORY:
-			folder = xdg_folder("XDG_DATA_HOME", ".local/share");
-			if (!folder.empty())
-				folder += "/Trash";
-			mode = 0700;
-			break;
-		case B_SYSTEM_TEMP_DIRECTORY:
-			folder = absolute_env("TMPDIR");
-			if (folder.empty())
-				folder = "/tmp";
-			break;
-		default:
-			return B_BAD_VALUE;
+	case B_USER_DIRECTORY:
+		folder = home_folder();
+		break;
+	case B_USER_CONFIG_DIRECTORY:
+	case B_USER_SETTINGS_DIRECTORY:
+		folder = xdg_folder("XDG_CONFIG_HOME", ".config");
+		mode = 0700;
+		break;
+	case B_USER_CACHE_DIRECTORY:
+		folder = xdg_folder("XDG_CACHE_HOME", ".cache");
+		mode = 0700;
+		break;
+	case B_TRASH_DIRECTORY:
+		folder = xdg_folder("XDG_DATA_HOME", ".local/share");
+		if (!folder.empty())
+			folder += "/Trash";
+		mode = 0700;
+		break;
+	case B_SYSTEM_TEMP_DIRECTORY:
+		folder = absolute_env("TMPDIR");
+		if (folder.empty())
+			folder = "/tmp";
+		break;
+	default:
+		return B_BAD_VALUE;
 	}
 	if (folder.empty())
 		return B_ENTRY_NOT_FOUND;

@@ -29,5 +29,5 @@ enum directory_which {
 };
 
 // The volume is ignored: every folder lives where the XDG rules put it.
-status_t find_directory(directory_which which, BPath* path, bool create = false,
-	BVolume* volume = nullptr);
+status_t find_directory(
+	directory_which which, BPath* path, bool create = false, BVolume* volume = nullptr);

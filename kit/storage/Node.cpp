@@ -79,7 +79,8 @@ status_t BNode::SetTo(const BDirectory* dir, const char* path)
 	if (dir == nullptr || path == nullptr || dir->InitCheck() != B_OK)
 		return fStatus = B_BAD_VALUE;
 	std::string full;
-	if (!normalize_path(path[0] == '/' ? std::string(path) : join_path(dir->NodePath(), path), &full))
+	if (!normalize_path(
+			path[0] == '/' ? std::string(path) : join_path(dir->NodePath(), path), &full))
 		return fStatus = B_BAD_VALUE;
 	return OpenNode(full, true, O_RDONLY);
 }
@@ -169,8 +170,8 @@ status_t BNode::Sync()
 	return fsync(fFd) == 0 ? B_OK : status_for_errno(errno);
 }
 
-ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
-	size_t length) const
+ssize_t BNode::ReadAttr(
+	const char* name, type_code, off_t offset, void* buffer, size_t length) const
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -192,8 +193,8 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
 	return ssize_t(count);
 }
 
-ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-	size_t length)
+ssize_t BNode::WriteAttr(
+	const char* name, type_code type, off_t offset, const void* buffer, size_t length)
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -317,7 +318,7 @@ status_t BNode::SetDesktopMimeType(const char* type)
 	constexpr const char kKey[] = "user.mime_type";
 	size_t length = strlen(type);
 	int result = fFdForAttrs ? fsetxattr(fFd, kKey, type, length, 0)
-		: lsetxattr(fPath.c_str(), kKey, type, length, 0);
+							 : lsetxattr(fPath.c_str(), kKey, type, length, 0);
 	if (result == 0)
 		return B_OK;
 	return errno == ENOTSUP ? B_UNSUPPORTED : status_for_errno(errno);

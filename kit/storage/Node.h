@@ -50,13 +50,13 @@ public:
 	// Reads from offset into the value, at most length bytes (a longer
 	// value gives its first length bytes); answers the count or an error
 	// (B_ENTRY_NOT_FOUND when missing). The type is not checked.
-	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
-		size_t length) const;
+	ssize_t ReadAttr(
+		const char* name, type_code type, off_t offset, void* buffer, size_t length) const;
 	// At offset 0 the whole value is replaced; at a larger offset the value
 	// is kept up to offset (zero-filled if shorter) and ends with buffer.
 	// Answers length or an error.
-	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-		size_t length);
+	ssize_t WriteAttr(
+		const char* name, type_code type, off_t offset, const void* buffer, size_t length);
 	status_t RemoveAttr(const char* name);
 	status_t GetAttrInfo(const char* name, attr_info* info) const;
 	// Names in the store's order; buffer holds B_ATTR_NAME_LENGTH bytes.
@@ -89,7 +89,7 @@ protected:
 
 private:
 	int fFd = -1;
-	bool fFdForAttrs = false;   // an O_PATH descriptor cannot reach xattrs
+	bool fFdForAttrs = false; // an O_PATH descriptor cannot reach xattrs
 	bool fIsSymlink = false;
 	std::string fPath;
 	status_t fStatus = B_NO_INIT;

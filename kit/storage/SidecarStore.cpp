@@ -94,8 +94,7 @@ bool write_all(int fd, const std::string& data)
 // Holds the in-process writer mutex and an flock on the sidecar folder.
 class WriteLock {
 public:
-	WriteLock(const std::string& folder, bool create)
-		: fGuard(writer_lock())
+	WriteLock(const std::string& folder, bool create) : fGuard(writer_lock())
 	{
 		std::string store = store_folder(folder);
 		if (create && mkdir(store.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -114,7 +113,7 @@ public:
 	~WriteLock()
 	{
 		if (fFd >= 0)
-			close(fFd);   // releases the flock
+			close(fFd); // releases the flock
 	}
 	status_t Status() const { return fStatus; }
 	int Fd() const { return fFd; }
@@ -149,8 +148,8 @@ std::string SidecarStore::Encode(const Record& record, int64 birthSeconds, uint3
 	return out;
 }
 
-bool SidecarStore::Decode(const std::string& bytes, Record* record, int64* birthSeconds,
-	uint32* birthNanos)
+bool SidecarStore::Decode(
+	const std::string& bytes, Record* record, int64* birthSeconds, uint32* birthNanos)
 {
 	record->clear();
 	if (bytes.size() < 4 || memcmp(bytes.data(), kMagic, 4) != 0)
@@ -219,7 +218,7 @@ status_t SidecarStore::Load(const NodeId& id, Record* record)
 	}
 	bool stampsKnown = (seconds != 0 || nanos != 0) && (id.birthSeconds != 0 || id.birthNanos != 0);
 	if (stampsKnown && (seconds != id.birthSeconds || nanos != id.birthNanos))
-		record->clear();   // the inode was reused by another file
+		record->clear(); // the inode was reused by another file
 	return B_OK;
 }
 
@@ -232,8 +231,8 @@ status_t SidecarStore::Store(const NodeId& id, const Record& record, int storeFd
 		return B_OK;
 	}
 	static std::atomic<uint32> counter{0};
-	std::string temp = name + ".tmp-" + std::to_string(getpid()) + "-"
-		+ std::to_string(counter.fetch_add(1));
+	std::string temp =
+		name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 	int fd = openat(storeFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return status_for_errno(errno);
@@ -269,7 +268,8 @@ status_t SidecarStore::Get(const AttrTarget& target, const std::string& name, st
 	return B_ENTRY_NOT_FOUND;
 }
 
-status_t SidecarStore::Set(const AttrTarget& target, const std::string& name, const std::string& blob)
+status_t SidecarStore::Set(
+	const AttrTarget& target, const std::string& name, const std::string& blob)
 {
 	NodeId id;
 	status_t status = Identify(target, &id);

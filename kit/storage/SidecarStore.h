@@ -33,8 +33,8 @@ public:
 
 	// Record file format, exposed for the tests of damaged records.
 	static std::string Encode(const Record& record, int64 birthSeconds, uint32 birthNanos);
-	static bool Decode(const std::string& bytes, Record* record, int64* birthSeconds,
-		uint32* birthNanos);
+	static bool Decode(
+		const std::string& bytes, Record* record, int64* birthSeconds, uint32* birthNanos);
 
 private:
 	struct NodeId;

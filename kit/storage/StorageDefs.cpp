@@ -8,10 +8,8 @@
 
 using namespace zkit::storage;
 
-entry_ref::entry_ref()
-	: device(0), directory(0), name(nullptr)
-{
-}
+entry_ref::entry_ref() : device(0), directory(0), name(nullptr)
+{}
 
 entry_ref::entry_ref(dev_t dev, ino_t dir, const char* n)
 	: device(dev), directory(dir), name(nullptr)

@@ -19,31 +19,52 @@ bool is_internal_name(std::string_view name)
 status_t status_for_errno(int err)
 {
 	switch (err) {
-		case 0: return B_OK;
-		case ENOENT: return B_ENTRY_NOT_FOUND;
-		case EEXIST: return B_FILE_EXISTS;
-		case ENOTEMPTY: return B_DIRECTORY_NOT_EMPTY;
-		case EACCES:
-		case EPERM: return B_PERMISSION_DENIED;
-		case ENOTDIR: return B_NOT_A_DIRECTORY;
-		case EISDIR: return B_IS_A_DIRECTORY;
-		case ENAMETOOLONG: return B_NAME_TOO_LONG;
-		case ENOSPC:
-		case EDQUOT:
-		case EFBIG: return B_DEVICE_FULL;
-		case EROFS: return B_READ_ONLY_DEVICE;
-		case EMFILE:
-		case ENFILE: return B_NO_MORE_FDS;
-		case EXDEV: return B_CROSS_DEVICE_LINK;
-		case ELOOP: return B_LINK_LIMIT;
-		case ENOMEM: return B_NO_MEMORY;
-		case EINVAL: return B_BAD_VALUE;
-		case EBUSY: return B_BUSY;
-		case EINTR: return B_INTERRUPTED;
-		case ENOTSUP: return B_UNSUPPORTED;
-		case ENODATA: return B_ENTRY_NOT_FOUND;
-		case EIO: return B_IO_ERROR;
-		default: return B_ERROR;
+	case 0:
+		return B_OK;
+	case ENOENT:
+		return B_ENTRY_NOT_FOUND;
+	case EEXIST:
+		return B_FILE_EXISTS;
+	case ENOTEMPTY:
+		return B_DIRECTORY_NOT_EMPTY;
+	case EACCES:
+	case EPERM:
+		return B_PERMISSION_DENIED;
+	case ENOTDIR:
+		return B_NOT_A_DIRECTORY;
+	case EISDIR:
+		return B_IS_A_DIRECTORY;
+	case ENAMETOOLONG:
+		return B_NAME_TOO_LONG;
+	case ENOSPC:
+	case EDQUOT:
+	case EFBIG:
+		return B_DEVICE_FULL;
+	case EROFS:
+		return B_READ_ONLY_DEVICE;
+	case EMFILE:
+	case ENFILE:
+		return B_NO_MORE_FDS;
+	case EXDEV:
+		return B_CROSS_DEVICE_LINK;
+	case ELOOP:
+		return B_LINK_LIMIT;
+	case ENOMEM:
+		return B_NO_MEMORY;
+	case EINVAL:
+		return B_BAD_VALUE;
+	case EBUSY:
+		return B_BUSY;
+	case EINTR:
+		return B_INTERRUPTED;
+	case ENOTSUP:
+		return B_UNSUPPORTED;
+	case ENODATA:
+		return B_ENTRY_NOT_FOUND;
+	case EIO:
+		return B_IO_ERROR;
+	default:
+		return B_ERROR;
 	}
 }
 
@@ -111,10 +132,8 @@ std::string join_path(const std::string& folder, std::string_view leaf)
 
 bool is_valid_leaf(std::string_view name)
 {
-	return !name.empty() && name != "." && name != ".."
-		&& name.size() < B_FILE_NAME_LENGTH
-		&& name.find('/') == std::string_view::npos
-		&& name.find('\0') == std::string_view::npos;
+	return !name.empty() && name != "." && name != ".." && name.size() < B_FILE_NAME_LENGTH
+		&& name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 int lstat_path(const std::string& path, struct stat* st)

@@ -114,8 +114,8 @@ status_t move_to_trash_as(const std::string& path, const std::string& name)
 	int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 	if (fd < 0)
 		return status_for_errno(errno);
-	status = write_record(fd, "[Trash Info]\nPath=" + url_escape(full) + "\nDeletionDate="
-		+ deletion_date() + "\n");
+	status = write_record(
+		fd, "[Trash Info]\nPath=" + url_escape(full) + "\nDeletionDate=" + deletion_date() + "\n");
 	close(fd);
 	std::string target = root + "/files/" + name;
 	int err = status == B_OK ? rename_noreplace(full, target) : 0;

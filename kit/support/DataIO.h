@@ -68,6 +68,7 @@ public:
 	off_t Position() const override;
 	status_t SetSize(off_t size) override;
 	status_t GetSize(off_t* size) const override;
+
 private:
 	char* fData;
 	size_t fLength;

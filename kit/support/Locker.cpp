@@ -8,15 +8,11 @@
 
 #include <chrono>
 
-BLocker::BLocker()
-	: BLocker("some BLocker")
-{
-}
+BLocker::BLocker() : BLocker("some BLocker")
+{}
 
-BLocker::BLocker(const char* name)
-	: fName(name ? name : "")
-{
-}
+BLocker::BLocker(const char* name) : fName(name ? name : "")
+{}
 
 BLocker::~BLocker()
 {

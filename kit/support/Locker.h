@@ -21,8 +21,8 @@ public:
 	// the locker is being destroyed.
 	status_t LockWithTimeout(bigtime_t timeout);
 	void Unlock();
-	bool IsLocked() const;       // by the calling thread
-	int32 CountLocks() const;    // nesting depth of the owner
+	bool IsLocked() const; // by the calling thread
+	int32 CountLocks() const; // nesting depth of the owner
 	std::thread::id LockingThread() const;
 	// The owner's kit thread id (find_thread), or -1 when unlocked.
 	int32 LockingThreadId() const;
@@ -46,15 +46,19 @@ private:
 };
 
 // Holds a BLocker (or anything with Lock/Unlock) for a scope.
-template<typename T>
-class BAutolock {
+template<typename T> class BAutolock {
 public:
 	explicit BAutolock(T* target) : fTarget(target), fLocked(target && target->Lock()) {}
 	explicit BAutolock(T& target) : BAutolock(&target) {}
-	~BAutolock() { if (fLocked) fTarget->Unlock(); }
+	~BAutolock()
+	{
+		if (fLocked)
+			fTarget->Unlock();
+	}
 	bool IsLocked() const { return fLocked; }
 	BAutolock(const BAutolock&) = delete;
 	BAutolock& operator=(const BAutolock&) = delete;
+
 private:
 	T* fTarget;
 	bool fLocked;

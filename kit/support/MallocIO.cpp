@@ -60,10 +60,17 @@ off_t BMallocIO::Seek(off_t position, uint32 seekMode)
 {
 	off_t base;
 	switch (seekMode) {
-		case SEEK_SET: base = 0; break;
-		case SEEK_CUR: base = fPosition; break;
-		case SEEK_END: base = off_t(fData.size()); break;
-		default: return B_BAD_VALUE;
+	case SEEK_SET:
+		base = 0;
+		break;
+	case SEEK_CUR:
+		base = fPosition;
+		break;
+	case SEEK_END:
+		base = off_t(fData.size());
+		break;
+	default:
+		return B_BAD_VALUE;
 	}
 	if ((position > 0 && base > kMaxStreamSize - position) || base + position < 0)
 		return B_BAD_VALUE;

@@ -8,20 +8,14 @@
 #include <cstring>
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
-	: fData(static_cast<char*>(const_cast<void*>(data))),
-	  fLength(data ? length : 0),
-	  fBufferSize(data ? length : 0),
-	  fReadOnly(true)
-{
-}
+	: fData(static_cast<char*>(const_cast<void*>(data))), fLength(data ? length : 0),
+	  fBufferSize(data ? length : 0), fReadOnly(true)
+{}
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
-	: fData(static_cast<char*>(data)),
-	  fLength(data ? length : 0),
-	  fBufferSize(data ? length : 0),
+	: fData(static_cast<char*>(data)), fLength(data ? length : 0), fBufferSize(data ? length : 0),
 	  fReadOnly(false)
-{
-}
+{}
 
 ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
@@ -54,10 +48,17 @@ off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
 {
 	off_t base;
 	switch (seekMode) {
-		case SEEK_SET: base = 0; break;
-		case SEEK_CUR: base = fPosition; break;
-		case SEEK_END: base = off_t(fLength); break;
-		default: return B_BAD_VALUE;
+	case SEEK_SET:
+		base = 0;
+		break;
+	case SEEK_CUR:
+		base = fPosition;
+		break;
+	case SEEK_END:
+		base = off_t(fLength);
+		break;
+	default:
+		return B_BAD_VALUE;
 	}
 	if ((position > 0 && base > INT64_MAX - position) || base + position < 0)
 		return B_BAD_VALUE;

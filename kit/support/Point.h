@@ -9,11 +9,25 @@ public:
 	constexpr BPoint() = default;
 	constexpr BPoint(float X, float Y) : x(X), y(Y) {}
 
-	void Set(float X, float Y) { x = X; y = Y; }
+	void Set(float X, float Y)
+	{
+		x = X;
+		y = Y;
+	}
 	constexpr BPoint operator+(const BPoint& o) const { return BPoint(x + o.x, y + o.y); }
 	constexpr BPoint operator-(const BPoint& o) const { return BPoint(x - o.x, y - o.y); }
-	BPoint& operator+=(const BPoint& o) { x += o.x; y += o.y; return *this; }
-	BPoint& operator-=(const BPoint& o) { x -= o.x; y -= o.y; return *this; }
+	BPoint& operator+=(const BPoint& o)
+	{
+		x += o.x;
+		y += o.y;
+		return *this;
+	}
+	BPoint& operator-=(const BPoint& o)
+	{
+		x -= o.x;
+		y -= o.y;
+		return *this;
+	}
 	constexpr bool operator==(const BPoint& o) const { return x == o.x && y == o.y; }
 	constexpr bool operator!=(const BPoint& o) const { return !(*this == o); }
 };

@@ -17,7 +17,13 @@ public:
 	constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
 	constexpr BRect(BPoint lt, BPoint rb) : left(lt.x), top(lt.y), right(rb.x), bottom(rb.y) {}
 
-	void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+	void Set(float l, float t, float r, float b)
+	{
+		left = l;
+		top = t;
+		right = r;
+		bottom = b;
+	}
 	constexpr bool IsValid() const { return left <= right && top <= bottom; }
 	constexpr float Width() const { return right - left; }
 	constexpr float Height() const { return bottom - top; }
@@ -27,18 +33,52 @@ public:
 	constexpr BPoint RightBottom() const { return BPoint(right, bottom); }
 	constexpr BPoint LeftBottom() const { return BPoint(left, bottom); }
 	constexpr BPoint RightTop() const { return BPoint(right, top); }
-	void SetLeftTop(BPoint p) { left = p.x; top = p.y; }
-	void SetRightBottom(BPoint p) { right = p.x; bottom = p.y; }
+	void SetLeftTop(BPoint p)
+	{
+		left = p.x;
+		top = p.y;
+	}
+	void SetRightBottom(BPoint p)
+	{
+		right = p.x;
+		bottom = p.y;
+	}
 
-	BRect& InsetBy(float dx, float dy) { left += dx; right -= dx; top += dy; bottom -= dy; return *this; }
+	BRect& InsetBy(float dx, float dy)
+	{
+		left += dx;
+		right -= dx;
+		top += dy;
+		bottom -= dy;
+		return *this;
+	}
 	BRect& InsetBy(BPoint d) { return InsetBy(d.x, d.y); }
-	BRect& OffsetBy(float dx, float dy) { left += dx; right += dx; top += dy; bottom += dy; return *this; }
+	BRect& OffsetBy(float dx, float dy)
+	{
+		left += dx;
+		right += dx;
+		top += dy;
+		bottom += dy;
+		return *this;
+	}
 	BRect& OffsetBy(BPoint d) { return OffsetBy(d.x, d.y); }
 	BRect& OffsetTo(float x, float y) { return OffsetBy(x - left, y - top); }
 	BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
-	BRect InsetByCopy(float dx, float dy) const { BRect r(*this); return r.InsetBy(dx, dy); }
-	BRect OffsetByCopy(float dx, float dy) const { BRect r(*this); return r.OffsetBy(dx, dy); }
-	BRect OffsetToCopy(float x, float y) const { BRect r(*this); return r.OffsetTo(x, y); }
+	BRect InsetByCopy(float dx, float dy) const
+	{
+		BRect r(*this);
+		return r.InsetBy(dx, dy);
+	}
+	BRect OffsetByCopy(float dx, float dy) const
+	{
+		BRect r(*this);
+		return r.OffsetBy(dx, dy);
+	}
+	BRect OffsetToCopy(float x, float y) const
+	{
+		BRect r(*this);
+		return r.OffsetTo(x, y);
+	}
 
 	constexpr bool Contains(BPoint p) const
 	{
@@ -50,14 +90,14 @@ public:
 	}
 	constexpr bool Intersects(const BRect& r) const
 	{
-		return IsValid() && r.IsValid() && !(r.left > right || r.right < left
-			|| r.top > bottom || r.bottom < top);
+		return IsValid() && r.IsValid()
+			&& !(r.left > right || r.right < left || r.top > bottom || r.bottom < top);
 	}
 	// Intersection.
 	BRect operator&(const BRect& r) const
 	{
-		return BRect(std::max(left, r.left), std::max(top, r.top),
-			std::min(right, r.right), std::min(bottom, r.bottom));
+		return BRect(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
+			std::min(bottom, r.bottom));
 	}
 	// Union.
 	BRect operator|(const BRect& r) const
@@ -66,8 +106,8 @@ public:
 			return r;
 		if (!r.IsValid())
 			return *this;
-		return BRect(std::min(left, r.left), std::min(top, r.top),
-			std::max(right, r.right), std::max(bottom, r.bottom));
+		return BRect(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right),
+			std::max(bottom, r.bottom));
 	}
 	constexpr bool operator==(const BRect& r) const
 	{

@@ -61,15 +61,11 @@ size_t BoundedLength(const char* s, int32 maxLength)
 
 BString::BString() = default;
 
-BString::BString(const char* s)
-	: fData(s ? s : "")
-{
-}
+BString::BString(const char* s) : fData(s ? s : "")
+{}
 
-BString::BString(const char* s, int32 maxLength)
-	: fData(s ? s : "", BoundedLength(s, maxLength))
-{
-}
+BString::BString(const char* s, int32 maxLength) : fData(s ? s : "", BoundedLength(s, maxLength))
+{}
 
 BString::BString(const BString& other) = default;
 BString::BString(BString&& other) noexcept = default;
@@ -182,9 +178,18 @@ BString& BString::Insert(const char* s, int32 position)
 	return *this;
 }
 
-BString& BString::operator<<(const char* s) { return Append(s); }
-BString& BString::operator<<(const BString& s) { return Append(s); }
-BString& BString::operator<<(char c) { return Append(c, 1); }
+BString& BString::operator<<(const char* s)
+{
+	return Append(s);
+}
+BString& BString::operator<<(const BString& s)
+{
+	return Append(s);
+}
+BString& BString::operator<<(char c)
+{
+	return Append(c, 1);
+}
 
 BString& BString::operator<<(int32 value)
 {
@@ -257,16 +262,28 @@ BString& BString::SetToFormat(const char* format, ...)
 	return *this;
 }
 
-int BString::Compare(const char* s) const { return CompareBytes(fData, s, -1, false); }
-int BString::Compare(const BString& s) const { return CompareBytes(fData, s.String(), -1, false); }
+int BString::Compare(const char* s) const
+{
+	return CompareBytes(fData, s, -1, false);
+}
+int BString::Compare(const BString& s) const
+{
+	return CompareBytes(fData, s.String(), -1, false);
+}
 
 int BString::Compare(const char* s, int32 length) const
 {
 	return CompareBytes(fData, s, std::max<int32>(length, 0), false);
 }
 
-int BString::ICompare(const char* s) const { return CompareBytes(fData, s, -1, true); }
-int BString::ICompare(const BString& s) const { return CompareBytes(fData, s.String(), -1, true); }
+int BString::ICompare(const char* s) const
+{
+	return CompareBytes(fData, s, -1, true);
+}
+int BString::ICompare(const BString& s) const
+{
+	return CompareBytes(fData, s.String(), -1, true);
+}
 
 int BString::ICompare(const char* s, int32 length) const
 {

@@ -88,7 +88,8 @@ int IconvConverter::Utf8Sequence(const unsigned char* s, size_t available, uint3
 		value = (value << 6) | (s[i] & 0x3F);
 		// Reject overlong forms, surrogates and values past U+10FFFF as
 		// early as the prefix allows.
-		if (i == 1 && ((length == 3 && lead == 0xE0 && s[1] < 0xA0)
+		if (i == 1
+			&& ((length == 3 && lead == 0xE0 && s[1] < 0xA0)
 				|| (length == 3 && lead == 0xED && s[1] >= 0xA0)
 				|| (length == 4 && lead == 0xF0 && s[1] < 0x90)
 				|| (length == 4 && lead == 0xF4 && s[1] >= 0x90)))
@@ -100,8 +101,8 @@ int IconvConverter::Utf8Sequence(const unsigned char* s, size_t available, uint3
 	return length;
 }
 
-status_t IconvConverter::ToUtf8(const char* charset, const char* src, int32* srcLen, char* dst,
-	int32* dstLen, char substitute)
+status_t IconvConverter::ToUtf8(
+	const char* charset, const char* src, int32* srcLen, char* dst, int32* dstLen, char substitute)
 {
 	if (!arguments_ok(src, srcLen, dst, dstLen))
 		return B_BAD_VALUE;
@@ -116,7 +117,7 @@ status_t IconvConverter::ToUtf8(const char* charset, const char* src, int32* src
 		if (iconv(cd, &in, &inLeft, &out, &outLeft) != size_t(-1))
 			break;
 		if (errno != EILSEQ)
-			break;   // E2BIG: full; EINVAL: an incomplete character at the end
+			break; // E2BIG: full; EINVAL: an incomplete character at the end
 		if (outLeft == 0)
 			break;
 		*out++ = substitute;
@@ -130,8 +131,8 @@ status_t IconvConverter::ToUtf8(const char* charset, const char* src, int32* src
 	return B_OK;
 }
 
-status_t IconvConverter::FromUtf8(const char* charset, const char* src, int32* srcLen,
-	char* dst, int32* dstLen, char substitute, Fallback fallback)
+status_t IconvConverter::FromUtf8(const char* charset, const char* src, int32* srcLen, char* dst,
+	int32* dstLen, char substitute, Fallback fallback)
 {
 	if (!arguments_ok(src, srcLen, dst, dstLen))
 		return B_BAD_VALUE;
@@ -150,7 +151,7 @@ status_t IconvConverter::FromUtf8(const char* charset, const char* src, int32* s
 		uint32 cp = 0;
 		int length = Utf8Sequence(reinterpret_cast<unsigned char*>(in), inLeft, &cp);
 		if (length == 0)
-			break;   // cut off at the end: left for the next call
+			break; // cut off at the end: left for the next call
 		char bytes[4];
 		int size = 0;
 		if (length > 0 && fallback != nullptr)

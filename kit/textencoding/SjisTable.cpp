@@ -125,8 +125,8 @@ bool SjisTable::Build()
 	return ok;
 }
 
-void SjisTable::Decode(const char* src, int32* srcLen, char* dst, int32* dstLen,
-	char substitute) const
+void SjisTable::Decode(
+	const char* src, int32* srcLen, char* dst, int32* dstLen, char substitute) const
 {
 	const unsigned char* in = reinterpret_cast<const unsigned char*>(src);
 	const unsigned char* inEnd = in + *srcLen;
@@ -145,7 +145,7 @@ void SjisTable::Decode(const char* src, int32* srcLen, char* dst, int32* dstLen,
 		int used = 1;
 		if (fKind[byte] == kLead) {
 			if (inEnd - in < 2)
-				break;   // incomplete: left for the next call
+				break; // incomplete: left for the next call
 			cp = fPairs[size_t(fRow[byte]) * 256 + in[1]];
 			if (cp != 0)
 				used = 2;

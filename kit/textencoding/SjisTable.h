@@ -28,8 +28,8 @@ private:
 	enum : uint8 { kInvalid, kSingle, kLead };
 	uint8 fKind[256] = {};
 	uint16 fSingle[256] = {};
-	uint8 fRow[256] = {};              // row of a lead byte in fPairs
-	std::vector<uint16> fPairs;        // 256 per lead byte; 0 = invalid
+	uint8 fRow[256] = {}; // row of a lead byte in fPairs
+	std::vector<uint16> fPairs; // 256 per lead byte; 0 = invalid
 };
 
 } // namespace zkit::textencoding

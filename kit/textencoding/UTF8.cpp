@@ -23,8 +23,12 @@ int sjis_fallback(uint32 cp, char* out)
 		uint32 cp;
 		unsigned char bytes[2];
 	} kMap[] = {
-		{0x301C, {0x81, 0x60}}, {0x2016, {0x81, 0x61}}, {0x2212, {0x81, 0x7C}},
-		{0x00A2, {0x81, 0x91}}, {0x00A3, {0x81, 0x92}}, {0x00AC, {0x81, 0xCA}},
+		{0x301C, {0x81, 0x60}},
+		{0x2016, {0x81, 0x61}},
+		{0x2212, {0x81, 0x7C}},
+		{0x00A2, {0x81, 0x91}},
+		{0x00A3, {0x81, 0x92}},
+		{0x00AC, {0x81, 0xCA}},
 	};
 	for (const auto& entry : kMap) {
 		if (entry.cp == cp) {
@@ -75,10 +79,14 @@ void utf8_to_latin1(const char* src, int32* srcLen, char* dst, int32* dstLen, ch
 const char* iconv_charset(uint32 encoding)
 {
 	switch (encoding) {
-		case B_SJIS_CONVERSION: return "CP932";
-		case B_EUC_CONVERSION: return "EUC-JP";
-		case B_MS_WINDOWS_CONVERSION: return "CP1252";
-		default: return nullptr;
+	case B_SJIS_CONVERSION:
+		return "CP932";
+	case B_EUC_CONVERSION:
+		return "EUC-JP";
+	case B_MS_WINDOWS_CONVERSION:
+		return "CP1252";
+	default:
+		return nullptr;
 	}
 }
 

@@ -22,7 +22,7 @@ enum {
 
 #define B_SUBSTITUTE 0x1A
 
-status_t convert_to_utf8(uint32 srcEncoding, const char* src, int32* srcLen,
-	char* dst, int32* dstLen, int32* state, char substitute = B_SUBSTITUTE);
-status_t convert_from_utf8(uint32 dstEncoding, const char* src, int32* srcLen,
-	char* dst, int32* dstLen, int32* state, char substitute = B_SUBSTITUTE);
+status_t convert_to_utf8(uint32 srcEncoding, const char* src, int32* srcLen, char* dst,
+	int32* dstLen, int32* state, char substitute = B_SUBSTITUTE);
+status_t convert_from_utf8(uint32 dstEncoding, const char* src, int32* srcLen, char* dst,
+	int32* dstLen, int32* state, char substitute = B_SUBSTITUTE);

@@ -8,8 +8,7 @@ BLooper* AppShell::CreateWindow(Window, BRect)
 }
 
 void AppShell::ShowWindow(const BMessenger&, Window)
-{
-}
+{}
 
 int32 AppShell::Ask(const char*, const char*, const char*, const char*, const char*)
 {

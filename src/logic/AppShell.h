@@ -18,7 +18,7 @@ struct PlainFontMetrics {
 	float ascent = 10;
 	float descent = 3;
 	float leading = 0;
-	float wideCharWidth = 12;  // width of "あ"
+	float wideCharWidth = 12; // width of "あ"
 };
 
 class AppShell {

@@ -22,8 +22,7 @@ namespace {
 
 constexpr char kMenuPage[] = "bbsmenu.html";
 
-void
-ReplaceContents(BMallocIO& to, const BMallocIO& from)
+void ReplaceContents(BMallocIO& to, const BMallocIO& from)
 {
 	to.SetSize(0);
 	to.Seek(0, SEEK_SET);
@@ -31,8 +30,7 @@ ReplaceContents(BMallocIO& to, const BMallocIO& from)
 	to.Seek(0, SEEK_SET);
 }
 
-bool
-IsRequestable(const char* text, size_t length)
+bool IsRequestable(const char* text, size_t length)
 {
 	for (size_t i = 0; i < length; i++) {
 		unsigned char c = static_cast<unsigned char>(text[i]);
@@ -55,10 +53,9 @@ public:
 	bool fFound = false;
 };
 
-}	// namespace
+} // namespace
 
-bool
-HasAnyBoard(const char* text, size_t length)
+bool HasAnyBoard(const char* text, size_t length)
 {
 	// Every service reads its slice out of the same page.
 	const ServiceRange* ranges[] = {
@@ -75,8 +72,7 @@ HasAnyBoard(const char* text, size_t length)
 	return false;
 }
 
-bool
-SplitMenuSource(const char* uri, BString* host, BString* path)
+bool SplitMenuSource(const char* uri, BString* host, BString* path)
 {
 	if (uri == nullptr)
 		return false;
@@ -100,25 +96,20 @@ SplitMenuSource(const char* uri, BString* host, BString* path)
 	return true;
 }
 
-BBSHandler::BBSHandler(const char* BBSname)
-	:
-	fBBSname(BBSname)
-{
-}
+BBSHandler::BBSHandler(const char* BBSname) : fBBSname(BBSname)
+{}
 
 BBSHandler::~BBSHandler()
 {
 	SaveToLocal();
 }
 
-void
-BBSHandler::SetName(const char* name)
+void BBSHandler::SetName(const char* name)
 {
 	fBBSname.SetTo(name);
 }
 
-status_t
-BBSHandler::LoadFromInet()
+status_t BBSHandler::LoadFromInet()
 {
 	// Fetched aside: the old menu is still needed to see what moved.
 	BMallocIO page;
@@ -129,20 +120,17 @@ BBSHandler::LoadFromInet()
 	return status;
 }
 
-status_t
-BBSHandler::LoadFromLocal()
+status_t BBSHandler::LoadFromLocal()
 {
 	return defaultLocalReader(fBuf);
 }
 
-MenuParseEnd
-BBSHandler::DrawBoardList(BoardMenuSink& sink)
+MenuParseEnd BBSHandler::DrawBoardList(BoardMenuSink& sink)
 {
 	return DrawBoardListReuested(sink, fBuf);
 }
 
-BString
-BBSHandler::MenuSource()
+BString BBSHandler::MenuSource()
 {
 	if (theSettings == nullptr)
 		return BString(kDEFAULT_BBS_SOURCE);
@@ -150,38 +138,31 @@ BBSHandler::MenuSource()
 	return BString(theSettings->GetString(kSETTING_BBS_SOURCE, kDEFAULT_BBS_SOURCE));
 }
 
-status_t
-BBSHandler::BoardRequested(BMallocIO&)
+status_t BBSHandler::BoardRequested(BMallocIO&)
 {
 	return B_OK;
 }
 
-MenuParseEnd
-BBSHandler::DrawBoardListReuested(BoardMenuSink&, BMallocIO&)
+MenuParseEnd BBSHandler::DrawBoardListReuested(BoardMenuSink&, BMallocIO&)
 {
 	return MenuParseEnd::kEndOfText;
 }
 
-void
-BBSHandler::loadDatfile()
-{
-}
+void BBSHandler::loadDatfile()
+{}
 
-status_t
-BBSHandler::defaultReader(BMallocIO& buf, const char* uri, bool compressd)
+status_t BBSHandler::defaultReader(BMallocIO& buf, const char* uri, bool compressd)
 {
 	return FetchMenuPage(uri, compressd, buf);
 }
 
-void
-BBSHandler::AdoptMenu(const BMallocIO& page)
+void BBSHandler::AdoptMenu(const BMallocIO& page)
 {
 	FollowMovedBoards(page);
 	ReplaceContents(fBuf, page);
 }
 
-void
-BBSHandler::FollowMovedBoards(const BMallocIO& page)
+void BBSHandler::FollowMovedBoards(const BMallocIO& page)
 {
 	// The menu this one replaces: the one in memory, else the cached copy.
 	BMallocIO before;
@@ -194,9 +175,8 @@ BBSHandler::FollowMovedBoards(const BMallocIO& page)
 	// Each service compares only its own slice: the same directory on
 	// another service is another board.
 	auto boardsOf = [this](BMallocIO& menu) {
-		return CollectBoardUris([this, &menu](BoardMenuSink& sink) {
-			DrawBoardListReuested(sink, menu);
-		});
+		return CollectBoardUris(
+			[this, &menu](BoardMenuSink& sink) { DrawBoardListReuested(sink, menu); });
 	};
 	std::vector<BoardMove> moves = FindBoardMoves(boardsOf(before), boardsOf(after));
 	// Without the journal a move cut short could not be finished later.
@@ -204,8 +184,7 @@ BBSHandler::FollowMovedBoards(const BMallocIO& page)
 		ApplyBoardMoves();
 }
 
-status_t
-BBSHandler::FetchMenuPage(const char* uri, bool compressd, BMallocIO& buf)
+status_t BBSHandler::FetchMenuPage(const char* uri, bool compressd, BMallocIO& buf)
 {
 	BString host;
 	BString path;
@@ -238,8 +217,7 @@ BBSHandler::FetchMenuPage(const char* uri, bool compressd, BMallocIO& buf)
 	return B_OK;
 }
 
-status_t
-BBSHandler::defaultLocalReader(BMallocIO& buf)
+status_t BBSHandler::defaultLocalReader(BMallocIO& buf)
 {
 	if (!IsSafeFileName(fBBSname.String()))
 		return B_ERROR;
@@ -261,15 +239,13 @@ BBSHandler::defaultLocalReader(BMallocIO& buf)
 	return B_OK;
 }
 
-MenuParseEnd
-BBSHandler::defaultDrawer(BoardMenuSink& sink, const char* buf, size_t size,
-	const char* startcat, const char* endcat)
+MenuParseEnd BBSHandler::defaultDrawer(
+	BoardMenuSink& sink, const char* buf, size_t size, const char* startcat, const char* endcat)
 {
 	return ParseBoardMenu(buf, size, startcat, endcat, sink);
 }
 
-status_t
-BBSHandler::SaveToLocal() const
+status_t BBSHandler::SaveToLocal() const
 {
 	if (fBuf.BufferLength() == 0)
 		return B_OK;

@@ -1,19 +1,14 @@
 #include "BBSPinkchReader.h"
 
-BBSPinkchReader::BBSPinkchReader()
-	:
-	BBSHandler(kBBSPinkchReaderName)
-{
-}
+BBSPinkchReader::BBSPinkchReader() : BBSHandler(kBBSPinkchReaderName)
+{}
 
-status_t
-BBSPinkchReader::BoardRequested(BMallocIO& buf)
+status_t BBSPinkchReader::BoardRequested(BMallocIO& buf)
 {
 	return defaultReader(buf, MenuSource().String(), true);
 }
 
-MenuParseEnd
-BBSPinkchReader::DrawBoardListReuested(BoardMenuSink& sink, BMallocIO& buf)
+MenuParseEnd BBSPinkchReader::DrawBoardListReuested(BoardMenuSink& sink, BMallocIO& buf)
 {
 	return Range().Parse(static_cast<const char*>(buf.Buffer()), buf.BufferLength(), sink);
 }
@@ -26,10 +21,9 @@ constexpr const char* kStarts[] = {"大人の時間", "おとなの時間", "BBS
 // Whichever of these follows the PINK category first ends it.
 constexpr const char* kEnds[] = {"まちＢＢＳ", "チャット", "他のサイト"};
 
-}	// namespace
+} // namespace
 
-const ServiceRange&
-BBSPinkchReader::Range()
+const ServiceRange& BBSPinkchReader::Range()
 {
 	static constexpr ServiceRange range(kStarts, kEnds);
 	return range;

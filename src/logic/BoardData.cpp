@@ -7,27 +7,18 @@
 
 namespace {
 
-char*
-CopyOrNull(const char* text)
+char* CopyOrNull(const char* text)
 {
 	return text != nullptr ? strdup(text) : nullptr;
 }
 
-}	// namespace
+} // namespace
 
 BoardData::BoardData(const char* label, const char* uri, int32 type)
-	:
-	fLabel(CopyOrNull(label)),
-	fUri(CopyOrNull(uri)),
-	fType(type)
-{
-}
+	: fLabel(CopyOrNull(label)), fUri(CopyOrNull(uri)), fType(type)
+{}
 
-BoardData::BoardData(const BMessage* archive)
-	:
-	fLabel(nullptr),
-	fUri(nullptr),
-	fType(0)
+BoardData::BoardData(const BMessage* archive) : fLabel(nullptr), fUri(nullptr), fType(0)
 {
 	if (archive == nullptr)
 		return;
@@ -42,15 +33,10 @@ BoardData::BoardData(const BMessage* archive)
 }
 
 BoardData::BoardData(const BoardData& other)
-	:
-	fLabel(CopyOrNull(other.fLabel)),
-	fUri(CopyOrNull(other.fUri)),
-	fType(other.fType)
-{
-}
+	: fLabel(CopyOrNull(other.fLabel)), fUri(CopyOrNull(other.fUri)), fType(other.fType)
+{}
 
-BoardData&
-BoardData::operator=(const BoardData& other)
+BoardData& BoardData::operator=(const BoardData& other)
 {
 	if (this != &other) {
 		SetLabel(other.fLabel);
@@ -66,8 +52,7 @@ BoardData::~BoardData()
 	free(fUri);
 }
 
-status_t
-BoardData::ArchiveData(BMessage* archive) const
+status_t BoardData::ArchiveData(BMessage* archive) const
 {
 	status_t status = B_OK;
 	if (fLabel != nullptr)
@@ -79,16 +64,14 @@ BoardData::ArchiveData(BMessage* archive) const
 	return status;
 }
 
-void
-BoardData::SetLabel(const char* label)
+void BoardData::SetLabel(const char* label)
 {
 	char* copy = CopyOrNull(label);
 	free(fLabel);
 	fLabel = copy;
 }
 
-void
-BoardData::SetUri(const char* uri)
+void BoardData::SetUri(const char* uri)
 {
 	char* copy = CopyOrNull(uri);
 	free(fUri);

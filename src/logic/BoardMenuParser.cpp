@@ -19,8 +19,7 @@ constexpr size_t kTlsSchemeLength = sizeof(kTlsScheme) - 1;
 
 // Copies [from, from + count) into a kMenuTextSize buffer, cutting a
 // longer text before the character that would not fit.
-void
-CopyCut(char* to, const char* from, size_t count)
+void CopyCut(char* to, const char* from, size_t count)
 {
 	if (count >= kMenuTextSize) {
 		count = kMenuTextSize - 1;
@@ -31,21 +30,19 @@ CopyCut(char* to, const char* from, size_t count)
 	// move instruction, slow for names of a few dozen bytes; hide the bound
 	// so that memcpy itself runs.
 	asm("" : "+r"(count));
-	if (count > 0)	// an empty span may have no bytes behind it at all
+	if (count > 0) // an empty span may have no bytes behind it at all
 		memcpy(to, from, count);
 	to[count] = '\0';
 }
 
-const char*
-Find(const char* from, size_t length, char c)
+const char* Find(const char* from, size_t length, char c)
 {
 	return static_cast<const char*>(memchr(from, c, length));
 }
 
 // Length of a name at src: up to a NUL, a '<', a byte followed by '/' or
 // the end.
-size_t
-NameLength(const char* src, size_t length)
+size_t NameLength(const char* src, size_t length)
 {
 	size_t limit = length;
 	if (const char* lt = Find(src, limit, '<'))
@@ -66,11 +63,10 @@ NameLength(const char* src, size_t length)
 struct LinkSpan {
 	std::string_view url;
 	std::string_view name;
-	size_t passed;		// bytes up to where the name ended
+	size_t passed; // bytes up to where the name ended
 };
 
-LinkSpan
-ReadLink(const char* src, size_t length)
+LinkSpan ReadLink(const char* src, size_t length)
 {
 	LinkSpan link;
 	// The URL runs up to '>' or a space.
@@ -98,8 +94,7 @@ enum class Tag { kNone, kHeader, kLink };
 
 // The next header or (when links count) board link at or after from: a
 // walk over the '<' bytes, which the two tags start with.
-Tag
-NextTag(const char* from, const char* end, bool links, const char** at)
+Tag NextTag(const char* from, const char* end, bool links, const char** at)
 {
 	while (const char* lt = Find(from, size_t(end - from), '<')) {
 		size_t left = size_t(end - lt);
@@ -118,8 +113,7 @@ NextTag(const char* from, const char* end, bool links, const char** at)
 
 // Reports the pending boards in page order, each copied into the name
 // buffers as the sink takes them.
-MenuParseEnd
-Flush(std::vector<LinkSpan>& pending, BoardMenuSink& sink, bool* ok)
+MenuParseEnd Flush(std::vector<LinkSpan>& pending, BoardMenuSink& sink, bool* ok)
 {
 	*ok = true;
 	MenuParseEnd end = MenuParseEnd::kEndOfText;
@@ -143,20 +137,18 @@ Flush(std::vector<LinkSpan>& pending, BoardMenuSink& sink, bool* ok)
 	return end;
 }
 
-}	// namespace
+} // namespace
 
 BoardMenuSink::~BoardMenuSink() = default;
 
-size_t
-getGroupName(const char* src, size_t length, char* name)
+size_t getGroupName(const char* src, size_t length, char* name)
 {
 	size_t count = NameLength(src, length);
 	CopyCut(name, src, count);
 	return count;
 }
 
-size_t
-getBoardInfo(const char* src, size_t length, char* name, char* url)
+size_t getBoardInfo(const char* src, size_t length, char* name, char* url)
 {
 	LinkSpan link = ReadLink(src, length);
 	CopyCut(url, link.url.data(), link.url.size());
@@ -164,9 +156,8 @@ getBoardInfo(const char* src, size_t length, char* name, char* url)
 	return link.passed;
 }
 
-MenuParseEnd
-ParseBoardMenu(const char* text, size_t length, const char* startcat,
-	const char* endcat, BoardMenuSink& sink)
+MenuParseEnd ParseBoardMenu(
+	const char* text, size_t length, const char* startcat, const char* endcat, BoardMenuSink& sink)
 {
 	const char* position = text;
 	const char* end = text + length;

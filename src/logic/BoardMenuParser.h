@@ -30,10 +30,10 @@ public:
 };
 
 enum class MenuParseEnd {
-	kEndOfText,		// the whole text was read
-	kEndCategory,	// the end category was met (it is not reported)
-	kStopped,		// StopRequested answered true
-	kSinkRefused,	// the sink answered false
+	kEndOfText, // the whole text was read
+	kEndCategory, // the end category was met (it is not reported)
+	kStopped, // StopRequested answered true
+	kSinkRefused, // the sink answered false
 };
 
 // Copies a name from src into name (a kMenuTextSize buffer) until a NUL,
@@ -50,5 +50,5 @@ size_t getBoardInfo(const char* src, size_t length, char* name, char* url);
 // startcat: the first category kept (null: from the first header on);
 // endcat: the category that ends the list (null: none). Both are compared
 // byte for byte.
-MenuParseEnd ParseBoardMenu(const char* text, size_t length,
-	const char* startcat, const char* endcat, BoardMenuSink& sink);
+MenuParseEnd ParseBoardMenu(
+	const char* text, size_t length, const char* startcat, const char* endcat, BoardMenuSink& sink);

@@ -20,14 +20,13 @@ namespace {
 constexpr char kJournalName[] = "BoardMoves";
 
 struct SplitUri {
-	std::string host;	// lower case: host names are compared without case
+	std::string host; // lower case: host names are compared without case
 	std::string dir;
 };
 
 // The scheme is no part of where a board is: http and https of one host
 // are the same server.
-bool
-Split(const std::string& address, SplitUri* out)
+bool Split(const std::string& address, SplitUri* out)
 {
 	std::string uri = WithoutScheme(address.c_str());
 	size_t slash = uri.find('/');
@@ -42,8 +41,8 @@ Split(const std::string& address, SplitUri* out)
 	return true;
 }
 
-std::map<std::string, int>
-CountDirs(const std::vector<std::string>& uris, std::map<std::string, std::string>* hostOf)
+std::map<std::string, int> CountDirs(
+	const std::vector<std::string>& uris, std::map<std::string, std::string>* hostOf)
 {
 	std::map<std::string, int> counts;
 	for (const std::string& uri : uris) {
@@ -56,8 +55,7 @@ CountDirs(const std::vector<std::string>& uris, std::map<std::string, std::strin
 	return counts;
 }
 
-BString
-JournalPath()
+BString JournalPath()
 {
 	BString folder = SettingPath();
 	if (folder.IsEmpty())
@@ -65,8 +63,7 @@ JournalPath()
 	return folder << kJournalName;
 }
 
-BString
-CachePath(const BString& uri)
+BString CachePath(const BString& uri)
 {
 	BString path = SettingPath();
 	path << kCACHE_DIR_NAME << "/" << WithoutScheme(uri.String());
@@ -76,8 +73,7 @@ CachePath(const BString& uri)
 	return path;
 }
 
-bool
-IsEmptyFolder(const char* path)
+bool IsEmptyFolder(const char* path)
 {
 	BDirectory folder(path);
 	return folder.InitCheck() == B_OK && folder.CountEntries() == 0;
@@ -85,8 +81,7 @@ IsEmptyFolder(const char* path)
 
 // The old folder's entries that the new one lacks go over one by one; the
 // old folder keeps what both hold, and goes only when nothing is left.
-status_t
-MergeInto(const BString& from, const BString& to, const EntryRename& rename)
+status_t MergeInto(const BString& from, const BString& to, const EntryRename& rename)
 {
 	BDirectory source(from.String());
 	if (source.InitCheck() != B_OK)
@@ -114,8 +109,7 @@ MergeInto(const BString& from, const BString& to, const EntryRename& rename)
 	return result;
 }
 
-status_t
-ApplyOne(const BoardMove& move, const EntryRename& rename)
+status_t ApplyOne(const BoardMove& move, const EntryRename& rename)
 {
 	BString from = CachePath(move.from);
 	BString to = CachePath(move.to);
@@ -147,10 +141,10 @@ ApplyOne(const BoardMove& move, const EntryRename& rename)
 	return status;
 }
 
-}	// namespace
+} // namespace
 
-std::vector<BoardMove>
-FindBoardMoves(const std::vector<std::string>& before, const std::vector<std::string>& after)
+std::vector<BoardMove> FindBoardMoves(
+	const std::vector<std::string>& before, const std::vector<std::string>& after)
 {
 	std::map<std::string, std::string> oldUri;
 	std::map<std::string, std::string> newUri;
@@ -174,8 +168,7 @@ FindBoardMoves(const std::vector<std::string>& before, const std::vector<std::st
 	return moves;
 }
 
-std::vector<BoardMove>
-ReadBoardMoves()
+std::vector<BoardMove> ReadBoardMoves()
 {
 	std::vector<BoardMove> moves;
 	BString path = JournalPath();
@@ -206,8 +199,7 @@ ReadBoardMoves()
 	return moves;
 }
 
-status_t
-RecordBoardMoves(const std::vector<BoardMove>& moves)
+status_t RecordBoardMoves(const std::vector<BoardMove>& moves)
 {
 	std::vector<BoardMove> journal = ReadBoardMoves();
 	bool changed = false;
@@ -234,8 +226,7 @@ RecordBoardMoves(const std::vector<BoardMove>& moves)
 	return file.Commit();
 }
 
-status_t
-RenameEntry(const char* from, const char* to)
+status_t RenameEntry(const char* from, const char* to)
 {
 	BEntry entry(from);
 	if (entry.InitCheck() != B_OK)
@@ -243,8 +234,7 @@ RenameEntry(const char* from, const char* to)
 	return entry.Rename(to, false);
 }
 
-status_t
-ApplyBoardMoves(const EntryRename& rename)
+status_t ApplyBoardMoves(const EntryRename& rename)
 {
 	if (SettingPath().IsEmpty())
 		return B_ENTRY_NOT_FOUND;
@@ -256,8 +246,7 @@ ApplyBoardMoves(const EntryRename& rename)
 	return result;
 }
 
-BString
-ResolveMovedLocation(const char* location)
+BString ResolveMovedLocation(const char* location)
 {
 	if (location == nullptr)
 		return BString();
@@ -292,10 +281,9 @@ public:
 	std::vector<std::string> fUris;
 };
 
-}	// namespace
+} // namespace
 
-std::vector<std::string>
-CollectBoardUris(const std::function<void(BoardMenuSink& sink)>& parse)
+std::vector<std::string> CollectBoardUris(const std::function<void(BoardMenuSink& sink)>& parse)
 {
 	UriCollector collector;
 	parse(collector);

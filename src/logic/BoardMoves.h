@@ -20,8 +20,8 @@
 class BoardMenuSink;
 
 struct BoardMove {
-	BString from;	// HOST/DIR/ before
-	BString to;		// HOST/DIR/ now
+	BString from; // HOST/DIR/ before
+	BString to; // HOST/DIR/ now
 	bool operator==(const BoardMove&) const = default;
 };
 
@@ -29,8 +29,8 @@ struct BoardMove {
 // order). A board counts as moved only when its directory appears exactly
 // once in each list, its old host is no longer listed for it and the new
 // URI was not listed before: an ambiguous directory moves nothing.
-std::vector<BoardMove> FindBoardMoves(const std::vector<std::string>& before,
-	const std::vector<std::string>& after);
+std::vector<BoardMove> FindBoardMoves(
+	const std::vector<std::string>& before, const std::vector<std::string>& after);
 
 // The journal's moves in order; lines that are not two safe board URIs
 // are skipped.
@@ -56,5 +56,4 @@ status_t ApplyBoardMoves(const EntryRename& rename = RenameEntry);
 BString ResolveMovedLocation(const char* location);
 
 // Collects the board URIs a menu parse reports.
-std::vector<std::string> CollectBoardUris(
-	const std::function<void(BoardMenuSink& sink)>& parse);
+std::vector<std::string> CollectBoardUris(const std::function<void(BoardMenuSink& sink)>& parse);

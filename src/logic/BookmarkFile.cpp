@@ -22,12 +22,10 @@ BString ReadBookmarkUrl(const entry_ref& ref)
 	BNode node(&ref);
 	attr_info info;
 	if (node.InitCheck() != B_OK || node.GetAttrInfo(kBOOKMARK_URL_ATTR, &info) != B_OK
-		|| info.type != B_STRING_TYPE || info.size <= 0
-		|| size_t(info.size) > kMaxBookmarkUrl)
+		|| info.type != B_STRING_TYPE || info.size <= 0 || size_t(info.size) > kMaxBookmarkUrl)
 		return BString();
 	std::string bytes(size_t(info.size), '\0');
-	ssize_t got = node.ReadAttr(kBOOKMARK_URL_ATTR, B_STRING_TYPE, 0, bytes.data(),
-		bytes.size());
+	ssize_t got = node.ReadAttr(kBOOKMARK_URL_ATTR, B_STRING_TYPE, 0, bytes.data(), bytes.size());
 	if (got <= 0)
 		return BString();
 	// The stored string ends at its first NUL, whether or not it has one.

@@ -18,20 +18,16 @@ namespace {
 
 // A plain body shorter than its Content-Length means the connection broke.
 // (Not for Machi BBS pages: their body is the converted page.)
-bool
-IsCutShort(const http_info& info, const BMallocIO& body)
+bool IsCutShort(const http_info& info, const BMallocIO& body)
 {
-	return !info.gzipped && info.body_length > 0
-		&& body.BufferLength() < size_t(info.body_length);
+	return !info.gzipped && info.body_length > 0 && body.BufferLength() < size_t(info.body_length);
 }
 
-size_t
-CountLines(const char* text, size_t length)
+size_t CountLines(const char* text, size_t length)
 {
 	size_t lines = 0;
-	for (const char* end = text + length;
-			const void* feed = memchr(text, '\n', size_t(end - text));
-			text = static_cast<const char*>(feed) + 1) {
+	for (const char* end = text + length; const void* feed = memchr(text, '\n', size_t(end - text));
+		 text = static_cast<const char*>(feed) + 1) {
 		lines++;
 	}
 	return lines;
@@ -39,8 +35,7 @@ CountLines(const char* text, size_t length)
 
 // A Machi BBS page that was cut off converts into fewer responses than
 // the cached copy holds; such a page must not replace the copy.
-bool
-LosesResponses(BFile* file, bool haveCopy, const BMallocIO& converted)
+bool LosesResponses(BFile* file, bool haveCopy, const BMallocIO& converted)
 {
 	if (!haveCopy)
 		return false;
@@ -56,24 +51,21 @@ LosesResponses(BFile* file, bool haveCopy, const BMallocIO& converted)
 		< cached;
 }
 
-bool
-StartsWithLineFeed(const BMallocIO& body)
+bool StartsWithLineFeed(const BMallocIO& body)
 {
 	return body.BufferLength() > 0 && static_cast<const char*>(body.Buffer())[0] == '\n';
 }
 
-status_t
-RecordValidLength(BFile* file, off_t length)
+status_t RecordValidLength(BFile* file, off_t length)
 {
 	int64 value = length;
 	ssize_t put = file->WriteAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &value, sizeof(value));
 	return put == ssize_t(sizeof(value)) ? B_OK : (put < 0 ? status_t(put) : B_IO_ERROR);
 }
 
-}	// namespace
+} // namespace
 
-status_t
-CutToCompleteLines(BFile* file)
+status_t CutToCompleteLines(BFile* file)
 {
 	off_t size = 0;
 	status_t status = file->GetSize(&size);
@@ -81,7 +73,8 @@ CutToCompleteLines(BFile* file)
 		return status;
 	int64 valid = -1;
 	if (file->ReadAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &valid, sizeof(valid))
-			!= ssize_t(sizeof(valid)) || valid < 0 || valid > size) {
+			!= ssize_t(sizeof(valid))
+		|| valid < 0 || valid > size) {
 		valid = size;
 	}
 	// Back from the recorded length to the end of the last whole line.
@@ -106,8 +99,7 @@ CutToCompleteLines(BFile* file)
 	return B_OK;
 }
 
-status_t
-catdat(BFile* file, BMallocIO& buffer)
+status_t catdat(BFile* file, BMallocIO& buffer)
 {
 	off_t size = 0;
 	status_t status = file->GetSize(&size);
@@ -138,11 +130,7 @@ catdat(BFile* file, BMallocIO& buffer)
 }
 
 DatCache::DatCache(const char* boardUri, const char* datName, const char* title)
-	:
-	fBoardUri(boardUri),
-	fDatName(datName),
-	fTitle(title),
-	fStatus(B_OK)
+	: fBoardUri(boardUri), fDatName(datName), fTitle(title), fStatus(B_OK)
 {
 	if (boardUri == nullptr || datName == nullptr || !IsSafeBoardUri(boardUri)
 		|| !IsSafeDatName(datName)) {
@@ -155,14 +143,12 @@ DatCache::DatCache(const char* boardUri, const char* datName, const char* title)
 		fStatus = B_NAME_TOO_LONG;
 }
 
-bool
-DatCache::IsMachi() const
+bool DatCache::IsMachi() const
 {
 	return fDatName.FindFirst("cgi") >= 0;
 }
 
-status_t
-DatCache::LoadLocalDat(BFile* file)
+status_t DatCache::LoadLocalDat(BFile* file)
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -182,8 +168,7 @@ DatCache::LoadLocalDat(BFile* file)
 	return status;
 }
 
-DatFetchResult
-DatCache::LoadDatFromINet(BFile* file)
+DatFetchResult DatCache::LoadDatFromINet(BFile* file)
 {
 	DatRequest request = Prepare(file);
 	DatAnswer answer;
@@ -191,8 +176,7 @@ DatCache::LoadDatFromINet(BFile* file)
 	return Apply(file, request, answer);
 }
 
-DatRequest
-DatCache::Prepare(BFile* file)
+DatRequest DatCache::Prepare(BFile* file)
 {
 	DatRequest request;
 	if (fStatus != B_OK)
@@ -204,14 +188,15 @@ DatCache::Prepare(BFile* file)
 		if (file->GetSize(&request.size) != B_OK)
 			request.size = 0;
 		int32 pastLog = 0;
-		request.finished = file->ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog,
-			sizeof(pastLog)) == ssize_t(sizeof(pastLog)) && pastLog == 1;
+		request.finished =
+			file->ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, sizeof(pastLog))
+				== ssize_t(sizeof(pastLog))
+			&& pastLog == 1;
 	}
 	return request;
 }
 
-BString
-PastLogPath(const char* board, const char* datName)
+BString PastLogPath(const char* board, const char* datName)
 {
 	BString path;
 	BString key(datName);
@@ -227,8 +212,7 @@ PastLogPath(const char* board, const char* datName)
 	return path;
 }
 
-void
-DatCache::Download(const DatRequest& request, DatAnswer& answer) const
+void DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 {
 	answer.status = HTTP_NO_ANSWER;
 	answer.recovery = false;
@@ -286,8 +270,7 @@ DatCache::Download(const DatRequest& request, DatAnswer& answer) const
 	answer.status = status;
 }
 
-DatFetchResult
-DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
+DatFetchResult DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
 {
 	if (fStatus != B_OK)
 		return {-1, HTTP_NO_ANSWER, DatOutcome::kRefused};
@@ -303,66 +286,64 @@ DatCache::Apply(BFile* file, const DatRequest& request, DatAnswer& answer)
 		return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 
 	switch (status) {
-		case HTTP_NO_ANSWER:
-			return {-1, status, DatOutcome::kNoAnswer};
-		case HTTP_TOO_LARGE:
-			return KeepCopy(haveCopy, status, DatOutcome::kTooLarge);
-		case HTTP_NOT_MODIFIED:
-			if (!haveCopy)
-				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
-			return {HTTP_NOT_MODIFIED, status, DatOutcome::kNotModified};
-		case HTTP_PARTIAL_CONTENT: {
-			// Only a ranged request may be answered in part.
-			if (answer.recovery || !haveCopy || request.size <= 0)
-				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
-			if (IsCutShort(info, buffer))
-				return {-1, status, DatOutcome::kNoAnswer};
-			// The copy may have changed since Prepare (another window):
-			// the answer continues the copy Prepare saw, or nothing.
-			off_t now = 0;
-			if (file->GetSize(&now) != B_OK || now != request.size)
-				return KeepCopy(haveCopy, status, DatOutcome::kServerError);
-			if (catdat(file, buffer) != B_OK)
-				return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
-			BString modified(info.modified);
-			file->WriteAttrString(DAT_ATTR_LASTMODIFIED, &modified);
-			return {0, status, DatOutcome::kAppended};
-		}
-		case HTTP_OK:
-			if (IsMachi() ? LosesResponses(file, haveCopy, buffer) : IsCutShort(info, buffer))
-				return {-1, status, DatOutcome::kNoAnswer};
-			return StoreWhole(file, haveCopy, status, buffer, info.modified);
-		default:
+	case HTTP_NO_ANSWER:
+		return {-1, status, DatOutcome::kNoAnswer};
+	case HTTP_TOO_LARGE:
+		return KeepCopy(haveCopy, status, DatOutcome::kTooLarge);
+	case HTTP_NOT_MODIFIED:
+		if (!haveCopy)
 			return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+		return {HTTP_NOT_MODIFIED, status, DatOutcome::kNotModified};
+	case HTTP_PARTIAL_CONTENT: {
+		// Only a ranged request may be answered in part.
+		if (answer.recovery || !haveCopy || request.size <= 0)
+			return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+		if (IsCutShort(info, buffer))
+			return {-1, status, DatOutcome::kNoAnswer};
+		// The copy may have changed since Prepare (another window):
+		// the answer continues the copy Prepare saw, or nothing.
+		off_t now = 0;
+		if (file->GetSize(&now) != B_OK || now != request.size)
+			return KeepCopy(haveCopy, status, DatOutcome::kServerError);
+		if (catdat(file, buffer) != B_OK)
+			return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
+		BString modified(info.modified);
+		file->WriteAttrString(DAT_ATTR_LASTMODIFIED, &modified);
+		return {0, status, DatOutcome::kAppended};
+	}
+	case HTTP_OK:
+		if (IsMachi() ? LosesResponses(file, haveCopy, buffer) : IsCutShort(info, buffer))
+			return {-1, status, DatOutcome::kNoAnswer};
+		return StoreWhole(file, haveCopy, status, buffer, info.modified);
+	default:
+		return KeepCopy(haveCopy, status, DatOutcome::kServerError);
 	}
 }
 
-DatFetchResult
-DatCache::ApplyPastLog(BFile* file, const DatRequest& request, DatAnswer& answer)
+DatFetchResult DatCache::ApplyPastLog(BFile* file, const DatRequest& request, DatAnswer& answer)
 {
 	bool haveCopy = request.haveCopy;
 	switch (answer.status) {
-		case HTTP_NO_ANSWER:
+	case HTTP_NO_ANSWER:
+		return {-1, answer.status, DatOutcome::kNoAnswer};
+	case HTTP_TOO_LARGE:
+		return KeepCopy(haveCopy, answer.status, DatOutcome::kTooLarge);
+	case HTTP_OK: {
+		if (IsCutShort(answer.info, answer.body))
 			return {-1, answer.status, DatOutcome::kNoAnswer};
-		case HTTP_TOO_LARGE:
-			return KeepCopy(haveCopy, answer.status, DatOutcome::kTooLarge);
-		case HTTP_OK: {
-			if (IsCutShort(answer.info, answer.body))
-				return {-1, answer.status, DatOutcome::kNoAnswer};
-			DatFetchResult stored = StoreWhole(file, haveCopy, answer.status, answer.body,
-				answer.info.modified, true);
-			if (stored.outcome == DatOutcome::kDownloaded)
-				stored.outcome = DatOutcome::kPastLog;
-			return stored;
-		}
-		default:
-			// Not in the store either: what the live path said is the news.
-			return KeepCopy(haveCopy, answer.liveStatus, DatOutcome::kFallen);
+		DatFetchResult stored =
+			StoreWhole(file, haveCopy, answer.status, answer.body, answer.info.modified, true);
+		if (stored.outcome == DatOutcome::kDownloaded)
+			stored.outcome = DatOutcome::kPastLog;
+		return stored;
+	}
+	default:
+		// Not in the store either: what the live path said is the news.
+		return KeepCopy(haveCopy, answer.liveStatus, DatOutcome::kFallen);
 	}
 }
 
-DatFetchResult
-DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
+DatFetchResult DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& body,
 	const BString& modified, bool finished)
 {
 	const int32 pastLog = 1;
@@ -383,8 +364,9 @@ DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& bo
 			|| fresh.WriteAttrString(DAT_ATTR_URI, &uri) != B_OK
 			|| fresh.WriteAttrString(DAT_ATTR_DATNAME, &dat) != B_OK
 			|| RecordValidLength(&fresh, off_t(body.BufferLength())) != B_OK
-			|| (finished && fresh.WriteAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog,
-				sizeof(pastLog)) != ssize_t(sizeof(pastLog)))
+			|| (finished
+				&& fresh.WriteAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, sizeof(pastLog))
+					!= ssize_t(sizeof(pastLog)))
 			|| fresh.Commit() != B_OK) {
 			return KeepCopy(haveCopy, status, DatOutcome::kWriteFailed);
 		}
@@ -394,8 +376,7 @@ DatCache::StoreWhole(BFile* file, bool haveCopy, int status, const BMallocIO& bo
 	return {0, status, DatOutcome::kDownloaded};
 }
 
-DatFetchResult
-DatCache::KeepCopy(bool haveCopy, int status, DatOutcome outcome) const
+DatFetchResult DatCache::KeepCopy(bool haveCopy, int status, DatOutcome outcome) const
 {
 	return {haveCopy ? HTTP_NOT_MODIFIED : -1, status, outcome};
 }

@@ -34,24 +34,24 @@
 class BFile;
 
 enum class DatOutcome {
-	kDownloaded,	// the whole thread was written (first fetch or recovery)
-	kAppended,		// new responses were appended
-	kNotModified,	// 304: the copy is current
-	kServerError,	// another status (302, 404, 416, 5xx...); the copy is kept
-	kNoAnswer,		// no connection, no body, or a body cut short
-	kTooLarge,		// the answer is above the client's answer cap; the copy is kept
-	kRefused,		// the board URI or dat name could lead outside the cache
-	kWriteFailed,	// the new content could not be stored; the copy is kept
-	kPastLog,		// the thread fell; its whole copy came from the past-log store
-	kFallen,		// the thread fell and is not in the past-log store; the copy is kept
-	kFinished,		// a thread from the past-log store: shown as it is, nothing asked
+	kDownloaded, // the whole thread was written (first fetch or recovery)
+	kAppended, // new responses were appended
+	kNotModified, // 304: the copy is current
+	kServerError, // another status (302, 404, 416, 5xx...); the copy is kept
+	kNoAnswer, // no connection, no body, or a body cut short
+	kTooLarge, // the answer is above the client's answer cap; the copy is kept
+	kRefused, // the board URI or dat name could lead outside the cache
+	kWriteFailed, // the new content could not be stored; the copy is kept
+	kPastLog, // the thread fell; its whole copy came from the past-log store
+	kFallen, // the thread fell and is not in the past-log store; the copy is kept
+	kFinished, // a thread from the past-log store: shown as it is, nothing asked
 };
 
 struct DatFetchResult {
 	// 0: the file holds new content; 304: show the file as it is;
 	// -1: nothing to show (the pane tells the user it could not connect).
 	int code;
-	int httpStatus;		// the last answer of the server (or -1)
+	int httpStatus; // the last answer of the server (or -1)
 	DatOutcome outcome;
 
 	bool ShowsFile() const { return code != -1; }
@@ -62,7 +62,7 @@ struct DatRequest {
 	bool haveCopy = false;
 	off_t size = 0;
 	BString modified;
-	bool finished = false;	// the copy came from the past-log store
+	bool finished = false; // the copy came from the past-log store
 };
 
 // The server's answer, in memory, as Download left it.
@@ -70,7 +70,7 @@ struct DatAnswer {
 	int status = HTTP_NO_ANSWER;
 	http_info info;
 	BMallocIO body;
-	bool recovery = false;	// the answer of the whole fetch after a broken prefix
+	bool recovery = false; // the answer of the whole fetch after a broken prefix
 	// The live path answered 404, 301 or 302 (liveStatus), and status is
 	// the past-log store's answer.
 	bool pastLog = false;

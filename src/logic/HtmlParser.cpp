@@ -37,15 +37,12 @@ constexpr auto kParseStops = [] {
 	return stops;
 }();
 
-bool
-IsSpace(char c)
+bool IsSpace(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-
-int
-HexValue(char c)
+int HexValue(char c)
 {
 	if (c >= '0' && c <= '9')
 		return c - '0';
@@ -56,11 +53,9 @@ HexValue(char c)
 	return -1;
 }
 
-
 // "&#" at s: a decimal reference, or a hexadecimal one after "x" or "X".
 // Without a digit it is no reference: the text is shown as it is.
-int
-NumericReference(const char* s, char* utf8char, int32& outlen)
+int NumericReference(const char* s, char* utf8char, int32& outlen)
 {
 	int pos = 2;
 	int32 base = 10;
@@ -71,8 +66,8 @@ NumericReference(const char* s, char* utf8char, int32& outlen)
 	const int firstDigit = pos;
 	int32 value = 0;
 	for (;; pos++) {
-		int digit = base == 16 ? HexValue(s[pos])
-			: (s[pos] >= '0' && s[pos] <= '9' ? s[pos] - '0' : -1);
+		int digit =
+			base == 16 ? HexValue(s[pos]) : (s[pos] >= '0' && s[pos] <= '9' ? s[pos] - '0' : -1);
 		if (digit < 0)
 			break;
 		value = value * base + digit;
@@ -92,10 +87,8 @@ NumericReference(const char* s, char* utf8char, int32& outlen)
 	return pos;
 }
 
-
 // Appends in pieces the sink can count, never an empty one.
-void
-Emit(TextSink& sink, const char* bytes, size_t length, const MStyle* style)
+void Emit(TextSink& sink, const char* bytes, size_t length, const MStyle* style)
 {
 	while (length > 0) {
 		int32 chunk = length > size_t(INT32_MAX) ? INT32_MAX : int32(length);
@@ -105,9 +98,7 @@ Emit(TextSink& sink, const char* bytes, size_t length, const MStyle* style)
 	}
 }
 
-
-int32
-ClampLength(size_t length)
+int32 ClampLength(size_t length)
 {
 	return length > size_t(INT32_MAX) ? INT32_MAX : int32(length);
 }
@@ -115,8 +106,7 @@ ClampLength(size_t length)
 // A character reference inside a web address decodes to a byte that may
 // stand in one: printable ASCII other than the quote and the angle brackets
 // (so "&quot;" after an address, or "&nbsp;", ends it).
-bool
-AddressByte(const char* bytes, int32 length)
+bool AddressByte(const char* bytes, int32 length)
 {
 	if (length != 1)
 		return false;
@@ -124,14 +114,12 @@ AddressByte(const char* bytes, int32 length)
 	return b > ' ' && b < 0x7F && b != '"' && b != '<' && b != '>';
 }
 
-
 // The web address at text ("http://" or "https://"): appends it as a link
 // with a range named by it, both with its character references decoded,
 // and answers the bytes of text it takes. A '<' always starts a tag in a
 // body (a literal one is written "&lt;"), so it ends the address as well:
 // boards write "http://...<br>" without a space.
-size_t
-WebAddress(TextSink& sink, const char* text)
+size_t WebAddress(TextSink& sink, const char* text)
 {
 	size_t end = 0;
 	bool hasReference = false;
@@ -161,18 +149,16 @@ WebAddress(TextSink& sink, const char* text)
 	return end;
 }
 
-}	// namespace
+} // namespace
 
-
-void
-HtmlParser(TextSink& sink, const char* text)
+void HtmlParser(TextSink& sink, const char* text)
 {
 	if (text == nullptr)
 		return;
 
-	size_t i = 0;	// scan position
-	size_t p = 0;	// start of the text scanned but not yet appended
-	const char* linkName = nullptr;	// target of an open anchor element
+	size_t i = 0; // scan position
+	size_t p = 0; // start of the text scanned but not yet appended
+	const char* linkName = nullptr; // target of an open anchor element
 	int32 linkSize = 0;
 
 	auto flush = [&]() {
@@ -246,8 +232,8 @@ HtmlParser(TextSink& sink, const char* text)
 				continue;
 			}
 			i = last;
-		} else if (c == 'h' && (strncmp(text + i, "http://", 7) == 0
-				|| strncmp(text + i, "https://", 8) == 0)) {
+		} else if (c == 'h'
+			&& (strncmp(text + i, "http://", 7) == 0 || strncmp(text + i, "https://", 8) == 0)) {
 			flush();
 			i += WebAddress(sink, text + i);
 			p = i;
@@ -258,9 +244,7 @@ HtmlParser(TextSink& sink, const char* text)
 	flush();
 }
 
-
-int
-htmlspecialchar2utf8(const char* s, char* utf8char, int32& outlen)
+int htmlspecialchar2utf8(const char* s, char* utf8char, int32& outlen)
 {
 	outlen = 0;
 	if (s == nullptr)
@@ -300,9 +284,7 @@ htmlspecialchar2utf8(const char* s, char* utf8char, int32& outlen)
 	return 0;
 }
 
-
-int32
-Unicode2UTF8(int32 c, char** out)
+int32 Unicode2UTF8(int32 c, char** out)
 {
 	if (c < 0 || c >= kNoCodePoint || (c >= 0xD800 && c <= 0xDFFF))
 		return 0;
@@ -332,9 +314,7 @@ Unicode2UTF8(int32 c, char** out)
 	return length;
 }
 
-
-const char*
-quote_strings(const char* data, uint32 length, int32& size)
+const char* quote_strings(const char* data, uint32 length, int32& size)
 {
 	size = 0;
 	if (data == nullptr || length < 2)
@@ -349,9 +329,7 @@ quote_strings(const char* data, uint32 length, int32& size)
 	return start;
 }
 
-
-int32
-is_number(const char* text, int32 length)
+int32 is_number(const char* text, int32 length)
 {
 	if (text == nullptr)
 		return 0;
@@ -364,23 +342,19 @@ is_number(const char* text, int32 length)
 		k++;
 	if (k > 0)
 		return k;
-	while (limit - k >= 3 && t[k] == 0xEF && t[k + 1] == 0xBC
-		&& t[k + 2] >= 0x90 && t[k + 2] <= 0x99)
+	while (
+		limit - k >= 3 && t[k] == 0xEF && t[k + 1] == 0xBC && t[k + 2] >= 0x90 && t[k + 2] <= 0x99)
 		k += 3;
 	return k;
 }
 
-
-void
-SetInvoke(TextSink& sink, const char* name, int32 length)
+void SetInvoke(TextSink& sink, const char* name, int32 length)
 {
 	if (name != nullptr)
 		SetInvoke(sink, name, ClampLength(strlen(name)), length);
 }
 
-
-void
-SetInvoke(TextSink& sink, const char* name, int32 size, int32 length)
+void SetInvoke(TextSink& sink, const char* name, int32 size, int32 length)
 {
 	if (name == nullptr)
 		return;
@@ -389,8 +363,7 @@ SetInvoke(TextSink& sink, const char* name, int32 size, int32 length)
 	sink.AddAction(sink.TextLength(), length, name, size);
 }
 
-std::string
-DecodeCharacterReferences(const char* text, size_t length)
+std::string DecodeCharacterReferences(const char* text, size_t length)
 {
 	std::string out;
 	out.reserve(length);

@@ -134,16 +134,16 @@ private:
 	bool Wait(short events, const HttpLimits& limits)
 	{
 		switch (WaitForSocket(fFd, events, limits)) {
-			case HttpIoError::kNone:
-				return true;
-			case HttpIoError::kTimedOut:
-				SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
-				return false;
-			case HttpIoError::kDeadline:
-				SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
-				return false;
-			case HttpIoError::kFailed:
-				break;
+		case HttpIoError::kNone:
+			return true;
+		case HttpIoError::kTimedOut:
+			SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
+			return false;
+		case HttpIoError::kDeadline:
+			SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
+			return false;
+		case HttpIoError::kFailed:
+			break;
 		}
 		SetError(HttpIoError::kFailed, "waiting for the connection failed");
 		return false;
@@ -197,7 +197,8 @@ bool ParseHttpHost(const char* host, HttpEndpoint* endpoint)
 		}
 	} else {
 		size_t colon = text.find(':');
-		if (colon != std::string_view::npos && text.find(':', colon + 1) == std::string_view::npos) {
+		if (colon != std::string_view::npos
+			&& text.find(':', colon + 1) == std::string_view::npos) {
 			name = std::string(text.substr(0, colon));
 			portText = text.substr(colon + 1);
 			if (portText.empty())
@@ -227,8 +228,8 @@ namespace {
 
 // A socket connected to the first address of name:port that takes the
 // connection, or -1 with the reason in error.
-int ConnectFirst(const std::string& name, const std::string& port, const HttpLimits& limits,
-	BString* error)
+int ConnectFirst(
+	const std::string& name, const std::string& port, const HttpLimits& limits, BString* error)
 {
 	// The test suites set ZZ_LOOPBACK_ONLY: a test that would reach any
 	// other host (the default menu source, say) stops at once and loudly,
@@ -242,8 +243,7 @@ int ConnectFirst(const std::string& name, const std::string& port, const HttpLim
 		return -1;
 	}
 	if (guarded && name != "127.0.0.1" && name != "::1" && name != "localhost") {
-		fprintf(stderr, "ZZ_LOOPBACK_ONLY: refused to reach %s:%s\n", name.c_str(),
-			port.c_str());
+		fprintf(stderr, "ZZ_LOOPBACK_ONLY: refused to reach %s:%s\n", name.c_str(), port.c_str());
 		abort();
 	}
 	addrinfo hints = {};
@@ -259,9 +259,9 @@ int ConnectFirst(const std::string& name, const std::string& port, const HttpLim
 	*error = "the connection was refused";
 	int connected = -1;
 	for (addrinfo* address = found; address != nullptr && connected < 0;
-			address = address->ai_next) {
-		int fd = socket(address->ai_family,
-			address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol);
+		 address = address->ai_next) {
+		int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+			address->ai_protocol);
 		if (fd < 0)
 			continue;
 		int result;
@@ -295,11 +295,12 @@ constexpr size_t kMaxTunnelAnswer = 8192;
 // Asks the proxy on connection for a tunnel to endpoint and reads its
 // answer to the end of the head, byte by byte so that nothing of what
 // follows is taken. Only a 2xx opens the tunnel.
-bool OpenTunnel(TcpConnection& connection, const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error)
+bool OpenTunnel(TcpConnection& connection, const HttpEndpoint& endpoint, const HttpLimits& limits,
+	BString* error)
 {
 	std::string target = endpoint.name.find(':') != std::string::npos
-		? "[" + endpoint.name + "]:" + endpoint.port : endpoint.name + ":" + endpoint.port;
+		? "[" + endpoint.name + "]:" + endpoint.port
+		: endpoint.name + ":" + endpoint.port;
 	std::string request = "CONNECT " + target + " HTTP/1.0\r\nHost: " + target + "\r\n\r\n";
 	if (!connection.SendAll(request.data(), request.size(), limits)) {
 		*error = connection.ErrorText();
@@ -319,15 +320,14 @@ bool OpenTunnel(TcpConnection& connection, const HttpEndpoint& endpoint,
 		}
 		if (received == 0) {
 			*error = answer.empty() ? "the proxy closed without answering the tunnel request"
-				: "the proxy's answer to the tunnel request has no usable head";
+									: "the proxy's answer to the tunnel request has no usable head";
 			return false;
 		}
 		answer.push_back(c);
 	}
 	std::string_view line(answer.data(), answer.find("\r\n"));
-	bool opened = line.starts_with("HTTP/") && line.size() >= 12 && line[8] == ' '
-		&& line[9] == '2' && line[10] >= '0' && line[10] <= '9' && line[11] >= '0'
-		&& line[11] <= '9';
+	bool opened = line.starts_with("HTTP/") && line.size() >= 12 && line[8] == ' ' && line[9] == '2'
+		&& line[10] >= '0' && line[10] <= '9' && line[11] >= '0' && line[11] <= '9';
 	if (opened)
 		return true;
 	// The status line as the proxy gave it, cut short and without bytes
@@ -341,12 +341,12 @@ bool OpenTunnel(TcpConnection& connection, const HttpEndpoint& endpoint,
 
 } // namespace
 
-std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error)
+std::unique_ptr<HttpConnection> ConnectTcp(
+	const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error)
 {
 	bool viaProxy = !endpoint.proxyName.empty();
 	int fd = viaProxy ? ConnectFirst(endpoint.proxyName, endpoint.proxyPort, limits, error)
-		: ConnectFirst(endpoint.name, endpoint.port, limits, error);
+					  : ConnectFirst(endpoint.name, endpoint.port, limits, error);
 	if (fd < 0)
 		return nullptr;
 	auto plain = std::make_unique<TcpConnection>(fd);
@@ -357,7 +357,8 @@ std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
 		return plain;
 	}
 	// A certificate refused is not tried at another address.
-	std::unique_ptr<HttpConnection> connection = StartTls(plain->Release(), endpoint, limits, error);
+	std::unique_ptr<HttpConnection> connection =
+		StartTls(plain->Release(), endpoint, limits, error);
 	if (connection != nullptr)
 		error->SetTo("");
 	return connection;

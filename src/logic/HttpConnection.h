@@ -21,9 +21,9 @@
 // brackets) and a port.
 struct HttpEndpoint {
 	std::string name;
-	std::string port;			// digits
-	bool explicitPort = false;	// the address named the port
-	bool tls = false;			// "https://": TLS, port 443 unless given
+	std::string port; // digits
+	bool explicitPort = false; // the address named the port
+	bool tls = false; // "https://": TLS, port 443 unless given
 	// An HTTP proxy to reach a TLS endpoint through (a CONNECT tunnel);
 	// empty for a direct connection.
 	std::string proxyName;
@@ -32,15 +32,15 @@ struct HttpEndpoint {
 
 // The bounds of one exchange.
 struct HttpLimits {
-	bigtime_t idle = 0;		// each wait, at most
+	bigtime_t idle = 0; // each wait, at most
 	bigtime_t deadline = 0; // system_time() by which everything must end
 };
 
 enum class HttpIoError {
 	kNone,
-	kTimedOut,	// silent past the idle time-out
-	kDeadline,	// the request's deadline passed
-	kFailed,	// the connection broke or could not be made
+	kTimedOut, // silent past the idle time-out
+	kDeadline, // the request's deadline passed
+	kFailed, // the connection broke or could not be made
 };
 
 class HttpConnection {
@@ -70,8 +70,8 @@ private:
 
 // Makes a connection to endpoint, or answers null with the reason in
 // error. The real one resolves the name and connects over TCP.
-using HttpConnector = std::unique_ptr<HttpConnection> (*)(const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error);
+using HttpConnector = std::unique_ptr<HttpConnection> (*)(
+	const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error);
 
 // Replaces the network for every later request of every thread (tests and
 // fuzz targets only); null puts the network back.
@@ -80,8 +80,8 @@ HttpConnector http_connector();
 
 // The real connector: a TCP connection, through a CONNECT tunnel when
 // the endpoint names a proxy.
-std::unique_ptr<HttpConnection> ConnectTcp(const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error);
+std::unique_ptr<HttpConnection> ConnectTcp(
+	const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error);
 
 // Splits "name", "name:port" or "[v6]:port" (port 80 unless given), each
 // optionally after "http://" or "https://" (TLS, port 443 unless given).
@@ -92,8 +92,8 @@ bool ParseHttpHost(const char* host, HttpEndpoint* endpoint);
 // certificate chain and the host name verified against the system trust
 // store (SSL_CERT_FILE and SSL_CERT_DIR honoured). Null with the reason in
 // error when the handshake or the verification fails.
-std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error);
+std::unique_ptr<HttpConnection> StartTls(
+	int fd, const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error);
 
 // How many TLS handshakes the process has begun: a request makes one at
 // most, never a hidden second try.

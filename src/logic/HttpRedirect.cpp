@@ -74,7 +74,7 @@ std::string WithScheme(const std::string& host)
 	return "http://" + host;
 }
 
-}	// namespace
+} // namespace
 
 bool IsRedirectStatus(int status)
 {
@@ -86,8 +86,8 @@ bool IsPermanentRedirect(int status)
 	return status == 301 || status == 308;
 }
 
-RedirectCheck ResolveRedirect(const RequestTarget& from, std::string_view location,
-	RequestTarget* to)
+RedirectCheck ResolveRedirect(
+	const RequestTarget& from, std::string_view location, RequestTarget* to)
 {
 	// Surrounding blanks of a header value are no part of it.
 	while (!location.empty() && (location.front() == ' ' || location.front() == '\t'))
@@ -106,14 +106,13 @@ RedirectCheck ResolveRedirect(const RequestTarget& from, std::string_view locati
 		bool tls = StartsWithNoCase(location, "https://");
 		location.remove_prefix(tls ? 8 : 7);
 		size_t slash = location.find_first_of("/?");
-		host = std::string(tls ? "https://" : "http://")
-			+ std::string(location.substr(0, slash));
+		host = std::string(tls ? "https://" : "http://") + std::string(location.substr(0, slash));
 		path = slash == std::string_view::npos ? std::string_view() : location.substr(slash);
 	} else if (location.starts_with("//")) {
 		location.remove_prefix(2);
 		size_t slash = location.find_first_of("/?");
-		host = std::string(fromTls ? "https://" : "http://")
-			+ std::string(location.substr(0, slash));
+		host =
+			std::string(fromTls ? "https://" : "http://") + std::string(location.substr(0, slash));
 		path = slash == std::string_view::npos ? std::string_view() : location.substr(slash);
 	} else {
 		// Anything with a scheme of its own ("ftp:", "javascript:") before
@@ -156,7 +155,8 @@ RedirectCheck ResolveRedirect(const RequestTarget& from, std::string_view locati
 	} else {
 		size_t last = basePath.rfind('/');
 		joined = std::string(last == std::string_view::npos ? std::string_view()
-			: basePath.substr(0, last + 1)) + std::string(path);
+															: basePath.substr(0, last + 1))
+			+ std::string(path);
 	}
 	to->host = host;
 	to->path = RemoveDotSegments(joined) + std::string(query);
@@ -171,14 +171,14 @@ std::string TargetAddress(const RequestTarget& target)
 const char* RedirectCheckText(RedirectCheck check)
 {
 	switch (check) {
-		case RedirectCheck::kOk:
-			return "";
-		case RedirectCheck::kBadLocation:
-			return "the redirect names no usable address";
-		case RedirectCheck::kBadScheme:
-			return "the redirect leads to neither http nor https";
-		case RedirectCheck::kDowngrade:
-			return "a redirect from https down to plain http is refused";
+	case RedirectCheck::kOk:
+		return "";
+	case RedirectCheck::kBadLocation:
+		return "the redirect names no usable address";
+	case RedirectCheck::kBadScheme:
+		return "the redirect leads to neither http nor https";
+	case RedirectCheck::kDowngrade:
+		return "a redirect from https down to plain http is refused";
 	}
 	return "";
 }

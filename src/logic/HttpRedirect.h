@@ -15,9 +15,9 @@ bool IsPermanentRedirect(int status);
 
 enum class RedirectCheck {
 	kOk,
-	kBadLocation,	// empty, unparsable, or bytes that could reshape a request
-	kBadScheme,		// neither http nor https
-	kDowngrade,		// from https to plain http
+	kBadLocation, // empty, unparsable, or bytes that could reshape a request
+	kBadScheme, // neither http nor https
+	kDowngrade, // from https to plain http
 };
 
 // The address a request went to: host as the client takes it
@@ -32,8 +32,8 @@ struct RequestTarget {
 // "/path" or a path relative to from's folder; a fragment is dropped, dot
 // segments are resolved) against from into to. The host of to always
 // names its scheme.
-RedirectCheck ResolveRedirect(const RequestTarget& from, std::string_view location,
-	RequestTarget* to);
+RedirectCheck ResolveRedirect(
+	const RequestTarget& from, std::string_view location, RequestTarget* to);
 
 // "https://name:port/path": a target written as one address (traces, the
 // menu source setting).

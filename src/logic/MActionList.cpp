@@ -4,12 +4,8 @@
 #include <cstring>
 
 action_info::action_info(int32 offset, int32 length, const char* name, int32 size)
-	:
-	offset(offset),
-	length(length),
-	name(nullptr),
-	size(size > 0 && name != nullptr ? size : 0),
-	fStorage(new char[size_t(this->size) + 1])
+	: offset(offset), length(length), name(nullptr), size(size > 0 && name != nullptr ? size : 0),
+	  fStorage(new char[size_t(this->size) + 1])
 {
 	if (this->size > 0)
 		memcpy(fStorage.get(), name, size_t(this->size));
@@ -17,31 +13,21 @@ action_info::action_info(int32 offset, int32 length, const char* name, int32 siz
 	this->name = fStorage.get();
 }
 
-
-bool
-action_info::Covers(int32 textOffset) const
+bool action_info::Covers(int32 textOffset) const
 {
 	// 64-bit sum: a huge length must not wrap around.
 	return offset <= textOffset && int64(textOffset) <= int64(offset) + length;
 }
 
-
-MActionList::MActionList()
-	:
-	fAction(nullptr),
-	fStart(0),
-	fFinish(0)
+MActionList::MActionList() : fAction(nullptr), fStart(0), fFinish(0)
 {
 	fArray.reserve(kReserved);
 	fEnds.reserve(kReserved);
 }
 
-
 MActionList::~MActionList() = default;
 
-
-void
-MActionList::Clear()
+void MActionList::Clear()
 {
 	fArray.clear();
 	fArray.reserve(kReserved);
@@ -53,9 +39,7 @@ MActionList::Clear()
 	fFinish = 0;
 }
 
-
-bool
-MActionList::AddAction(action_info* action)
+bool MActionList::AddAction(action_info* action)
 {
 	if (action == nullptr)
 		return false;
@@ -71,9 +55,7 @@ MActionList::AddAction(action_info* action)
 	return true;
 }
 
-
-void
-MActionList::RemoveText(int32 offset, int32 length)
+void MActionList::RemoveText(int32 offset, int32 length)
 {
 	if (length <= 0)
 		return;
@@ -87,9 +69,7 @@ MActionList::RemoveText(int32 offset, int32 length)
 	}
 }
 
-
-action_info*
-MActionList::ItemTo(int32 offset)
+action_info* MActionList::ItemTo(int32 offset)
 {
 	if (fArray.empty())
 		return nullptr;
@@ -116,9 +96,7 @@ MActionList::ItemTo(int32 offset)
 	return nullptr;
 }
 
-
-int32
-MActionList::FirstCandidate(int32 offset, int32 finish) const
+int32 MActionList::FirstCandidate(int32 offset, int32 finish) const
 {
 	if (!fOrdered)
 		return fStart;
@@ -127,9 +105,7 @@ MActionList::FirstCandidate(int32 offset, int32 finish) const
 	return int32(found - fEnds.begin());
 }
 
-
-action_info*
-MActionList::ItemAt(int32 index) const
+action_info* MActionList::ItemAt(int32 index) const
 {
 	if (index < 0 || index >= int32(fArray.size()))
 		return nullptr;

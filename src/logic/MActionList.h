@@ -24,10 +24,10 @@ struct action_info {
 	// Both ends belong to the range: the position just after it still hits.
 	bool Covers(int32 textOffset) const;
 
-	int32 offset;		// text offset of the first byte
-	int32 length;		// bytes covered
-	const char* name;	// zero-terminated copy, owned
-	int32 size;			// bytes of name, without the terminator
+	int32 offset; // text offset of the first byte
+	int32 length; // bytes covered
+	const char* name; // zero-terminated copy, owned
+	int32 size; // bytes of name, without the terminator
 
 private:
 	std::unique_ptr<char[]> fStorage;

@@ -13,7 +13,7 @@ public:
 		uint8 red;
 		uint8 green;
 		uint8 blue;
-		uint8 alpha;	// always 0: the text view draws text opaque anyway
+		uint8 alpha; // always 0: the text view draws text opaque anyway
 	};
 
 	// Body text and separators: plain font, black.

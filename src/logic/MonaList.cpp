@@ -19,16 +19,13 @@ constexpr auto kSplitStops = [] {
 	return stops;
 }();
 
-bool
-StartsWith(const char* p, const char* end, const char* literal, size_t length)
+bool StartsWith(const char* p, const char* end, const char* literal, size_t length)
 {
 	return size_t(end - p) >= length && memcmp(p, literal, length) == 0;
 }
 
-
 // The length of the tag removed at p (which holds '<'), 0 for none.
-size_t
-RemovedTagLength(const char* p, const char* end)
+size_t RemovedTagLength(const char* p, const char* end)
 {
 	if (StartsWith(p, end, "<b>", 3))
 		return 3;
@@ -44,7 +41,6 @@ RemovedTagLength(const char* p, const char* end)
 	return 0;
 }
 
-
 // Copies field contents into the scratch buffer. The last kMaxFields bytes
 // are kept for the terminators, so every field can be ended whatever came
 // before. Once text does not fit, the line is cut there for good (no
@@ -53,13 +49,9 @@ RemovedTagLength(const char* p, const char* end)
 class FieldWriter {
 public:
 	explicit FieldWriter(std::span<char> scratch)
-		:
-		fOut(scratch.data()),
-		fFieldStart(scratch.data()),
-		fLimit(scratch.data() + scratch.size() - MonaList::kMaxFields),
-		fFull(false)
-	{
-	}
+		: fOut(scratch.data()), fFieldStart(scratch.data()),
+		  fLimit(scratch.data() + scratch.size() - MonaList::kMaxFields), fFull(false)
+	{}
 
 	// Text: as much as fits is kept.
 	void PutText(const char* bytes, size_t length)
@@ -129,17 +121,14 @@ private:
 	bool fFull;
 };
 
-}	// namespace
-
+} // namespace
 
 MonaList::MonaList()
 {
 	fOffsets.reserve(kReservedResponses);
 }
 
-
-status_t
-MonaList::InitCheck()
+status_t MonaList::InitCheck()
 {
 	fBuf.SetSize(0);
 	fBuf.Seek(0, SEEK_SET);
@@ -148,9 +137,7 @@ MonaList::InitCheck()
 	return B_OK;
 }
 
-
-status_t
-MonaList::SetTo(BPositionIO* file)
+status_t MonaList::SetTo(BPositionIO* file)
 {
 	// Reset here too: stale offsets into a shorter dat would point past it.
 	InitCheck();
@@ -163,9 +150,7 @@ MonaList::SetTo(BPositionIO* file)
 	return status;
 }
 
-
-status_t
-MonaList::SetUTF8(const void* data, size_t length)
+status_t MonaList::SetUTF8(const void* data, size_t length)
 {
 	InitCheck();
 	if (data == nullptr && length > 0)
@@ -181,9 +166,7 @@ MonaList::SetUTF8(const void* data, size_t length)
 	return B_OK;
 }
 
-
-std::string_view
-MonaList::Prefix(int32 count) const
+std::string_view MonaList::Prefix(int32 count) const
 {
 	const char* buffer = static_cast<const char*>(fBuf.Buffer());
 	if (count <= 0 || fOffsets.empty())
@@ -198,8 +181,7 @@ MonaList::Prefix(int32 count) const
 	return std::string_view(buffer, size_t(fOffsets[size_t(count)]));
 }
 
-void
-MonaList::IndexLines()
+void MonaList::IndexLines()
 {
 	const char* buffer = static_cast<const char*>(fBuf.Buffer());
 	const size_t length = fBuf.BufferLength();
@@ -214,10 +196,8 @@ MonaList::IndexLines()
 	}
 }
 
-
-status_t
-MonaList::OffsetAt(int32 index, int32* argc,
-	std::span<const char*, kMaxFields + 1> argv, std::span<char> scratch) const
+status_t MonaList::OffsetAt(int32 index, int32* argc, std::span<const char*, kMaxFields + 1> argv,
+	std::span<char> scratch) const
 {
 	*argc = 0;
 	argv[0] = nullptr;

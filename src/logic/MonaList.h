@@ -15,8 +15,8 @@
 #include <vector>
 
 enum disp_mode {
-	DISP_ALL_THREAD = 0,		// every response from the window start on
-	DISP_PARTIAL_THREAD = 1,	// at most DISPLAYTHREADRANGE responses
+	DISP_ALL_THREAD = 0, // every response from the window start on
+	DISP_PARTIAL_THREAD = 1, // at most DISPLAYTHREADRANGE responses
 };
 
 constexpr int32 DISPLAYTHREADRANGE = 100;
@@ -57,12 +57,12 @@ public:
 	// for scratch is cut at a character boundary, the fields after the cut
 	// being empty. B_BAD_INDEX (argc 0) for an index out of range,
 	// B_BAD_VALUE for a scratch buffer that cannot hold the terminators.
-	status_t OffsetAt(int32 index, int32* argc,
-		std::span<const char*, kMaxFields + 1> argv, std::span<char> scratch) const;
+	status_t OffsetAt(int32 index, int32* argc, std::span<const char*, kMaxFields + 1> argv,
+		std::span<char> scratch) const;
 
 private:
 	void IndexLines();
 
 	BMallocIO fBuf;
-	std::vector<int32> fOffsets;	// start of each response in fBuf
+	std::vector<int32> fOffsets; // start of each response in fBuf
 };

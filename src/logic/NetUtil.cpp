@@ -95,9 +95,9 @@ void SetLastError(const char* text)
 
 // How the transport ended.
 enum class Transfer {
-	kWhole,		// the server closed the connection (or a receive broke)
-	kFailed,	// no connection, a wait that ran out, the request not sent
-	kTooLarge,	// more than kMaxAnswerSize, announced or sent
+	kWhole, // the server closed the connection (or a receive broke)
+	kFailed, // no connection, a wait that ran out, the request not sent
+	kTooLarge, // more than kMaxAnswerSize, announced or sent
 };
 
 // Content-Length as announced, saturated far above any cap.
@@ -160,7 +160,8 @@ Transfer ReceiveAll(HttpConnection& connection, BMallocIO& nbuf, const HttpLimit
 		if (sProgress != nullptr)
 			(*sProgress)(total);
 		const char* text = (const char*)nbuf.Buffer();
-		if (!headSeen && std::string_view(text + from, total - from).find("\r\n\r\n")
+		if (!headSeen
+			&& std::string_view(text + from, total - from).find("\r\n\r\n")
 				!= std::string_view::npos) {
 			headSeen = true;
 			if (AnnouncesTooMuch(text, total)) {
@@ -234,8 +235,8 @@ BString ComposeGet(const char* path, const char* host, const char* exheader)
 {
 	BString request("GET /");
 	request << path << " HTTP/1.0\r\nHost: " << HostLine(host)
-		<< "\r\nUser-Agent: " << HttpUserAgent() << "\r\nConnection: close\r\n"
-		<< exheader << "\r\n";
+			<< "\r\nUser-Agent: " << HttpUserAgent() << "\r\nConnection: close\r\n"
+			<< exheader << "\r\n";
 	return request;
 }
 
@@ -253,7 +254,7 @@ int FetchAnswer(const BString& request, const char* host, BMallocIO& answer, htt
 	int head = checkResponseHeader((const char*)answer.Buffer(), answer.BufferLength(), info);
 	if (head < 0 || info.status < 100) {
 		SetLastError(answer.BufferLength() == 0 ? "the server closed without answering"
-			: "the answer has no usable head");
+												: "the answer has no usable head");
 		return HTTP_NO_ANSWER;
 	}
 	return head;
@@ -297,8 +298,7 @@ const char* http_last_error()
 }
 
 HttpProgressScope::HttpProgressScope(std::function<void(size_t received)> progress)
-	:
-	fProgress(std::move(progress))
+	: fProgress(std::move(progress))
 {
 	sProgress = fProgress ? &fProgress : nullptr;
 }
@@ -334,8 +334,8 @@ void initexheader(char* exheader, http_info& info)
 
 int checkResponseHeader(const char* responseheader, http_info& info)
 {
-	return checkResponseHeader(responseheader,
-		responseheader ? std::strlen(responseheader) : 0, info);
+	return checkResponseHeader(
+		responseheader, responseheader ? std::strlen(responseheader) : 0, info);
 }
 
 int checkResponseHeader(const char* text, size_t length, http_info& info)
@@ -449,16 +449,16 @@ int TakeBody(const BMallocIO& answer, int head, BMallocIO& outbuf, http_info& in
 	size_t received = answer.BufferLength() - size_t(head);
 	if (info.gzipped) {
 		switch (Inflate(body, received, outbuf, kMaxAnswerSize, &info.body_length)) {
-			case Inflated::kWhole:
-				break;
-			case Inflated::kTooLarge:
-				SetLastError("the body inflates past the answer cap");
-				EmptyStream(outbuf);
-				return HTTP_TOO_LARGE;
-			case Inflated::kCorrupt:
-				SetLastError("the gzip body is corrupt or cut short");
-				EmptyStream(outbuf);
-				return HTTP_NO_ANSWER;
+		case Inflated::kWhole:
+			break;
+		case Inflated::kTooLarge:
+			SetLastError("the body inflates past the answer cap");
+			EmptyStream(outbuf);
+			return HTTP_TOO_LARGE;
+		case Inflated::kCorrupt:
+			SetLastError("the gzip body is corrupt or cut short");
+			EmptyStream(outbuf);
+			return HTTP_NO_ANSWER;
 		}
 	} else {
 		if (info.status == HTTP_PARTIAL_CONTENT && received > 0 && body[0] != '\n') {
@@ -508,7 +508,7 @@ std::string_view FileNameOf(std::string_view path)
 	return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}	// namespace
+} // namespace
 
 int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& info)
 {
@@ -573,8 +573,7 @@ int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& in
 	return answered(TakeBody(answer, head, outbuf, info));
 }
 
-int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf,
-	http_info& info)
+int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf, http_info& info)
 {
 	EmptyStream(outbuf);
 	SetLastError("");
@@ -675,8 +674,9 @@ void Urlescape(const char* in, BString& out)
 	int32 sourceLength = int32(length);
 	int32 sjisLength = int32(sjis.size());
 	int32 state = 0;
-	if (convert_from_utf8(B_SJIS_CONVERSION, in, &sourceLength, sjis.data(), &sjisLength,
-			&state, B_SUBSTITUTE) != B_OK)
+	if (convert_from_utf8(
+			B_SJIS_CONVERSION, in, &sourceLength, sjis.data(), &sjisLength, &state, B_SUBSTITUTE)
+		!= B_OK)
 		return;
 
 	static const char kHex[] = "0123456789abcdef";

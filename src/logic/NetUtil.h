@@ -24,18 +24,19 @@ enum {
 	HTTP_NOT_MODIFIED = 304,
 	HTTP_RANGE_NOT_SATISFIABLE = 416,
 	// What get answers besides real statuses.
-	HTTP_NO_ANSWER = -1,	 // no connection, no usable head, or no body
-	HTTP_TOO_LARGE = -2,	 // the answer is (or announces, or inflates to) more than kMaxAnswerSize
+	HTTP_NO_ANSWER = -1, // no connection, no usable head, or no body
+	HTTP_TOO_LARGE = -2, // the answer is (or announces, or inflates to) more than kMaxAnswerSize
 	HTTP_NOT_A_PREFIX = -206, // the cached copy no longer ends where the server's continues
-	HTTP_BAD_REDIRECT = -3	 // a redirect not followed: a loop, a sixth hop, https to http, no address
+	HTTP_BAD_REDIRECT =
+		-3 // a redirect not followed: a loop, a sixth hop, https to http, no address
 };
 
 // Which redirects (301, 302, 303, 307, 308) get follows.
 enum class Redirects {
-	kNone,		// none: the status is answered
-	kSameFile,	// only to the same file name elsewhere (a thread file: a move
-				// to a past-log page is answered as the status it is)
-	kAny,		// any
+	kNone, // none: the status is answered
+	kSameFile, // only to the same file name elsewhere (a thread file: a move
+	// to a past-log page is answered as the status it is)
+	kAny, // any
 };
 
 // One exchange: the caller fills the request half, the call the answer half.
@@ -46,11 +47,11 @@ struct http_info {
 	// body_length - 1 on). After: Content-Length for a plain body, the
 	// inflated size for a gzip body, or -1 when inflating failed.
 	int body_length = 0;
-	bool gzipped = false;	// before: ask for gzip; after: the body was gzip
-	BString modified;		// before: If-Modified-Since; after: Last-Modified
-	int res_start = 0;		// Machi BBS: the first response number asked for
-	Redirects follow = Redirects::kNone;	// before: which redirects to follow
-	BString location;		// after: the Location of the (last) answer
+	bool gzipped = false; // before: ask for gzip; after: the body was gzip
+	BString modified; // before: If-Modified-Since; after: Last-Modified
+	int res_start = 0; // Machi BBS: the first response number asked for
+	Redirects follow = Redirects::kNone; // before: which redirects to follow
+	BString location; // after: the Location of the (last) answer
 	// After: where the answer came from when redirects were followed
 	// ("https://name:port/path"; empty when none were), whether every hop
 	// was permanent (301/308), and one "STATUS ADDRESS" line per hop.
@@ -60,9 +61,9 @@ struct http_info {
 };
 
 // Sizes of the request pieces and limits on what a server may send.
-constexpr size_t kExHeaderSize = 256;		// initexheader's buffer
-constexpr size_t kModifiedMaxLength = 63;	// a stored Last-Modified value
-constexpr size_t kLocationMaxLength = 2048;	// a Location kept from a head
+constexpr size_t kExHeaderSize = 256; // initexheader's buffer
+constexpr size_t kModifiedMaxLength = 63; // a stored Last-Modified value
+constexpr size_t kLocationMaxLength = 2048; // a Location kept from a head
 constexpr size_t kMaxAnswerSize = 64 << 20; // a whole answer, and an inflated body
 
 // Sends requestheader to host and collects the whole answer into nbuf
@@ -89,8 +90,7 @@ int get(const char* host, const char* filename, BMallocIO& outbuf, http_info& in
 // below 2) or 206, another status, HTTP_TOO_LARGE, or -1 (also for a page
 // cut short of its Content-Length or holding no response, so a cached copy
 // is never replaced by less).
-int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf,
-	http_info& info);
+int matchbbsthreadget(const char* host, const char* filename, BMallocIO& outbuf, http_info& info);
 
 // Composes the Range, Accept-Encoding and If-Modified-Since lines into
 // exheader (at least kExHeaderSize bytes). A ranged request never asks

@@ -75,8 +75,8 @@ bool IsSafeDatName(const char* name)
 	if (ext != ".dat" && ext != ".cgi")
 		return false;
 	for (char c : dat.substr(0, dat.size() - 4)) {
-		bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')
-			|| (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+		bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+			|| c == '_' || c == '-';
 		if (!ok)
 			return false;
 	}

@@ -11,27 +11,22 @@
 
 namespace {
 
-void
-AppendString(TextSink& sink, const char* text, const MStyle* style)
+void AppendString(TextSink& sink, const char* text, const MStyle* style)
 {
 	size_t length = strlen(text);
 	if (length > 0)
 		sink.Append(text, int32(length), style);
 }
 
-
-void
-AppendString(TextSink& sink, std::string_view text, const MStyle* style)
+void AppendString(TextSink& sink, std::string_view text, const MStyle* style)
 {
 	if (!text.empty())
 		sink.Append(text.data(), int32(text.size()), style);
 }
 
-
 // The field with its character references decoded, into copy only when it
 // has any.
-std::string_view
-Decoded(const char* field, std::string& copy)
+std::string_view Decoded(const char* field, std::string& copy)
 {
 	if (strchr(field, '&') == nullptr)
 		return field;
@@ -39,18 +34,12 @@ Decoded(const char* field, std::string& copy)
 	return copy;
 }
 
-}	// namespace
+} // namespace
 
+ResponseLayout::ResponseLayout(const MonaList& dat) : fDat(dat)
+{}
 
-ResponseLayout::ResponseLayout(const MonaList& dat)
-	:
-	fDat(dat)
-{
-}
-
-
-bool
-ResponseLayout::InsertThread(int32 index, TextSink& sink)
+bool ResponseLayout::InsertThread(int32 index, TextSink& sink)
 {
 	int32 argc = 0;
 	const char* argv[MonaList::kMaxFields + 1];
@@ -59,16 +48,12 @@ ResponseLayout::InsertThread(int32 index, TextSink& sink)
 	return AppendResponse(sink, index + 1, argc, argv);
 }
 
-
-bool
-ResponseLayout::AppendResponse(TextSink& sink, int32 number, int32 argc,
-	const char* const* argv)
+bool ResponseLayout::AppendResponse(
+	TextSink& sink, int32 number, int32 argc, const char* const* argv)
 {
 	if (argc < 2 || argv == nullptr)
 		return false;
-	auto field = [&](int32 k) {
-		return k < argc && argv[k] != nullptr ? argv[k] : "";
-	};
+	auto field = [&](int32 k) { return k < argc && argv[k] != nullptr ? argv[k] : ""; };
 	// The dat writes the name, mail and date fields with character
 	// references, as it does the body; the reader sees them decoded.
 	std::string nameCopy, mailCopy, dateCopy;

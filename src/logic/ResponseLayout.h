@@ -33,8 +33,7 @@ public:
 	// The layout from fields already split: argv holds argc fields (name,
 	// mail, date, body, ...); missing ones count as empty. Answers false,
 	// appending nothing, when argc < 2.
-	static bool AppendResponse(TextSink& sink, int32 number, int32 argc,
-		const char* const* argv);
+	static bool AppendResponse(TextSink& sink, int32 number, int32 argc, const char* const* argv);
 
 private:
 	const MonaList& fDat;

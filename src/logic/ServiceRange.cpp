@@ -4,8 +4,7 @@
 
 namespace {
 
-bool
-Matches(std::span<const char* const> names, const char* name)
+bool Matches(std::span<const char* const> names, const char* name)
 {
 	for (const char* candidate : names) {
 		if (strcmp(candidate, name) == 0)
@@ -21,12 +20,8 @@ Matches(std::span<const char* const> names, const char* name)
 class RangeFilter : public BoardMenuSink {
 public:
 	RangeFilter(const ServiceRange& range, BoardMenuSink& sink)
-		:
-		fRange(range),
-		fSink(sink),
-		fStarted(range.Starts().empty())
-	{
-	}
+		: fRange(range), fSink(sink), fStarted(range.Starts().empty())
+	{}
 
 	bool StopRequested() override { return fSink.StopRequested(); }
 
@@ -59,22 +54,19 @@ private:
 	bool fEnded = false;
 };
 
-}	// namespace
+} // namespace
 
-bool
-ServiceRange::IsStart(const char* name) const
+bool ServiceRange::IsStart(const char* name) const
 {
 	return Matches(fStarts, name);
 }
 
-bool
-ServiceRange::IsEnd(const char* name) const
+bool ServiceRange::IsEnd(const char* name) const
 {
 	return Matches(fEnds, name);
 }
 
-MenuParseEnd
-ServiceRange::Parse(const char* text, size_t length, BoardMenuSink& sink) const
+MenuParseEnd ServiceRange::Parse(const char* text, size_t length, BoardMenuSink& sink) const
 {
 	RangeFilter filter(*this, sink);
 	MenuParseEnd end = ParseBoardMenu(text, length, nullptr, nullptr, filter);

@@ -13,13 +13,9 @@ class ServiceRange {
 public:
 	// An empty starts list means: from the first category of the page. An
 	// empty ends list means: up to the end of the page.
-	constexpr ServiceRange(std::span<const char* const> starts,
-		std::span<const char* const> ends)
-		:
-		fStarts(starts),
-		fEnds(ends)
-	{
-	}
+	constexpr ServiceRange(std::span<const char* const> starts, std::span<const char* const> ends)
+		: fStarts(starts), fEnds(ends)
+	{}
 
 	// Names are compared byte for byte.
 	bool IsStart(const char* name) const;

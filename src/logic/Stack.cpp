@@ -2,21 +2,15 @@
 
 #include <cstdlib>
 
-Stack::Stack()
-	:
-	fArray(nullptr),
-	fUsed(0),
-	fMax(0)
-{
-}
+Stack::Stack() : fArray(nullptr), fUsed(0), fMax(0)
+{}
 
 Stack::~Stack()
 {
 	free(fArray);
 }
 
-status_t
-Stack::Push(BoardData* item)
+status_t Stack::Push(BoardData* item)
 {
 	if (fUsed == fMax) {
 		void* grown = realloc(fArray, sizeof(BoardData*) * size_t(fMax + kGrowBy));
@@ -29,8 +23,7 @@ Stack::Push(BoardData* item)
 	return B_OK;
 }
 
-bool
-Stack::Pop(BoardData** item)
+bool Stack::Pop(BoardData** item)
 {
 	if (fUsed == 0)
 		return false;

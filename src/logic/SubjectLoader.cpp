@@ -12,8 +12,7 @@
 #include <File.h>
 #include <Node.h>
 
-PositionArrow
-GetPositinArrow(int32 newposition, int32 oldposion)
+PositionArrow GetPositinArrow(int32 newposition, int32 oldposion)
 {
 	if (oldposion <= 0)
 		return PositionArrow::kNone;
@@ -24,9 +23,7 @@ GetPositinArrow(int32 newposition, int32 oldposion)
 	return PositionArrow::kDown;
 }
 
-SubjectLoader::SubjectLoader(const char* boardUri)
-	:
-	fBoardUri(boardUri)
+SubjectLoader::SubjectLoader(const char* boardUri) : fBoardUri(boardUri)
 {
 	// A host or board cut to fit the request's buffers would name another
 	// server: refused, as the thread fetch refuses it.
@@ -36,8 +33,7 @@ SubjectLoader::SubjectLoader(const char* boardUri)
 		fStatus = findboardcachedir(&fCacheDir, boardUri);
 }
 
-status_t
-SubjectLoader::LoadSubjectFile(BFile* file)
+status_t SubjectLoader::LoadSubjectFile(BFile* file)
 {
 	if (fStatus != B_OK)
 		return fStatus;
@@ -48,8 +44,7 @@ SubjectLoader::LoadSubjectFile(BFile* file)
 	return status;
 }
 
-SubjectFetch
-SubjectLoader::LoadSubectFromINet(BFile* file)
+SubjectFetch SubjectLoader::LoadSubectFromINet(BFile* file)
 {
 	SubjectRequest request = PrepareFetch(file);
 	SubjectAnswer answer;
@@ -58,8 +53,7 @@ SubjectLoader::LoadSubectFromINet(BFile* file)
 	return ApplyFetch(file, request, answer);
 }
 
-SubjectRequest
-SubjectLoader::PrepareFetch(BFile* file)
+SubjectRequest SubjectLoader::PrepareFetch(BFile* file)
 {
 	SubjectRequest request;
 	if (fStatus != B_OK)
@@ -70,9 +64,8 @@ SubjectLoader::PrepareFetch(BFile* file)
 	return request;
 }
 
-void
-SubjectLoader::Download(const BString& boardUri, const SubjectRequest& request,
-	SubjectAnswer& answer)
+void SubjectLoader::Download(
+	const BString& boardUri, const SubjectRequest& request, SubjectAnswer& answer)
 {
 	http_info& info = answer.info;
 	info = http_info();
@@ -87,8 +80,8 @@ SubjectLoader::Download(const BString& boardUri, const SubjectRequest& request,
 	answer.status = get(BoardServer(boardUri.String()).String(), path.String(), answer.body, info);
 }
 
-SubjectFetch
-SubjectLoader::ApplyFetch(BFile* file, const SubjectRequest& request, const SubjectAnswer& answer)
+SubjectFetch SubjectLoader::ApplyFetch(
+	BFile* file, const SubjectRequest& request, const SubjectAnswer& answer)
 {
 	if (fStatus == B_BAD_VALUE)
 		return {-1, HTTP_NO_ANSWER, SubjectOutcome::kRefused};
@@ -131,9 +124,8 @@ SubjectLoader::ApplyFetch(BFile* file, const SubjectRequest& request, const Subj
 	return {0, status, SubjectOutcome::kRewritten};
 }
 
-ThreadRowData
-SubjectLoader::makeThreadRow(const char* title, const char* datname, int resnum,
-	int threadposion)
+ThreadRowData SubjectLoader::makeThreadRow(
+	const char* title, const char* datname, int resnum, int threadposion)
 {
 	ThreadRowData row;
 	row.no = threadposion;
@@ -153,7 +145,7 @@ SubjectLoader::makeThreadRow(const char* title, const char* datname, int resnum,
 
 	int32 oldPosition = 0;
 	if (node.ReadAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &oldPosition, sizeof(oldPosition))
-			!= ssize_t(sizeof(oldPosition))) {
+		!= ssize_t(sizeof(oldPosition))) {
 		oldPosition = 0;
 	}
 	row.status = GetPositinArrow(threadposion, oldPosition);
@@ -162,11 +154,12 @@ SubjectLoader::makeThreadRow(const char* title, const char* datname, int resnum,
 
 	int32 pastLog = 0;
 	row.pastLog = node.ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, sizeof(pastLog))
-		== ssize_t(sizeof(pastLog)) && pastLog == 1;
+			== ssize_t(sizeof(pastLog))
+		&& pastLog == 1;
 
 	int32 count = 0;
 	if (node.ReadAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &count, sizeof(count))
-			== ssize_t(sizeof(count))) {
+		== ssize_t(sizeof(count))) {
 		row.read = count;
 	}
 	return row;

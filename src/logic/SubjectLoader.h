@@ -19,25 +19,25 @@
 class BFile;
 
 enum class SubjectOutcome {
-	kNotModified,	// 304: the local copy is open
-	kRewritten,		// 200: subject.txt and "Last Modified" were replaced
-	kNoAnswer,		// no connection, no body, or a body cut short
-	kTooLarge,		// the answer is above the client's answer cap; the copy is untouched
-	kServerError,	// any other status; the local copy is untouched
-	kRefused,		// the board URI could lead outside the cache folder
-	kWriteFailed,	// the new copy could not be stored; the old one stays
+	kNotModified, // 304: the local copy is open
+	kRewritten, // 200: subject.txt and "Last Modified" were replaced
+	kNoAnswer, // no connection, no body, or a body cut short
+	kTooLarge, // the answer is above the client's answer cap; the copy is untouched
+	kServerError, // any other status; the local copy is untouched
+	kRefused, // the board URI could lead outside the cache folder
+	kWriteFailed, // the new copy could not be stored; the old one stays
 };
 
 struct SubjectFetch {
-	int status;				// 0: file is open at its start; -1: nothing to parse
-	int httpStatus;			// what the server answered (or -1)
+	int status; // 0: file is open at its start; -1: nothing to parse
+	int httpStatus; // what the server answered (or -1)
 	SubjectOutcome outcome;
 };
 
 // The position arrow of a row: how the thread moved since it was listed.
 enum class PositionArrow {
-	kNone,		// never listed with a cache file
-	kUp,		// moved up in the ranking
+	kNone, // never listed with a cache file
+	kUp, // moved up in the ranking
 	kEqual,
 	kDown,
 };
@@ -52,20 +52,20 @@ enum col_type {
 	COL_READ,
 	COL_DATE,
 	COL_DATNAME,
-	COL_UNREAD,	// shown beside 既得: the index's count less the read count
+	COL_UNREAD, // shown beside 既得: the index's count less the read count
 	COL_COUNT
 };
 
 // One row of the thread list, field by field in col_type order.
 struct ThreadRowData {
-	int32 no = 0;					// COL_NO: 1-based position in the index
-	PositionArrow status = PositionArrow::kNone;	// COL_STATUS
-	bool pastLog = false;			// COL_STATUS: the past-log mark instead
-	BString title;					// COL_THREADNAME
-	int32 res = 0;					// COL_RES: the count from the index
-	int32 read = 0;					// COL_READ: "ThreadNum" of the cache file
-	BString date;					// COL_DATE: always empty
-	BString datName;				// COL_DATNAME
+	int32 no = 0; // COL_NO: 1-based position in the index
+	PositionArrow status = PositionArrow::kNone; // COL_STATUS
+	bool pastLog = false; // COL_STATUS: the past-log mark instead
+	BString title; // COL_THREADNAME
+	int32 res = 0; // COL_RES: the count from the index
+	int32 read = 0; // COL_READ: "ThreadNum" of the cache file
+	BString date; // COL_DATE: always empty
+	BString datName; // COL_DATNAME
 };
 
 // What the index fetch asks for, and what the server answered (memory
@@ -103,17 +103,17 @@ public:
 	// The three steps of LoadSubectFromINet. Download reads and writes no
 	// file and may run on any thread.
 	SubjectRequest PrepareFetch(BFile* file);
-	static void Download(const BString& boardUri, const SubjectRequest& request,
-		SubjectAnswer& answer);
-	SubjectFetch ApplyFetch(BFile* file, const SubjectRequest& request,
-		const SubjectAnswer& answer);
+	static void Download(
+		const BString& boardUri, const SubjectRequest& request, SubjectAnswer& answer);
+	SubjectFetch ApplyFetch(
+		BFile* file, const SubjectRequest& request, const SubjectAnswer& answer);
 
 	// Fills a row from one index line and the thread's cache file: reads
 	// "ThreadNO" for the arrow, rewrites it with threadposion, and reads
 	// "ThreadNum". Symbolic links are not followed and unsafe dat names
 	// are not looked up at all.
-	ThreadRowData makeThreadRow(const char* title, const char* datname, int resnum,
-		int threadposion);
+	ThreadRowData makeThreadRow(
+		const char* title, const char* datname, int resnum, int threadposion);
 
 private:
 	BString fBoardUri;

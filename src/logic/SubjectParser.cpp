@@ -3,8 +3,7 @@
 #include <climits>
 #include <cstring>
 
-int32
-ParseSubjectCount(std::string_view& title)
+int32 ParseSubjectCount(std::string_view& title)
 {
 	size_t close = title.rfind(')');
 	if (close == std::string_view::npos)
@@ -24,16 +23,10 @@ ParseSubjectCount(std::string_view& title)
 }
 
 SubjectParser::SubjectParser(const char* text, size_t length)
-	:
-	fText(text),
-	fPosition(text),
-	fEnd(text + length),
-	fLines(0)
-{
-}
+	: fText(text), fPosition(text), fEnd(text + length), fLines(0)
+{}
 
-bool
-SubjectParser::Next(SubjectLine& line)
+bool SubjectParser::Next(SubjectLine& line)
 {
 	while (fPosition < fEnd) {
 		const char* start = fPosition;

@@ -18,10 +18,10 @@
 constexpr size_t kMaxDatNameLength = 255;
 
 struct SubjectLine {
-	int32 position = 0;			// 1-based line number in the index
+	int32 position = 0; // 1-based line number in the index
 	std::string_view datName;
 	std::string_view title;
-	int32 count = 0;			// 0 when there is no parenthesised number
+	int32 count = 0; // 0 when there is no parenthesised number
 };
 
 class SubjectParser {

@@ -19,10 +19,7 @@ constexpr off_t kMaxSettingsFileSize = 16 * 1024 * 1024;
 
 } // namespace
 
-TSettings::TSettings(const char* path)
-	:
-	fLock("TSettings"),
-	fPath(path)
+TSettings::TSettings(const char* path) : fLock("TSettings"), fPath(path)
 {
 	if (theSettings != nullptr)
 		debugger("2 Setting objects were created. Only one is allowed.");
@@ -56,8 +53,8 @@ bool TSettings::GetBool(const char* name)
 {
 	// Off-line is the safe answer for the one boolean key: no network
 	// access until the user asks for it.
-	bool fallback = name != nullptr && strcmp(name, kSETTING_OFFLINE) == 0
-		? kDEFAULT_OFFLINE : false;
+	bool fallback =
+		name != nullptr && strcmp(name, kSETTING_OFFLINE) == 0 ? kDEFAULT_OFFLINE : false;
 	return GetBool(name, fallback);
 }
 
@@ -120,8 +117,8 @@ status_t TSettings::GetMessage(const char* name, BMessage* message)
 }
 
 template<typename T, typename Add, typename Replace>
-status_t TSettings::SetValue(const char* name, type_code type, const T& value,
-	Add add, Replace replace)
+status_t TSettings::SetValue(
+	const char* name, type_code type, const T& value, Add add, Replace replace)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
@@ -171,16 +168,14 @@ status_t TSettings::SetString(const char* name, const char* value)
 		return B_BAD_VALUE;
 	return SetValue(name, B_STRING_TYPE, value,
 		static_cast<status_t (BMessage::*)(const char*, const char*)>(&BMessage::AddString),
-		static_cast<status_t (BMessage::*)(const char*, const char*)>(
-			&BMessage::ReplaceString));
+		static_cast<status_t (BMessage::*)(const char*, const char*)>(&BMessage::ReplaceString));
 }
 
 status_t TSettings::SetMessage(const char* name, const BMessage* value)
 {
 	if (value == nullptr)
 		return B_BAD_VALUE;
-	return SetValue(name, B_MESSAGE_TYPE, value,
-		&BMessage::AddMessage,
+	return SetValue(name, B_MESSAGE_TYPE, value, &BMessage::AddMessage,
 		static_cast<status_t (BMessage::*)(const char*, const BMessage*)>(
 			&BMessage::ReplaceMessage));
 }

@@ -91,14 +91,13 @@ public:
 
 private:
 	template<typename T, typename Add, typename Replace>
-	status_t SetValue(const char* name, type_code type, const T& value, Add add,
-		Replace replace);
+	status_t SetValue(const char* name, type_code type, const T& value, Add add, Replace replace);
 
 	mutable BLocker fLock;
 	BMessage fSettings;
 	BString fPath;
 	bool fFoundDamage = false;
-	bool fProtectFile = false;   // a damaged file that could not be moved aside
+	bool fProtectFile = false; // a damaged file that could not be moved aside
 	bool fClosed = false;
 };
 

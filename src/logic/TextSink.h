@@ -31,7 +31,11 @@ public:
 	void AddAction(int32, int32, const char*, int32) override { fActions++; }
 
 	int32 CountActions() const { return fActions; }
-	void Reset() { fLength = 0; fActions = 0; }
+	void Reset()
+	{
+		fLength = 0;
+		fActions = 0;
+	}
 
 private:
 	int32 fLength = 0;

@@ -85,8 +85,8 @@ SSL_CTX* ClientContext()
 			return;
 		}
 		sEndpointIndex = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-		SSL_CTX_set_session_cache_mode(context,
-			SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+		SSL_CTX_set_session_cache_mode(
+			context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
 		SSL_CTX_sess_set_new_cb(context, StoreSession);
 		sContext = context;
 	});
@@ -132,8 +132,7 @@ public:
 
 	// Runs step until it succeeds, waiting as OpenSSL asks. false after an
 	// error or a wait that ran out (the reason set).
-	template<typename Step>
-	bool Drive(Step step, const HttpLimits& limits, int* result)
+	template<typename Step> bool Drive(Step step, const HttpLimits& limits, int* result)
 	{
 		for (;;) {
 			*result = step();
@@ -150,17 +149,17 @@ public:
 				return false;
 			}
 			switch (WaitForSocket(fFd, events, limits)) {
-				case HttpIoError::kNone:
-					continue;
-				case HttpIoError::kTimedOut:
-					SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
-					return false;
-				case HttpIoError::kDeadline:
-					SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
-					return false;
-				case HttpIoError::kFailed:
-					SetError(HttpIoError::kFailed, "waiting for the connection failed");
-					return false;
+			case HttpIoError::kNone:
+				continue;
+			case HttpIoError::kTimedOut:
+				SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
+				return false;
+			case HttpIoError::kDeadline:
+				SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
+				return false;
+			case HttpIoError::kFailed:
+				SetError(HttpIoError::kFailed, "waiting for the connection failed");
+				return false;
 			}
 		}
 	}
@@ -173,14 +172,14 @@ public:
 			return true;
 		long verify = SSL_get_verify_result(fSsl);
 		if (verify != X509_V_OK) {
-			error->SetToFormat("the certificate does not verify: %s",
-				X509_verify_cert_error_string(verify));
+			error->SetToFormat(
+				"the certificate does not verify: %s", X509_verify_cert_error_string(verify));
 		} else if (Error() != HttpIoError::kNone) {
 			*error = ErrorText();
 		} else {
 			std::string reason = OpenSslReason();
-			error->SetToFormat("the TLS handshake failed%s%s", reason.empty() ? "" : ": ",
-				reason.c_str());
+			error->SetToFormat(
+				"the TLS handshake failed%s%s", reason.empty() ? "" : ": ", reason.c_str());
 		}
 		return false;
 	}
@@ -235,8 +234,8 @@ uint64_t tls_handshake_count()
 	return sHandshakes.load(std::memory_order_relaxed);
 }
 
-std::unique_ptr<HttpConnection> StartTls(int fd, const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error)
+std::unique_ptr<HttpConnection> StartTls(
+	int fd, const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error)
 {
 	SSL_CTX* context = ClientContext();
 	SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;

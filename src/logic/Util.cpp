@@ -111,8 +111,8 @@ status_t cutf8(BPositionIO* in, BPositionIO* out)
 			return B_OK;
 		int32 srcLen = available;
 		int32 dstLen = kCenter;
-		status_t status = convert_to_utf8(B_SJIS_CONVERSION, input, &srcLen, work,
-			&dstLen, &cookie, B_SUBSTITUTE);
+		status_t status = convert_to_utf8(
+			B_SJIS_CONVERSION, input, &srcLen, work, &dstLen, &cookie, B_SUBSTITUTE);
 		if (status != B_OK)
 			return status;
 		if (dstLen > 0) {

@@ -23,29 +23,28 @@ const tag_info kTagInfo[kTagInfoCount] = {
 
 // Lines of at most 21 characters, so that the alert shows each one whole
 // instead of wrapping them again.
-const char kPostingTerms[] =
-	"投稿確認\n"
-	"・投稿者は、投稿に関して発生する責任が\n"
-	"　全て投稿者に帰すことを承諾します。\n"
-	"・投稿者は、話題と無関係な広告の投稿に\n"
-	"　関して、相応の費用を支払うことを承諾\n"
-	"　します。\n"
-	"・投稿者は、投稿された内容の権利（著作\n"
-	"　財産権を含み、再許諾する権利を含みま\n"
-	"　す）を、掲示板の運営者に無償で譲渡す\n"
-	"　ることを承諾します。ただし、削除ガイ\n"
-	"　ドラインの別に定める投稿については、\n"
-	"　一定の期間、その権利と義務が投稿者に\n"
-	"　残ります。\n"
-	"・掲示板の運営者は、投稿者に対して、日\n"
-	"　本の内外で無償かつ非独占的に、複製、\n"
-	"　公衆送信、頒布および翻訳する権利を許\n"
-	"　諾します。また、投稿者は、運営者が指\n"
-	"　定する第三者に対して、一切の権利を許\n"
-	"　諾しないことを承諾します。\n"
-	"・投稿者は、掲示板の運営者およびその指\n"
-	"　定する者に対して、著作者人格権を一切\n"
-	"　行使しないことを承諾します。";
+const char kPostingTerms[] = "投稿確認\n"
+							 "・投稿者は、投稿に関して発生する責任が\n"
+							 "　全て投稿者に帰すことを承諾します。\n"
+							 "・投稿者は、話題と無関係な広告の投稿に\n"
+							 "　関して、相応の費用を支払うことを承諾\n"
+							 "　します。\n"
+							 "・投稿者は、投稿された内容の権利（著作\n"
+							 "　財産権を含み、再許諾する権利を含みま\n"
+							 "　す）を、掲示板の運営者に無償で譲渡す\n"
+							 "　ることを承諾します。ただし、削除ガイ\n"
+							 "　ドラインの別に定める投稿については、\n"
+							 "　一定の期間、その権利と義務が投稿者に\n"
+							 "　残ります。\n"
+							 "・掲示板の運営者は、投稿者に対して、日\n"
+							 "　本の内外で無償かつ非独占的に、複製、\n"
+							 "　公衆送信、頒布および翻訳する権利を許\n"
+							 "　諾します。また、投稿者は、運営者が指\n"
+							 "　定する第三者に対して、一切の権利を許\n"
+							 "　諾しないことを承諾します。\n"
+							 "・投稿者は、掲示板の運営者およびその指\n"
+							 "　定する者に対して、著作者人格権を一切\n"
+							 "　行使しないことを承諾します。";
 
 const char kCommErrorText[] = "通信エラーです。";
 
@@ -108,8 +107,7 @@ int32 StatusCodeOf(const char* buf, size_t length)
 WriteNotifier::~WriteNotifier() = default;
 
 void WriteNotifier::AttemptDone(const PostAttempt&)
-{
-}
+{}
 
 const tag_info* ClassifyAnswer(const char* buf, size_t length, const char* cookie)
 {
@@ -137,12 +135,8 @@ const tag_info* ClassifyAnswer(const char* buf, size_t length, const char* cooki
 }
 
 WriteProtocol::WriteProtocol(WriteNotifier* notifier)
-	:
-	fNotifier(notifier),
-	fClock(nullptr),
-	fStatus(WRITE_ERR)
-{
-}
+	: fNotifier(notifier), fClock(nullptr), fStatus(WRITE_ERR)
+{}
 
 void WriteProtocol::SetThread(const char* host, const char* dat)
 {
@@ -183,20 +177,21 @@ status_t WriteProtocol::makeHeader(BString& header) const
 
 	BString body;
 	body << "bbs=" << bbsname << "&key=" << keyname << "&time=" << int64(now - PostTimeOffset())
-		<< "&submit=" << kSubmitValue << "&FROM=" << sendname << "&mail=" << sendmailto
-		<< "&MESSAGE=" << sendcontent;
+		 << "&submit=" << kSubmitValue << "&FROM=" << sendname << "&mail=" << sendmailto
+		 << "&MESSAGE=" << sendcontent;
 
 	header << "POST /test/bbs.cgi HTTP/1.0\r\n"
-		<< "Host:" << hostname << "\r\n"
-		<< "Content-length:" << body.Length() << "\r\n"
-		<< "Referer: " << (IsTlsAddress(fCurrentHost.String()) ? "https://" : "http://") << hostname << "/" << bbsname << "/index2.html\r\n"
-		<< "Content-Type: application/x-www-form-urlencoded\r\n"
-		<< "User-Agent: " << HttpUserAgent() << "\r\n"
-		<< "Cookie: " << fCookie << "; NAME=" << sendname << "; MAIL=" << sendmailto
-		<< "; hana=mogera\r\n"
-		<< "Connection: close\r\n"
-		<< "\r\n"
-		<< body << "\r\n";
+		   << "Host:" << hostname << "\r\n"
+		   << "Content-length:" << body.Length() << "\r\n"
+		   << "Referer: " << (IsTlsAddress(fCurrentHost.String()) ? "https://" : "http://")
+		   << hostname << "/" << bbsname << "/index2.html\r\n"
+		   << "Content-Type: application/x-www-form-urlencoded\r\n"
+		   << "User-Agent: " << HttpUserAgent() << "\r\n"
+		   << "Cookie: " << fCookie << "; NAME=" << sendname << "; MAIL=" << sendmailto
+		   << "; hana=mogera\r\n"
+		   << "Connection: close\r\n"
+		   << "\r\n"
+		   << body << "\r\n";
 	return B_OK;
 }
 
@@ -256,8 +251,8 @@ bool WriteProtocol::sendData()
 		// Every cookie this host handed out during the run goes back to it.
 		fCookie = jar.Line(host);
 		bool usable = makeHeader(told.request) == B_OK
-			&& getData(told.request.String(), BoardServer(fCurrentHost.String()).String(),
-				answer) == B_OK
+			&& getData(told.request.String(), BoardServer(fCurrentHost.String()).String(), answer)
+				== B_OK
 			&& answer.BufferLength() > 0;
 		const char* buf = usable ? (const char*)answer.Buffer() : nullptr;
 		size_t length = usable ? answer.BufferLength() : 0;

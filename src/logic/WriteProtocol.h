@@ -16,10 +16,10 @@
 #include <ctime>
 
 enum write_status {
-	WRITE_OK = 0,		 // the server took the post (also with a warning)
-	WRITE_ERR = 1,		 // refused, or an answer we do not recognise
-	COMM_ERR = 2,		 // no usable HTTP answer
-	WRITE_NO_COOKIE = 3	 // the server asks for the cookie confirmation
+	WRITE_OK = 0, // the server took the post (also with a warning)
+	WRITE_ERR = 1, // refused, or an answer we do not recognise
+	COMM_ERR = 2, // no usable HTTP answer
+	WRITE_NO_COOKIE = 3 // the server asks for the cookie confirmation
 };
 
 // One row of the answer classification: the marker comment without its
@@ -45,12 +45,12 @@ constexpr size_t kCookieMaxLength = 255;
 
 // What one attempt of a post sent and got back.
 struct PostAttempt {
-	int32 number = 0;			// 1 or 2
-	BString request;			// every byte sent (empty when none could be built)
-	int32 httpStatus = -1;		// of the answer's status line; -1 without one
+	int32 number = 0; // 1 or 2
+	BString request; // every byte sent (empty when none could be built)
+	int32 httpStatus = -1; // of the answer's status line; -1 without one
 	size_t answerLength = 0;
 	write_status status = WRITE_ERR;
-	BString cookie;				// the cookie text collected so far
+	BString cookie; // the cookie text collected so far
 };
 
 // The window's side of a post.

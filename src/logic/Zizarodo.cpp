@@ -28,17 +28,16 @@ namespace {
 
 constexpr char kAboutText[] = "Zizarodo ver. 20060529";
 constexpr char kNotImplementedTitle[] = "Not Implemented.";
-constexpr char kNotImplementedText[] =
-	" .,ｨ'^i^ﾄ,､\n"
-	"　/y'´⌒ ヽ\n"
-	" i[》《]iノﾉ）)〉　まだ未実装ですわ。\n"
-	"　|!|(i´ヮ｀ﾉ!\n"
-	"　と{Zozo}7う\n"
-	"　 /|i__i|｀ｨﾌ\n"
-	"　 `~じヽ)~";
+constexpr char kNotImplementedText[] = " .,ｨ'^i^ﾄ,､\n"
+									   "　/y'´⌒ ヽ\n"
+									   " i[》《]iノﾉ）)〉　まだ未実装ですわ。\n"
+									   "　|!|(i´ヮ｀ﾉ!\n"
+									   "　と{Zozo}7う\n"
+									   "　 /|i__i|｀ｨﾌ\n"
+									   "　 `~じヽ)~";
 
-constexpr char kDamagedSettingsText[]
-	= "設定ファイルが壊れていたため、読めなかった設定を初期値に戻しました。";
+constexpr char kDamagedSettingsText[] =
+	"設定ファイルが壊れていたため、読めなかった設定を初期値に戻しました。";
 
 // A frame from the settings file is outside input: one that no window could
 // have (inverted, not finite, absurdly large) gives the default frame.
@@ -55,9 +54,7 @@ BRect SaneFrame(BRect frame)
 } // namespace
 
 a2chViewer::a2chViewer(AppShell* shell, ReaderFactory readers)
-	:
-	BApplication(kAPP_SIGNATURE),
-	fShell(shell != nullptr ? shell : new AppShell)
+	: BApplication(kAPP_SIGNATURE), fShell(shell != nullptr ? shell : new AppShell)
 {
 	MakeSettingDir();
 	LoadReader(readers);
@@ -100,7 +97,8 @@ void a2chViewer::KeepDamagedSettings()
 	} else {
 		fSettingsNotice = kDamagedSettingsText;
 		fSettingsNotice << "\n壊れたファイルを別の名前で残せなかったため、"
-			"このファイルには設定を保存しません。\n" << fSettings->Path();
+						   "このファイルには設定を保存しません。\n"
+						<< fSettings->Path();
 	}
 }
 
@@ -290,8 +288,8 @@ void a2chViewer::DoFind(BMessage* message, bool findagain)
 {
 	if (!findagain) {
 		const char* text = nullptr;
-		fFindString = (message != nullptr && message->FindString(kFIELD_FINDTHIS, &text) == B_OK)
-			? text : "";
+		fFindString =
+			(message != nullptr && message->FindString(kFIELD_FINDTHIS, &text) == B_OK) ? text : "";
 		int32 target = FIND_IN_THREAD;
 		if (message != nullptr)
 			message->FindInt32(kFIELD_TARGETVIEW, &target);
@@ -315,8 +313,8 @@ int32 a2chViewer::Alert()
 	if (fSettings == nullptr)
 		return -1;
 	bool offline = fSettings->GetBool(kSETTING_OFFLINE);
-	const char* text = offline ? "オフラインでエラーが発生しました。"
-		: "オンラインでエラーが発生しました";
+	const char* text =
+		offline ? "オフラインでエラーが発生しました。" : "オンラインでエラーが発生しました";
 	const char* flip = offline ? "オンラインにする" : "オフラインにする";
 	if (fShell->Ask("", text, flip, "キャンセル") != 0)
 		return -1;
@@ -366,40 +364,40 @@ void a2chViewer::RefsReceived(BMessage* message)
 void a2chViewer::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_CLOSE_WRITE_WINDOW:
-			fWriteWindow = BMessenger();
-			break;
-		case kMENU_EDIT_FIND:
-			OpenFindWindow();
-			break;
-		case kMENU_EDIT_FINDAGAIN:
-			DoFind(message, true);
-			break;
-		case kMENU_EDIT_OPENPREFERNCE:
-			OpenPreference();
-			break;
-		case kMENU_THREAD_JUMP:
-			OpenJumpWindow();
-			break;
-		case kNOT_INPLEMENTED:
-			NotImplemented();
-			break;
-		case kMENU_THREAD_REFREASH:
-		case kMSG_JUMP:
-		case B_SILENT_RELAUNCH:
-		// The preferences window's changes: the main window applies them.
-		case kUPDATEPREFS:
-			SendToMainWindow(message);
-			break;
-		case kMEG_WRITE_BUTTON:
-			OpenWriteThreadWindow(message);
-			break;
-		case kMSG_FIND:
-			DoFind(message, false);
-			break;
-		default:
-			BApplication::MessageReceived(message);
-			break;
+	case kMSG_CLOSE_WRITE_WINDOW:
+		fWriteWindow = BMessenger();
+		break;
+	case kMENU_EDIT_FIND:
+		OpenFindWindow();
+		break;
+	case kMENU_EDIT_FINDAGAIN:
+		DoFind(message, true);
+		break;
+	case kMENU_EDIT_OPENPREFERNCE:
+		OpenPreference();
+		break;
+	case kMENU_THREAD_JUMP:
+		OpenJumpWindow();
+		break;
+	case kNOT_INPLEMENTED:
+		NotImplemented();
+		break;
+	case kMENU_THREAD_REFREASH:
+	case kMSG_JUMP:
+	case B_SILENT_RELAUNCH:
+	// The preferences window's changes: the main window applies them.
+	case kUPDATEPREFS:
+		SendToMainWindow(message);
+		break;
+	case kMEG_WRITE_BUTTON:
+		OpenWriteThreadWindow(message);
+		break;
+	case kMSG_FIND:
+		DoFind(message, false);
+		break;
+	default:
+		BApplication::MessageReceived(message);
+		break;
 	}
 }
 

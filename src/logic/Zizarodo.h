@@ -112,7 +112,7 @@ private:
 	BMessenger fWriteWindow;
 	int32 fTarget = 0;
 	BString fFindString;
-	BString fSettingsNotice;   // shown once the program runs
+	BString fSettingsNotice; // shown once the program runs
 	BList* fReaderList = nullptr;
 	BBSHandler* fCurReader = nullptr;
 };

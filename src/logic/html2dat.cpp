@@ -93,14 +93,12 @@ void AppendBody(std::string& line, std::string_view body)
 	}
 }
 
-
 // The line feed that ends the entry at the window's start, or -1 when the
 // page ends without one. Line feeds inside the entry become spaces. An
 // entry longer than the window grows it (the answer cap bounds the page,
 // so it bounds the window too) rather than losing the rest of the thread.
-template <typename Fill>
-int32
-FindEntryEnd(std::vector<char>& window, int32& size, bool& atEnd, Fill& fill)
+template<typename Fill>
+int32 FindEntryEnd(std::vector<char>& window, int32& size, bool& atEnd, Fill& fill)
 {
 	int32 j = 4;
 	for (;;) {

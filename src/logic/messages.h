@@ -24,7 +24,7 @@ enum : uint32 {
 	kMENU_THREAD_GO_PREV100 = FourCC("GOPR"),
 	kMENU_THREAD_GO_NEXT100 = FourCC("GONT"),
 	kMENU_THREAD_SHOW_All = FourCC("MTSA"),
-	kMENU_THREAD_GO_NEW = FourCC("MTnw"),	// "新着へ移動": to the first new response
+	kMENU_THREAD_GO_NEW = FourCC("MTnw"), // "新着へ移動": to the first new response
 	kMENU_THREAD_OPEN_WEBBROWER = FourCC("MTOW"),
 	kMENU_BOOKMARK_ADD = FourCC("MBAD"),
 	kMENU_BOOKMARK_SHOW = FourCC("MBSW"),
@@ -44,7 +44,7 @@ enum : uint32 {
 	// Between the panes.
 	kBBSCHANGE = FourCC("kBBS"),
 	kMSG_BOARDLIST_INVOCATION = FourCC("MBIV"),
-	kMSG_BOARDLIST_SHOWN = FourCC("MBLs"),	// board pane → its window: the first list is in
+	kMSG_BOARDLIST_SHOWN = FourCC("MBLs"), // board pane → its window: the first list is in
 	kMSG_OPEN_BOARD = FourCC("MOBD"),
 	kMSG_THREADLIST_INVOCATION = FourCC("MTHL"),
 	kMSG_OPEN_THREAD = FourCC("MOTH"),
@@ -74,25 +74,26 @@ enum : uint32 {
 };
 
 // Field names.
-inline constexpr char kFIELD_FINDTHIS[] = "findthis";     // 'find': string
+inline constexpr char kFIELD_FINDTHIS[] = "findthis"; // 'find': string
 inline constexpr char kFIELD_TARGETVIEW[] = "targetview"; // 'find': int32, a find_target
-inline constexpr char kFIELD_JUMP[] = "jump";             // 'jump': int32, response number > 0
-inline constexpr char kFIELD_URL[] = "url";               // 'Book', 'MOTH', 'qury': string
-inline constexpr char kFIELD_URI[] = "uri";               // 'MOBD': board URI
-inline constexpr char kFIELD_DAT[] = "dat";               // 'MBIV', 'MOBD', 'MOTH', 'qury', 'uThr': dat name
-inline constexpr char kFIELD_NO[] = "no";                 // 'MOTH', 'qury': int32 row number
-inline constexpr char kFIELD_READ[] = "read";             // 'MOTH', 'qury': int32 responses cached
-inline constexpr char kFIELD_TITLE[] = "title";           // 'MOTH', 'qury': string
-inline constexpr char kFIELD_HOST[] = "host";             // 'MOTH', 'qury': board URI
-inline constexpr char kFIELD_SURE[] = "sure";             // 'SWRT': the open thread's 'MOTH'
-inline constexpr char kFIELD_THREAD_NO[] = "thread_no";   // 'uThr', 'Baby': int32
-inline constexpr char kFIELD_PAST_LOG[] = "pastlog";      // 'uThr': bool, the copy came from the past-log store
-inline constexpr char kFIELD_MESSAGE[] = "message";       // 'SMSG': status text
-inline constexpr char kFIELD_TEXT[] = "text";             // 'Clca', 'Cthd': clipboard text
-inline constexpr char kFIELD_SELECTED[] = "selected";     // 'Ggle': text to search the web for
-inline constexpr char kFIELD_POINT[] = "point";           // 'Drag': BPoint
-inline constexpr char kFIELD_SOURCE[] = "source";         // 'kBBS', 'kDPY', 'kOKB': invoking control
-inline constexpr char kFIELD_REFS[] = "refs";             // refs received: entry_ref
+inline constexpr char kFIELD_JUMP[] = "jump"; // 'jump': int32, response number > 0
+inline constexpr char kFIELD_URL[] = "url"; // 'Book', 'MOTH', 'qury': string
+inline constexpr char kFIELD_URI[] = "uri"; // 'MOBD': board URI
+inline constexpr char kFIELD_DAT[] = "dat"; // 'MBIV', 'MOBD', 'MOTH', 'qury', 'uThr': dat name
+inline constexpr char kFIELD_NO[] = "no"; // 'MOTH', 'qury': int32 row number
+inline constexpr char kFIELD_READ[] = "read"; // 'MOTH', 'qury': int32 responses cached
+inline constexpr char kFIELD_TITLE[] = "title"; // 'MOTH', 'qury': string
+inline constexpr char kFIELD_HOST[] = "host"; // 'MOTH', 'qury': board URI
+inline constexpr char kFIELD_SURE[] = "sure"; // 'SWRT': the open thread's 'MOTH'
+inline constexpr char kFIELD_THREAD_NO[] = "thread_no"; // 'uThr', 'Baby': int32
+inline constexpr char kFIELD_PAST_LOG[] =
+	"pastlog"; // 'uThr': bool, the copy came from the past-log store
+inline constexpr char kFIELD_MESSAGE[] = "message"; // 'SMSG': status text
+inline constexpr char kFIELD_TEXT[] = "text"; // 'Clca', 'Cthd': clipboard text
+inline constexpr char kFIELD_SELECTED[] = "selected"; // 'Ggle': text to search the web for
+inline constexpr char kFIELD_POINT[] = "point"; // 'Drag': BPoint
+inline constexpr char kFIELD_SOURCE[] = "source"; // 'kBBS', 'kDPY', 'kOKB': invoking control
+inline constexpr char kFIELD_REFS[] = "refs"; // refs received: entry_ref
 
 // Values of "targetview" in 'find': the pane that searches.
 enum find_target : int32 {

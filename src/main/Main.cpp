@@ -17,8 +17,8 @@ int main(int argc, char** argv)
 {
 	BMessage refs(B_REFS_RECEIVED);
 	bool files = RefsFromArguments(argc, argv, &refs);
-	BSingleLaunch launch(BSingleLaunch::DefaultSocketPath(kINSTANCE_SOCKET_NAME,
-		SettingPath().String()));
+	BSingleLaunch launch(
+		BSingleLaunch::DefaultSocketPath(kINSTANCE_SOCKET_NAME, SettingPath().String()));
 	if (launch.Claim(PathsOfRefs(refs)) == BSingleLaunch::Claimed::kHandedOver)
 		return 0;
 

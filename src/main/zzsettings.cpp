@@ -17,7 +17,8 @@ namespace {
 
 int Usage()
 {
-	std::fprintf(stderr, "usage: zzsettings FILE [--string KEY VALUE] [--bool KEY true|false] ...\n");
+	std::fprintf(
+		stderr, "usage: zzsettings FILE [--string KEY VALUE] [--bool KEY true|false] ...\n");
 	return 2;
 }
 

@@ -102,12 +102,13 @@ int Report(int answer, const http_info& info, const BMallocIO& body)
 	for (size_t end; (end = hops.find('\n')) != std::string_view::npos; hops.remove_prefix(end + 1))
 		std::printf("redirect: %.*s\n", int(end), hops.data());
 	if (!info.movedTo.IsEmpty())
-		std::printf("moved_to: %s%s\n", info.movedTo.String(), info.movedForGood ? " (for good)" : "");
+		std::printf(
+			"moved_to: %s%s\n", info.movedTo.String(), info.movedForGood ? " (for good)" : "");
 	std::printf("\n");
 	PrintBody(body);
 	std::fflush(stdout);
-	return (answer == HTTP_OK || answer == HTTP_PARTIAL_CONTENT
-		|| answer == HTTP_NOT_MODIFIED) ? 0 : 1;
+	return (answer == HTTP_OK || answer == HTTP_PARTIAL_CONTENT || answer == HTTP_NOT_MODIFIED) ? 0
+																								: 1;
 }
 
 int CommandGet(int argc, char** argv)
@@ -255,7 +256,8 @@ void PrintResponses(const std::string& text)
 			size_t separator = line.find("<>");
 			std::string_view value = line.substr(0, separator);
 			std::printf("\t%.*s", int(value.size()), value.data());
-			line = separator == std::string_view::npos ? std::string_view() : line.substr(separator + 2);
+			line = separator == std::string_view::npos ? std::string_view()
+													   : line.substr(separator + 2);
 		}
 		std::printf("\n");
 		start = end + 1;
@@ -307,14 +309,14 @@ int CommandDat(int argc, char** argv)
 const char* StatusName(write_status status)
 {
 	switch (status) {
-		case WRITE_OK:
-			return "WRITE_OK";
-		case WRITE_ERR:
-			return "WRITE_ERR";
-		case COMM_ERR:
-			return "COMM_ERR";
-		case WRITE_NO_COOKIE:
-			return "WRITE_NO_COOKIE";
+	case WRITE_OK:
+		return "WRITE_OK";
+	case WRITE_ERR:
+		return "WRITE_ERR";
+	case COMM_ERR:
+		return "COMM_ERR";
+	case WRITE_NO_COOKIE:
+		return "WRITE_NO_COOKIE";
 	}
 	return "?";
 }

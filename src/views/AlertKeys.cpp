@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-int32
-EscapeButtonIndex(const char* label0, const char* label1, const char* label2)
+int32 EscapeButtonIndex(const char* label0, const char* label1, const char* label2)
 {
 	const char* labels[3] = {label0, label1, label2};
 	int32 count = 0;
@@ -24,8 +23,7 @@ EscapeButtonIndex(const char* label0, const char* label1, const char* label2)
 	return count == 1 && labels[0] != nullptr ? 0 : -1;
 }
 
-void
-SetEscapeButton(BAlert* alert)
+void SetEscapeButton(BAlert* alert)
 {
 	if (alert == nullptr)
 		return;

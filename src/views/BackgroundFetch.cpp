@@ -20,7 +20,7 @@ struct Job {
 	uint32 what;
 	uint32 ticket;
 	std::shared_ptr<std::atomic<bool>> live;
-	BMessenger window;		// for the progress texts; none when invalid
+	BMessenger window; // for the progress texts; none when invalid
 	BString uri;
 };
 
@@ -46,14 +46,13 @@ private:
 	bigtime_t fLast;
 };
 
-}	// namespace
+} // namespace
 
 std::atomic<uint32> BackgroundFetch::sNextTicket{1};
 std::atomic<int32> BackgroundFetch::sRunning{0};
 std::atomic<bigtime_t> BackgroundFetch::sProgressInterval{250000};
 
-void
-BackgroundFetch::Cancel()
+void BackgroundFetch::Cancel()
 {
 	fTicket = 0;
 	if (fLive != nullptr)
@@ -61,17 +60,16 @@ BackgroundFetch::Cancel()
 	fLive.reset();
 }
 
-status_t
-BackgroundFetch::Start(BHandler* target, const char* name, std::function<void()> work,
-	const char* receivingUri)
+status_t BackgroundFetch::Start(
+	BHandler* target, const char* name, std::function<void()> work, const char* receivingUri)
 {
 	Cancel();
 	uint32 ticket = sNextTicket.fetch_add(1);
 	if (ticket == 0)
 		ticket = sNextTicket.fetch_add(1);
 	auto live = std::make_shared<std::atomic<bool>>(true);
-	auto* job = new (std::nothrow) Job{std::move(work), BMessenger(target), fDoneWhat, ticket,
-		live, BMessenger(), BString()};
+	auto* job = new (std::nothrow)
+		Job{std::move(work), BMessenger(target), fDoneWhat, ticket, live, BMessenger(), BString()};
 	if (job == nullptr)
 		return B_NO_MEMORY;
 	BLooper* window = target->Looper();
@@ -96,8 +94,7 @@ BackgroundFetch::Start(BHandler* target, const char* name, std::function<void()>
 	return B_OK;
 }
 
-bool
-BackgroundFetch::Accept(const BMessage* done)
+bool BackgroundFetch::Accept(const BMessage* done)
 {
 	uint32 ticket = 0;
 	if (fTicket == 0 || done->FindUInt32(kTicketField, &ticket) != B_OK || ticket != fTicket)
@@ -106,8 +103,7 @@ BackgroundFetch::Accept(const BMessage* done)
 	return true;
 }
 
-int32
-BackgroundFetch::Run(void* data)
+int32 BackgroundFetch::Run(void* data)
 {
 	auto* job = static_cast<Job*>(data);
 	if (job->window.IsValid()) {

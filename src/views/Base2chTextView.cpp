@@ -6,10 +6,9 @@
 
 #include <cstring>
 
-Base2chTextView::Base2chTextView(BRect frame, const char* name, BRect textRect,
-	uint32 resizingMode, uint32 flags)
-	:
-	BTextView(frame, name, textRect, resizingMode,
+Base2chTextView::Base2chTextView(
+	BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
+	: BTextView(frame, name, textRect, resizingMode,
 		flags | B_WILL_DRAW | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE)
 {
 	SetStylable(true);
@@ -18,8 +17,7 @@ Base2chTextView::Base2chTextView(BRect frame, const char* name, BRect textRect,
 
 Base2chTextView::~Base2chTextView() = default;
 
-void
-Base2chTextView::AttachedToWindow()
+void Base2chTextView::AttachedToWindow()
 {
 	BTextView::AttachedToWindow();
 	MakeEditable(false);
@@ -32,35 +30,29 @@ Base2chTextView::AttachedToWindow()
 		FrameResized(bounds.Width(), bounds.Height());
 }
 
-void
-Base2chTextView::FrameResized(float width, float height)
+void Base2chTextView::FrameResized(float width, float height)
 {
 	fSizedFor = BPoint(width, height);
 	SetTextRect(BRect(3, 3, width - 6, height - 6));
 	BTextView::FrameResized(width, height);
 }
 
-void
-Base2chTextView::ScrollTo(BPoint where)
+void Base2chTextView::ScrollTo(BPoint where)
 {
 	BView::ScrollTo(where);
 }
 
-void
-Base2chTextView::MessageReceived(BMessage* message)
+void Base2chTextView::MessageReceived(BMessage* message)
 {
 	BTextView::MessageReceived(message);
 }
 
-void
-Base2chTextView::PostStatus(const char*)
-{
-}
+void Base2chTextView::PostStatus(const char*)
+{}
 
 // #pragma mark - the sink
 
-void
-Base2chTextView::StyleFor(const MStyle* style, BFont* font, rgb_color* color)
+void Base2chTextView::StyleFor(const MStyle* style, BFont* font, rgb_color* color)
 {
 	*font = ThreadTextFont(style->font == MStyle::FontRole::kBold);
 	if (style->size > 0)
@@ -69,8 +61,7 @@ Base2chTextView::StyleFor(const MStyle* style, BFont* font, rgb_color* color)
 	*color = make_color(style->color.red, style->color.green, style->color.blue, 255);
 }
 
-void
-Base2chTextView::Append(const char* bytes, int32 length, const MStyle* style)
+void Base2chTextView::Append(const char* bytes, int32 length, const MStyle* style)
 {
 	if (bytes == nullptr || length <= 0)
 		return;
@@ -91,21 +82,18 @@ Base2chTextView::Append(const char* bytes, int32 length, const MStyle* style)
 	Insert(BTextView::TextLength(), bytes, length, &runs);
 }
 
-int32
-Base2chTextView::TextLength() const
+int32 Base2chTextView::TextLength() const
 {
 	return BTextView::TextLength() + int32(fPending.size());
 }
 
-void
-Base2chTextView::AddAction(int32 offset, int32 length, const char* name, int32 size)
+void Base2chTextView::AddAction(int32 offset, int32 length, const char* name, int32 size)
 {
 	// Names arrive with their character references already decoded.
 	fAction.AddAction(new action_info(offset, length, name, size));
 }
 
-void
-Base2chTextView::AddRun(int32 offset, const MStyle* style)
+void Base2chTextView::AddRun(int32 offset, const MStyle* style)
 {
 	// Two styles at one offset: the later one wins.
 	if (!fPendingRuns.empty() && fPendingRuns.back().first == offset) {
@@ -117,14 +105,12 @@ Base2chTextView::AddRun(int32 offset, const MStyle* style)
 	fPendingRuns.emplace_back(offset, style);
 }
 
-void
-Base2chTextView::BeginBatch()
+void Base2chTextView::BeginBatch()
 {
 	fBatching = true;
 }
 
-void
-Base2chTextView::EndBatch()
+void Base2chTextView::EndBatch()
 {
 	fBatching = false;
 	if (fPending.empty()) {
@@ -151,27 +137,23 @@ Base2chTextView::EndBatch()
 
 // #pragma mark - parsing
 
-void
-Base2chTextView::HtmlParser(const char* text)
+void Base2chTextView::HtmlParser(const char* text)
 {
 	if (text != nullptr)
 		::HtmlParser(*this, text);
 }
 
-void
-Base2chTextView::SetInvoke(const char* name, int32 length)
+void Base2chTextView::SetInvoke(const char* name, int32 length)
 {
 	::SetInvoke(*this, name, length);
 }
 
-void
-Base2chTextView::SetInvoke(const char* name, int32 size, int32 length)
+void Base2chTextView::SetInvoke(const char* name, int32 size, int32 length)
 {
 	::SetInvoke(*this, name, size, length);
 }
 
-int32
-Base2chTextView::is_number(int32 offset) const
+int32 Base2chTextView::is_number(int32 offset) const
 {
 	int32 length = BTextView::TextLength();
 	if (offset < 0 || offset >= length)

@@ -30,12 +30,14 @@
 
 class MStyle;
 
-class Base2chTextView : public BTextView, public TextSink {
+class Base2chTextView
+	: public BTextView
+	, public TextSink {
 public:
 	// The view always draws, gets frame events and is redrawn whole on
 	// resize (added to flags); styles are on.
-	Base2chTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags);
+	Base2chTextView(
+		BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
 	~Base2chTextView() override;
 
 	void AttachedToWindow() override;

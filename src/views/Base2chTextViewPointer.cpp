@@ -19,15 +19,13 @@ constexpr char kThreadViewName[] = "2ch:TextView";
 constexpr int32 kHoverPulses = 5;
 constexpr float kClickSlop = 2;
 
-bool
-StartsWith(const char* text, const char* prefix)
+bool StartsWith(const char* text, const char* prefix)
 {
 	return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // The decimal number at the start of text (ASCII digits only; 0 for none).
-int32
-LeadingNumber(const char* text, int32 length = -1)
+int32 LeadingNumber(const char* text, int32 length = -1)
 {
 	int64 value = 0;
 	for (int32 k = 0; (length < 0 || k < length) && text[k] >= '0' && text[k] <= '9'; k++) {
@@ -38,16 +36,14 @@ LeadingNumber(const char* text, int32 length = -1)
 	return int32(value);
 }
 
-}	// namespace
+} // namespace
 
-bool
-Base2chTextView::IsWebAddress(const char* name)
+bool Base2chTextView::IsWebAddress(const char* name)
 {
 	return StartsWith(name, "http://") || StartsWith(name, "https://");
 }
 
-int32
-Base2chTextView::OffsetUnder(BPoint where) const
+int32 Base2chTextView::OffsetUnder(BPoint where) const
 {
 	int32 offset = OffsetAt(where);
 	float height = 0;
@@ -61,15 +57,13 @@ Base2chTextView::OffsetUnder(BPoint where) const
 	return offset;
 }
 
-action_info*
-Base2chTextView::ActionUnder(BPoint where)
+action_info* Base2chTextView::ActionUnder(BPoint where)
 {
 	int32 offset = OffsetUnder(where);
 	return offset >= 0 ? fAction.ItemTo(offset) : nullptr;
 }
 
-void
-Base2chTextView::MouseDown(BPoint where)
+void Base2chTextView::MouseDown(BPoint where)
 {
 	BTextView::MouseDown(where);
 	action_info* action = ActionUnder(where);
@@ -77,8 +71,7 @@ Base2chTextView::MouseDown(BPoint where)
 	fMousePoint = where;
 }
 
-void
-Base2chTextView::MouseUp(BPoint where)
+void Base2chTextView::MouseUp(BPoint where)
 {
 	if (action_info* action = ActionUnder(where)) {
 		fCursorOffset = action->offset;
@@ -94,8 +87,7 @@ Base2chTextView::MouseUp(BPoint where)
 	BTextView::MouseUp(where);
 }
 
-void
-Base2chTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
+void Base2chTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 {
 	BTextView::MouseMoved(where, transit, dragMessage);
 	int32 previous = fCursorOffset;
@@ -116,8 +108,7 @@ Base2chTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMe
 		PostStatus(action != nullptr ? action->name : "");
 }
 
-void
-Base2chTextView::Pulse()
+void Base2chTextView::Pulse()
 {
 	if (Window() == nullptr || !Window()->IsActive())
 		return;
@@ -132,8 +123,7 @@ Base2chTextView::Pulse()
 	fCountTimer = kHoverPulses;
 }
 
-void
-Base2chTextView::Invoke()
+void Base2chTextView::Invoke()
 {
 	action_info* action = fAction.Current();
 	if (action == nullptr)
@@ -147,8 +137,7 @@ Base2chTextView::Invoke()
 	// Any other name (a poster's mail text) leads nowhere.
 }
 
-void
-Base2chTextView::InvokeThread(int32 threadNo)
+void Base2chTextView::InvokeThread(int32 threadNo)
 {
 	BWindow* main = be_app != nullptr ? be_app->WindowAt(0) : nullptr;
 	if (main == nullptr)
@@ -168,8 +157,7 @@ Base2chTextView::InvokeThread(int32 threadNo)
 	target.SendMessage(&request);
 }
 
-void
-Base2chTextView::SelectionInvoke()
+void Base2chTextView::SelectionInvoke()
 {
 	int32 start, finish;
 	GetSelection(&start, &finish);
@@ -182,8 +170,7 @@ Base2chTextView::SelectionInvoke()
 	InvokeThread(LeadingNumber(Text() + start, n));
 }
 
-status_t
-Base2chTextView::Launcher(const char* type, const char* param)
+status_t Base2chTextView::Launcher(const char* type, const char* param)
 {
 	if (param == nullptr)
 		return B_BAD_VALUE;

@@ -25,29 +25,24 @@ BBitmap* sRedball = nullptr;
 BBitmap* sBlueball = nullptr;
 BBitmap* sYellowball = nullptr;
 
-BBitmap*
-MakeIcon(const uint8* bits)
+BBitmap* MakeIcon(const uint8* bits)
 {
 	auto* icon = new BBitmap(BRect(0, 0, kImageWidth - 1, kImageHeight - 1), B_CMAP8);
 	icon->SetBits(bits, kImageBytes, 0, B_CMAP8);
 	return icon;
 }
 
-}	// namespace
+} // namespace
 
-BoardItem::BoardItem(const char* label, const char* uri, int32 type, uint32 level,
-	bool expanded)
-	:
-	BListItem(level, expanded),
-	fData(label, uri, type)
+BoardItem::BoardItem(const char* label, const char* uri, int32 type, uint32 level, bool expanded)
+	: BListItem(level, expanded), fData(label, uri, type)
 {
 	InitBitmap();
 }
 
 BoardItem::BoardItem(const BMessage* archive)
-	:
-	BListItem(uint32(archive->GetInt32("_level", 0)), archive->GetBool("_expanded", true)),
-	fData(archive)
+	: BListItem(uint32(archive->GetInt32("_level", 0)), archive->GetBool("_expanded", true)),
+	  fData(archive)
 {
 	InitBitmap();
 }
@@ -57,8 +52,7 @@ BoardItem::~BoardItem()
 	DeleteBitmap();
 }
 
-void
-BoardItem::InitBitmap()
+void BoardItem::InitBitmap()
 {
 	std::lock_guard<std::mutex> guard(sIconLock);
 	if (sCount++ == 0) {
@@ -68,8 +62,7 @@ BoardItem::InitBitmap()
 	}
 }
 
-void
-BoardItem::DeleteBitmap()
+void BoardItem::DeleteBitmap()
 {
 	std::lock_guard<std::mutex> guard(sIconLock);
 	if (--sCount == 0) {
@@ -80,28 +73,25 @@ BoardItem::DeleteBitmap()
 	}
 }
 
-int32
-BoardItem::CountLive()
+int32 BoardItem::CountLive()
 {
 	std::lock_guard<std::mutex> guard(sIconLock);
 	return sCount;
 }
 
-const BBitmap*
-BoardItem::IconFor(int32 type)
+const BBitmap* BoardItem::IconFor(int32 type)
 {
 	switch (type) {
-		case BOARD_SELECTED:
-			return sRedball;
-		case BOARD_NORMAL:
-			return sBlueball;
-		default:
-			return sYellowball;
+	case BOARD_SELECTED:
+		return sRedball;
+	case BOARD_NORMAL:
+		return sBlueball;
+	default:
+		return sYellowball;
 	}
 }
 
-status_t
-BoardItem::Archive(BMessage* archive, bool) const
+status_t BoardItem::Archive(BMessage* archive, bool) const
 {
 	if (archive == nullptr)
 		return B_BAD_VALUE;
@@ -115,8 +105,7 @@ BoardItem::Archive(BMessage* archive, bool) const
 	return status;
 }
 
-BoardItem*
-BoardItem::Instantiate(BMessage* archive)
+BoardItem* BoardItem::Instantiate(BMessage* archive)
 {
 	const char* name = nullptr;
 	if (archive == nullptr || archive->FindString("class", &name) != B_OK
@@ -125,8 +114,7 @@ BoardItem::Instantiate(BMessage* archive)
 	return new BoardItem(static_cast<const BMessage*>(archive));
 }
 
-void
-BoardItem::Update(BView* owner, const BFont* font)
+void BoardItem::Update(BView* owner, const BFont* font)
 {
 	const char* label = Text();
 	float width = kImageWidth;
@@ -140,12 +128,11 @@ BoardItem::Update(BView* owner, const BFont* font)
 	else
 		owner->GetFontHeight(&height);
 	fBaselineOffset = height.ascent + height.leading;
-	SetHeight(std::max(std::ceil(height.ascent + height.descent + height.leading) + 4,
-		float(kImageHeight)));
+	SetHeight(std::max(
+		std::ceil(height.ascent + height.descent + height.leading) + 4, float(kImageHeight)));
 }
 
-void
-BoardItem::DrawItem(BView* owner, BRect frame, bool complete)
+void BoardItem::DrawItem(BView* owner, BRect frame, bool complete)
 {
 	const char* label = Text();
 	if (label == nullptr)

@@ -17,8 +17,8 @@ class BMessage;
 class BoardItem : public BListItem {
 public:
 	// label and uri are copied; a null uri stays null (a category).
-	BoardItem(const char* label, const char* uri, int32 type, uint32 level = 0,
-		bool expanded = true);
+	BoardItem(
+		const char* label, const char* uri, int32 type, uint32 level = 0, bool expanded = true);
 	~BoardItem() override;
 
 	BoardItem(const BoardItem&) = delete;

@@ -58,32 +58,25 @@ private:
 	bool fFound = false;
 };
 
-constexpr char kNotAMenuText[] = "板一覧を読み込めませんでした（サーバーの応答が板一覧ではありません）";
+constexpr char kNotAMenuText[] =
+	"板一覧を読み込めませんでした（サーバーの応答が板一覧ではありません）";
 
-a2chViewer*
-Viewer()
+a2chViewer* Viewer()
 {
 	return dynamic_cast<a2chViewer*>(be_app);
 }
 
-}	// namespace
+} // namespace
 
 // The worker's job: empties the outline, then has the reader parse its
 // menu into it. It is the parser's sink, so every item goes in under its
 // own window lock and the window stays responsive while the list grows.
 class BoardListView::Reader : public BoardMenuSink {
 public:
-	Reader(BoardListView* view, BBSHandler* handler, BWindow* window, sem_id sem,
-		int32 generation)
-		:
-		fView(view),
-		fOutline(view->OutLineView()),
-		fHandler(handler),
-		fWindow(window),
-		fStopSem(sem),
-		fGeneration(generation)
-	{
-	}
+	Reader(BoardListView* view, BBSHandler* handler, BWindow* window, sem_id sem, int32 generation)
+		: fView(view), fOutline(view->OutLineView()), fHandler(handler), fWindow(window),
+		  fStopSem(sem), fGeneration(generation)
+	{}
 
 	static int32 Run(void* data);
 
@@ -103,8 +96,7 @@ private:
 	BoardItem* fSuperItem = nullptr;
 };
 
-int32
-BoardListView::Reader::Run(void* data)
+int32 BoardListView::Reader::Run(void* data)
 {
 	Reader* job = static_cast<Reader*>(data);
 	if (acquire_sem_etc(job->fStopSem, 1, B_RELATIVE_TIMEOUT, 0) != B_OK) {
@@ -128,8 +120,7 @@ BoardListView::Reader::Run(void* data)
 	return B_OK;
 }
 
-bool
-BoardListView::Reader::EmptyOutline()
+bool BoardListView::Reader::EmptyOutline()
 {
 	if (StopRequested() || !fWindow->Lock())
 		return false;
@@ -142,8 +133,7 @@ BoardListView::Reader::EmptyOutline()
 	return true;
 }
 
-bool
-BoardListView::Reader::CategoryStarted(const char* name)
+bool BoardListView::Reader::CategoryStarted(const char* name)
 {
 	auto* item = new (std::nothrow) BoardItem(name, nullptr, BOARD_CATEGORY, 0, true);
 	if (item == nullptr)
@@ -160,8 +150,7 @@ BoardListView::Reader::CategoryStarted(const char* name)
 	return true;
 }
 
-bool
-BoardListView::Reader::BoardFound(const char* name, const char* uri)
+bool BoardListView::Reader::BoardFound(const char* name, const char* uri)
 {
 	if (fSuperItem == nullptr)
 		return true;
@@ -182,10 +171,8 @@ BoardListView::Reader::BoardFound(const char* name, const char* uri)
 // #pragma mark - BoardListView
 
 BoardListView::BoardListView(BRect frame)
-	:
-	BView(frame, "BoardList", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
-	fStopSem(create_sem(1, "BoardListReader_sem")),
-	fFetch(kMenuFetched)
+	: BView(frame, "BoardList", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS),
+	  fStopSem(create_sem(1, "BoardListReader_sem")), fFetch(kMenuFetched)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }
@@ -196,8 +183,7 @@ BoardListView::~BoardListView()
 	delete_sem(fStopSem);
 }
 
-void
-BoardListView::AttachedToWindow()
+void BoardListView::AttachedToWindow()
 {
 	BView::AttachedToWindow();
 	if (fOutLineView != nullptr)
@@ -205,8 +191,8 @@ BoardListView::AttachedToWindow()
 
 	auto* menu = new BPopUpMenu("BBSName", true, true, B_ITEMS_IN_COLUMN);
 	BuildServiceMenu(menu);
-	fMenuField = new BMenuField(BRect(1, 1, 250, 19), "BBSMenu", "", menu,
-		B_FOLLOW_LEFT | B_FOLLOW_TOP);
+	fMenuField =
+		new BMenuField(BRect(1, 1, 250, 19), "BBSMenu", "", menu, B_FOLLOW_LEFT | B_FOLLOW_TOP);
 	fMenuField->SetDivider(0);
 	AddChild(fMenuField);
 
@@ -221,29 +207,26 @@ BoardListView::AttachedToWindow()
 	fOutLineView = new BoardOutLineListView(frame);
 	if (fListFont != nullptr)
 		fOutLineView->SetFont(fListFont.get());
-	AddChild(new BScrollView("BoardListScrollView", fOutLineView, B_FOLLOW_ALL, 0, false, true,
-		B_FANCY_BORDER));
+	AddChild(new BScrollView(
+		"BoardListScrollView", fOutLineView, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
 
 	Window()->PostMessage(kLoadFirstList, this);
 }
 
-void
-BoardListView::SetListFont(const BFont& font)
+void BoardListView::SetListFont(const BFont& font)
 {
 	fListFont = std::make_unique<BFont>(font);
 	if (fOutLineView != nullptr)
 		fOutLineView->SetFont(fListFont.get());
 }
 
-void
-BoardListView::DetachedFromWindow()
+void BoardListView::DetachedFromWindow()
 {
 	StopDrawing();
 	BView::DetachedFromWindow();
 }
 
-void
-BoardListView::BuildServiceMenu(BPopUpMenu* menu)
+void BoardListView::BuildServiceMenu(BPopUpMenu* menu)
 {
 	a2chViewer* app = Viewer();
 	BList* readers = app != nullptr ? app->ReaderList() : nullptr;
@@ -258,48 +241,46 @@ BoardListView::BuildServiceMenu(BPopUpMenu* menu)
 	menu->SetTargetForItems(this);
 }
 
-void
-BoardListView::MessageReceived(BMessage* message)
+void BoardListView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMENU_BOARDLIST_COLLAPSEALL:
-			fOutLineView->ExpandOrCollaspse(false);
-			break;
-		case kMENU_BOARDLIST_EXPANDALL:
-			fOutLineView->ExpandOrCollaspse(true);
-			break;
-		case kMENU_BOARDLIST_REFREASH:
-			SetBBS(true);
-			break;
-		case kMSG_FIND:
-			FindBoard(message);
-			break;
-		case kBBSCHANGE:
-			BBSChanged(message);
-			break;
-		case kLoadFirstList:
-			// The welcome text stays: the first list is nobody's request.
-			fQuietFetch = true;
-			SetBBS(false);
-			fQuietFetch = false;
-			break;
-		case kMenuFetched:
-			MenuFetched(message);
-			break;
-		case kOutlineFilled:
-			OutlineFilled(message);
-			break;
-		case kMSG_BOOKMARK:
-			OpenBookmark(message);
-			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+	case kMENU_BOARDLIST_COLLAPSEALL:
+		fOutLineView->ExpandOrCollaspse(false);
+		break;
+	case kMENU_BOARDLIST_EXPANDALL:
+		fOutLineView->ExpandOrCollaspse(true);
+		break;
+	case kMENU_BOARDLIST_REFREASH:
+		SetBBS(true);
+		break;
+	case kMSG_FIND:
+		FindBoard(message);
+		break;
+	case kBBSCHANGE:
+		BBSChanged(message);
+		break;
+	case kLoadFirstList:
+		// The welcome text stays: the first list is nobody's request.
+		fQuietFetch = true;
+		SetBBS(false);
+		fQuietFetch = false;
+		break;
+	case kMenuFetched:
+		MenuFetched(message);
+		break;
+	case kOutlineFilled:
+		OutlineFilled(message);
+		break;
+	case kMSG_BOOKMARK:
+		OpenBookmark(message);
+		break;
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }
 
-void
-BoardListView::FindBoard(BMessage* message)
+void BoardListView::FindBoard(BMessage* message)
 {
 	const char* find = nullptr;
 	if (message->FindString(kFIELD_FINDTHIS, &find) != B_OK
@@ -307,8 +288,7 @@ BoardListView::FindBoard(BMessage* message)
 		beep();
 }
 
-status_t
-BoardListView::SetBBS(bool forceNetLoad)
+status_t BoardListView::SetBBS(bool forceNetLoad)
 {
 	StopDrawing();
 	fFetch.Cancel();
@@ -322,9 +302,10 @@ BoardListView::SetBBS(bool forceNetLoad)
 	auto page = std::make_shared<BMallocIO>();
 	auto status = std::make_shared<status_t>(B_ERROR);
 	BString uri = fCureader->MenuAddress();
-	status_t started = fFetch.Start(this, "BoardMenuFetch", [page, status, uri]() {
-		*status = BBSHandler::FetchMenuPage(uri.String(), true, *page);
-	}, fQuietFetch ? nullptr : uri.String());
+	status_t started = fFetch.Start(
+		this, "BoardMenuFetch",
+		[page, status, uri]() { *status = BBSHandler::FetchMenuPage(uri.String(), true, *page); },
+		fQuietFetch ? nullptr : uri.String());
 	if (started != B_OK)
 		return started;
 	fFetchQuiet = fQuietFetch;
@@ -333,8 +314,7 @@ BoardListView::SetBBS(bool forceNetLoad)
 	return B_OK;
 }
 
-void
-BoardListView::MenuFetched(BMessage* message)
+void BoardListView::MenuFetched(BMessage* message)
 {
 	if (!fFetch.Accept(message))
 		return;
@@ -360,8 +340,7 @@ BoardListView::MenuFetched(BMessage* message)
 	StartReader();
 }
 
-void
-BoardListView::StartReader()
+void BoardListView::StartReader()
 {
 	auto* job = new Reader(this, fCureader, Window(), fStopSem, ++fGeneration);
 	thread_id thread = spawn_thread(Reader::Run, "BoardListReader", B_NORMAL_PRIORITY, job);
@@ -374,18 +353,17 @@ BoardListView::StartReader()
 	resume_thread(thread);
 }
 
-void
-BoardListView::StopDrawing()
+void BoardListView::StopDrawing()
 {
 	StopWorker(Window(), fStopLoading, fStopSem, fThread);
 }
 
-void
-BoardListView::BBSChanged(BMessage* message)
+void BoardListView::BBSChanged(BMessage* message)
 {
 	a2chViewer* app = Viewer();
 	BMenuItem* source = nullptr;
-	if (app == nullptr || message->FindPointer(kFIELD_SOURCE, reinterpret_cast<void**>(&source)) != B_OK
+	if (app == nullptr
+		|| message->FindPointer(kFIELD_SOURCE, reinterpret_cast<void**>(&source)) != B_OK
 		|| source == nullptr)
 		return;
 	app->SetCurReader(source->Label());
@@ -395,8 +373,7 @@ BoardListView::BBSChanged(BMessage* message)
 	SetBBS(false);
 }
 
-void
-BoardListView::OpenBookmark(BMessage* message)
+void BoardListView::OpenBookmark(BMessage* message)
 {
 	if (message == nullptr || fOutLineView == nullptr)
 		return;
@@ -427,8 +404,7 @@ BoardListView::OpenBookmark(BMessage* message)
 		fPending.reset();
 }
 
-void
-BoardListView::OutlineFilled(BMessage* message)
+void BoardListView::OutlineFilled(BMessage* message)
 {
 	if (message->GetInt32(kFieldGeneration, -1) != fGeneration)
 		return;
@@ -443,8 +419,7 @@ BoardListView::OutlineFilled(BMessage* message)
 		OpenBookmark(pending.get());
 }
 
-BBSHandler*
-BoardListView::ReaderListing(const char* url)
+BBSHandler* BoardListView::ReaderListing(const char* url)
 {
 	const char* slash = url != nullptr ? strrchr(url, '/') : nullptr;
 	a2chViewer* app = Viewer();
@@ -474,8 +449,7 @@ BoardListView::ReaderListing(const char* url)
 	return nullptr;
 }
 
-void
-BoardListView::MarkService(const char* name)
+void BoardListView::MarkService(const char* name)
 {
 	BMenu* menu = fMenuField != nullptr ? fMenuField->Menu() : nullptr;
 	if (menu == nullptr)

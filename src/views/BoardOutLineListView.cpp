@@ -25,20 +25,17 @@ namespace {
 constexpr char kFileMimeType[] = "application/octet-stream";
 constexpr char kThreadListViewName[] = "ThreadListView";
 
-BoardItem*
-AsBoard(BListItem* item)
+BoardItem* AsBoard(BListItem* item)
 {
 	return dynamic_cast<BoardItem*>(item);
 }
 
-}	// namespace
+} // namespace
 
 BoardOutLineListView::BoardOutLineListView(BRect frame)
-	:
-	BOutlineListView(frame, "BoardList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL,
+	: BOutlineListView(frame, "BoardList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE)
-{
-}
+{}
 
 BoardOutLineListView::~BoardOutLineListView()
 {
@@ -49,8 +46,7 @@ BoardOutLineListView::~BoardOutLineListView()
 		delete item;
 }
 
-bool
-BoardOutLineListView::AddCategory(BoardItem* category)
+bool BoardOutLineListView::AddCategory(BoardItem* category)
 {
 	if (category == nullptr || !AddItem(category))
 		return false;
@@ -58,8 +54,7 @@ BoardOutLineListView::AddCategory(BoardItem* category)
 	return true;
 }
 
-bool
-BoardOutLineListView::AddBoard(BoardItem* board, BoardItem* category)
+bool BoardOutLineListView::AddBoard(BoardItem* board, BoardItem* category)
 {
 	if (board == nullptr || category == nullptr)
 		return false;
@@ -73,16 +68,14 @@ BoardOutLineListView::AddBoard(BoardItem* board, BoardItem* category)
 	return AddItem(board, super + 1 + CountItemsUnder(category, false));
 }
 
-BListItem*
-BoardOutLineListView::RemoveItem(int32 fullListIndex)
+BListItem* BoardOutLineListView::RemoveItem(int32 fullListIndex)
 {
 	if (FullListItemAt(fullListIndex) == fLastCategory)
 		fLastCategory = nullptr;
 	return BOutlineListView::RemoveItem(fullListIndex);
 }
 
-bool
-BoardOutLineListView::RemoveItems(int32 fullListIndex, int32 count)
+bool BoardOutLineListView::RemoveItems(int32 fullListIndex, int32 count)
 {
 	int32 last = FullListIndexOf(fLastCategory);
 	if (last >= fullListIndex && last < fullListIndex + count)
@@ -90,15 +83,13 @@ BoardOutLineListView::RemoveItems(int32 fullListIndex, int32 count)
 	return BOutlineListView::RemoveItems(fullListIndex, count);
 }
 
-void
-BoardOutLineListView::MakeEmpty()
+void BoardOutLineListView::MakeEmpty()
 {
 	fLastCategory = nullptr;
 	BOutlineListView::MakeEmpty();
 }
 
-std::vector<BListItem*>
-BoardOutLineListView::TakeAllItems()
+std::vector<BListItem*> BoardOutLineListView::TakeAllItems()
 {
 	std::vector<BListItem*> items;
 	items.reserve(size_t(FullListCountItems()));
@@ -109,49 +100,45 @@ BoardOutLineListView::TakeAllItems()
 	return items;
 }
 
-void
-BoardOutLineListView::AttachedToWindow()
+void BoardOutLineListView::AttachedToWindow()
 {
 	BOutlineListView::AttachedToWindow();
 	SetInvocationMessage(new BMessage(kMSG_BOARDLIST_INVOCATION));
 	SetTarget(this);
 }
 
-void
-BoardOutLineListView::MessageReceived(BMessage* message)
+void BoardOutLineListView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case B_COPY_TARGET:
-			DragActionCopy(message);
-			break;
-		case kMSG_BOARDLIST_INVOCATION:
-			ItemInvoked(message);
-			break;
-		case kMSG_FIND:
-			FindAndBeep(message);
-			break;
-		case kMSG_BOOKMARK:
-			OpenBookmark(message);
-			break;
-		case B_SIMPLE_DATA:
-			// Nothing can be dropped on the outline.
-			break;
-		default:
-			BOutlineListView::MessageReceived(message);
-			break;
+	case B_COPY_TARGET:
+		DragActionCopy(message);
+		break;
+	case kMSG_BOARDLIST_INVOCATION:
+		ItemInvoked(message);
+		break;
+	case kMSG_FIND:
+		FindAndBeep(message);
+		break;
+	case kMSG_BOOKMARK:
+		OpenBookmark(message);
+		break;
+	case B_SIMPLE_DATA:
+		// Nothing can be dropped on the outline.
+		break;
+	default:
+		BOutlineListView::MessageReceived(message);
+		break;
 	}
 }
 
-void
-BoardOutLineListView::FindAndBeep(BMessage* message)
+void BoardOutLineListView::FindAndBeep(BMessage* message)
 {
 	const char* find = nullptr;
 	if (message->FindString(kFIELD_FINDTHIS, &find) != B_OK || FindBoardName(find) == -2)
 		beep();
 }
 
-void
-BoardOutLineListView::ItemInvoked(BMessage* message)
+void BoardOutLineListView::ItemInvoked(BMessage* message)
 {
 	BoardItem* item = AsBoard(ItemAt(CurrentSelection()));
 	if (item == nullptr)
@@ -183,8 +170,7 @@ BoardOutLineListView::ItemInvoked(BMessage* message)
 		BMessenger(threadList).SendMessage(&open);
 }
 
-bool
-BoardOutLineListView::OpenBookmark(BMessage* message)
+bool BoardOutLineListView::OpenBookmark(BMessage* message)
 {
 	const char* url = nullptr;
 	if (message == nullptr || message->FindString(kFIELD_URL, &url) != B_OK)
@@ -206,8 +192,7 @@ BoardOutLineListView::OpenBookmark(BMessage* message)
 	return true;
 }
 
-void
-BoardOutLineListView::ExpandOrCollaspse(bool expand)
+void BoardOutLineListView::ExpandOrCollaspse(bool expand)
 {
 	for (int32 i = 0; i < FullListCountItems(); i++) {
 		BListItem* item = FullListItemAt(i);
@@ -218,8 +203,7 @@ BoardOutLineListView::ExpandOrCollaspse(bool expand)
 	}
 }
 
-void
-BoardOutLineListView::ShowFound(int32 fullIndex)
+void BoardOutLineListView::ShowFound(int32 fullIndex)
 {
 	BListItem* item = FullListItemAt(fullIndex);
 	if (item->OutlineLevel() != 0) {
@@ -230,8 +214,7 @@ BoardOutLineListView::ShowFound(int32 fullIndex)
 	ScrollToSelection();
 }
 
-int32
-BoardOutLineListView::FindBoardName(const char* find)
+int32 BoardOutLineListView::FindBoardName(const char* find)
 {
 	if (find == nullptr)
 		return -2;
@@ -244,7 +227,8 @@ BoardOutLineListView::FindBoardName(const char* find)
 		int32 to = pass == 0 ? count : std::max<int32>(selected, 0);
 		for (int32 i = from; i < to; i++) {
 			BoardItem* item = AsBoard(FullListItemAt(i));
-			if (item != nullptr && item->Text() != nullptr && strstr(item->Text(), find) != nullptr) {
+			if (item != nullptr && item->Text() != nullptr
+				&& strstr(item->Text(), find) != nullptr) {
 				ShowFound(i);
 				return i;
 			}
@@ -253,8 +237,7 @@ BoardOutLineListView::FindBoardName(const char* find)
 	return -2;
 }
 
-int32
-BoardOutLineListView::FindBoardUri(const char* find)
+int32 BoardOutLineListView::FindBoardUri(const char* find)
 {
 	if (find == nullptr)
 		return -2;
@@ -268,8 +251,7 @@ BoardOutLineListView::FindBoardUri(const char* find)
 	return -2;
 }
 
-bool
-BoardOutLineListView::CurrentQuery(BMessage* query)
+bool BoardOutLineListView::CurrentQuery(BMessage* query)
 {
 	BoardItem* item = AsBoard(ItemAt(CurrentSelection()));
 	if (item == nullptr || item->OutlineLevel() == 0 || item->Uri() == nullptr)
@@ -281,8 +263,7 @@ BoardOutLineListView::CurrentQuery(BMessage* query)
 	return true;
 }
 
-bool
-BoardOutLineListView::InitiateDrag(BPoint, int32 index, bool)
+bool BoardOutLineListView::InitiateDrag(BPoint, int32 index, bool)
 {
 	BoardItem* item = AsBoard(ItemAt(index));
 	if (item == nullptr || item->OutlineLevel() == 0 || item->Uri() == nullptr)
@@ -300,8 +281,7 @@ BoardOutLineListView::InitiateDrag(BPoint, int32 index, bool)
 	return true;
 }
 
-void
-BoardOutLineListView::DragActionCopy(BMessage* request)
+void BoardOutLineListView::DragActionCopy(BMessage* request)
 {
 	const char* type = nullptr;
 	if (request->FindString("be:types", &type) != B_OK || strcasecmp(type, kFileMimeType) != 0)

@@ -69,5 +69,5 @@ private:
 	void FindAndBeep(BMessage* message);
 
 	BoardItem* fSeletion = nullptr;
-	BoardItem* fLastCategory = nullptr;	// the one AddCategory added last
+	BoardItem* fLastCategory = nullptr; // the one AddCategory added last
 };

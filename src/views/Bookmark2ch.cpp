@@ -92,10 +92,7 @@ void AddBookmarkMenuItem(entry_ref* ref, BMenu* menu)
 
 // #pragma mark - Bookmark2ch
 
-Bookmark2ch::Bookmark2ch(BMenu* menu, BMessenger report)
-	:
-	fMenu(menu),
-	fReport(report)
+Bookmark2ch::Bookmark2ch(BMenu* menu, BMessenger report) : fMenu(menu), fReport(report)
 {
 	if (find_directory(B_USER_SETTINGS_DIRECTORY, &fPath) != B_OK
 		|| fPath.Append(kBOOKMARK_DIR_NAME) != B_OK)
@@ -168,37 +165,37 @@ void Bookmark2ch::WatchMessage(BMessage* msg)
 	const char* name = nullptr;
 	msg->FindInt32(kFieldDevice, &device);
 	switch (msg->GetInt32(kFieldOpcode, 0)) {
-		case B_ENTRY_CREATED: {
-			if (msg->FindInt64(kFieldDirectory, &directory) != B_OK
-				|| msg->FindString(kFieldName, &name) != B_OK)
-				return;
-			entry_ref ref(device, ino_t(directory), name);
-			EntryArrived(&ref);
-			break;
-		}
-		case B_ENTRY_REMOVED: {
-			if (msg->FindInt64(kFieldDirectory, &directory) != B_OK)
-				return;
-			entry_ref folder(device, ino_t(directory), ".");
+	case B_ENTRY_CREATED: {
+		if (msg->FindInt64(kFieldDirectory, &directory) != B_OK
+			|| msg->FindString(kFieldName, &name) != B_OK)
+			return;
+		entry_ref ref(device, ino_t(directory), name);
+		EntryArrived(&ref);
+		break;
+	}
+	case B_ENTRY_REMOVED: {
+		if (msg->FindInt64(kFieldDirectory, &directory) != B_OK)
+			return;
+		entry_ref folder(device, ino_t(directory), ".");
+		SyncMenu(&folder, Ref2Menu(&folder));
+		break;
+	}
+	case B_ENTRY_MOVED: {
+		int64 from = 0;
+		int64 to = 0;
+		if (msg->FindInt64(kFieldFromDirectory, &from) == B_OK) {
+			entry_ref folder(device, ino_t(from), ".");
 			SyncMenu(&folder, Ref2Menu(&folder));
-			break;
 		}
-		case B_ENTRY_MOVED: {
-			int64 from = 0;
-			int64 to = 0;
-			if (msg->FindInt64(kFieldFromDirectory, &from) == B_OK) {
-				entry_ref folder(device, ino_t(from), ".");
-				SyncMenu(&folder, Ref2Menu(&folder));
-			}
-			if (msg->FindInt64(kFieldToDirectory, &to) == B_OK
-				&& msg->FindString(kFieldName, &name) == B_OK) {
-				entry_ref ref(device, ino_t(to), name);
-				EntryArrived(&ref);
-			}
-			break;
+		if (msg->FindInt64(kFieldToDirectory, &to) == B_OK
+			&& msg->FindString(kFieldName, &name) == B_OK) {
+			entry_ref ref(device, ino_t(to), name);
+			EntryArrived(&ref);
 		}
-		default:
-			break;
+		break;
+	}
+	default:
+		break;
 	}
 }
 

@@ -22,8 +22,7 @@ BRect IEtoBRect(float left, float top, float width, float height)
 }
 
 Dialog::Dialog(BRect frame, const char* title, window_type type, uint32 flags)
-	:
-	BWindow(frame, title, type, flags | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
+	: BWindow(frame, title, type, flags | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
 {
 	BPoint where;
 	if (theSettings != nullptr && theSettings->GetPoint(title, &where) == B_OK

@@ -37,11 +37,10 @@ constexpr char kPastLogText[] = "過去ログ（終了したスレッド）";
 // Posted by the fetch's worker when its answer is in.
 constexpr uint32 kDatFetched = FourCC("_DTf");
 constexpr char kTooLargeText[] = "スレッドが大きすぎるため取得できませんでした（上限 64MB）";
-constexpr char kTooLargeRefreshText[]
-	= "スレッドが大きすぎるため更新できませんでした（上限 64MB）。保存済みの内容を表示します";
+constexpr char kTooLargeRefreshText[] =
+	"スレッドが大きすぎるため更新できませんでした（上限 64MB）。保存済みの内容を表示します";
 
-void
-ShowAlert(const char* text, const char* button1 = nullptr)
+void ShowAlert(const char* text, const char* button1 = nullptr)
 {
 	BAlert* alert = new BAlert("", text, "OK", button1);
 	SetEscapeButton(alert);
@@ -50,14 +49,11 @@ ShowAlert(const char* text, const char* button1 = nullptr)
 
 // Where a newly opened thread starts, from the three display-mode keys
 // (the first one set wins).
-K2chTextView::OpenAt
-OpenAtSetting()
+K2chTextView::OpenAt OpenAtSetting()
 {
 	if (theSettings == nullptr)
 		return K2chTextView::OpenAt::kFirst;
-	auto on = [](const char* key) {
-		return std::atoi(theSettings->GetString(key, "0")) != 0;
-	};
+	auto on = [](const char* key) { return std::atoi(theSettings->GetString(key, "0")) != 0; };
 	if (on(DISPLAY_ALL_THREAD))
 		return K2chTextView::OpenAt::kFirst;
 	if (on(DISPLAY_FIRST_THREAD))
@@ -67,28 +63,26 @@ OpenAtSetting()
 	return K2chTextView::OpenAt::kFirst;
 }
 
-}	// namespace
+} // namespace
 
 // Held while an answer is stored into a cache file, and while a cache file
 // is read to prepare a fetch: a refresh never reads a copy half-written.
 namespace {
 std::mutex sStoreLock;
-}	// namespace
+} // namespace
 
 struct DisplayThreadView::PendingDat {
 	PendingDat(const BMessage& thread, bool isNew)
-		:
-		message(thread),
-		cache(thread.GetString(kFIELD_HOST, nullptr), thread.GetString(kFIELD_DAT, nullptr),
-			thread.GetString(kFIELD_TITLE, "")),
-		isNew(isNew)
-	{
-	}
+		: message(thread),
+		  cache(thread.GetString(kFIELD_HOST, nullptr), thread.GetString(kFIELD_DAT, nullptr),
+			  thread.GetString(kFIELD_TITLE, "")),
+		  isNew(isNew)
+	{}
 
 	BMessage message;
 	DatCache cache;
 	bool isNew;
-	bool fetched = false;	// the server was asked
+	bool fetched = false; // the server was asked
 	std::unique_ptr<BFile> file = std::make_unique<BFile>();
 	DatRequest request;
 	DatAnswer answer;
@@ -100,9 +94,8 @@ struct DisplayThreadView::PendingDat {
 };
 
 DisplayThreadView::DisplayThreadView(BRect frame)
-	:
-	BView(frame, kPaneName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE),
-	fFetch(kDatFetched)
+	: BView(frame, kPaneName, B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_FULL_UPDATE_ON_RESIZE),
+	  fFetch(kDatFetched)
 {
 	SetViewColor(B_TRANSPARENT_COLOR);
 
@@ -113,8 +106,8 @@ DisplayThreadView::DisplayThreadView(BRect frame)
 	BRect textRect = textFrame;
 	textRect.OffsetTo(0, 0);
 	textRect.InsetBy(3, 3);
-	fText = new K2chTextView(textFrame, kTextViewName, textRect, B_FOLLOW_ALL,
-		B_WILL_DRAW | B_NAVIGABLE);
+	fText = new K2chTextView(
+		textFrame, kTextViewName, textRect, B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE);
 	AddChild(new BScrollView(kPaneName, fText, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
 }
 
@@ -123,69 +116,64 @@ DisplayThreadView::~DisplayThreadView()
 	delete fCurrentMessage;
 }
 
-void
-DisplayThreadView::MessageReceived(BMessage* message)
+void DisplayThreadView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_OPEN_THREAD:
-			OpenThread(message);
-			break;
-		case kDatFetched:
-			DatFetched(message);
-			break;
-		case kMENU_THREAD_REFREASH:
-			// Always from the network, also when off-line.
-			if (fCurrentMessage != nullptr)
-				DisplayThread(false);
-			break;
-		case kMENU_THREAD_OPEN_WEBBROWER:
-			if (be_app != nullptr)
-				be_app->PostMessage(kNOT_INPLEMENTED);
-			break;
-		case kMEG_WRITE_BUTTON:
-			ForwardWrite(message);
-			break;
-		case kMSG_JUMP:
-			JumpToRes(message->GetInt32(kFIELD_JUMP, 0));
-			break;
-		case kMENU_THREAD_GO_TOP100:
-		case kMENU_THREAD_GO_LAST100:
-		case kMENU_THREAD_GO_PREV100:
-		case kMENU_THREAD_GO_NEXT100:
-		case kMENU_THREAD_SHOW_All:
-		case kMENU_THREAD_GO_NEW:
-		case kMSG_FIND:
-			fText->MessageReceived(message);
-			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+	case kMSG_OPEN_THREAD:
+		OpenThread(message);
+		break;
+	case kDatFetched:
+		DatFetched(message);
+		break;
+	case kMENU_THREAD_REFREASH:
+		// Always from the network, also when off-line.
+		if (fCurrentMessage != nullptr)
+			DisplayThread(false);
+		break;
+	case kMENU_THREAD_OPEN_WEBBROWER:
+		if (be_app != nullptr)
+			be_app->PostMessage(kNOT_INPLEMENTED);
+		break;
+	case kMEG_WRITE_BUTTON:
+		ForwardWrite(message);
+		break;
+	case kMSG_JUMP:
+		JumpToRes(message->GetInt32(kFIELD_JUMP, 0));
+		break;
+	case kMENU_THREAD_GO_TOP100:
+	case kMENU_THREAD_GO_LAST100:
+	case kMENU_THREAD_GO_PREV100:
+	case kMENU_THREAD_GO_NEXT100:
+	case kMENU_THREAD_SHOW_All:
+	case kMENU_THREAD_GO_NEW:
+	case kMSG_FIND:
+		fText->MessageReceived(message);
+		break;
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }
 
-void
-DisplayThreadView::Draw(BRect)
+void DisplayThreadView::Draw(BRect)
 {
 	bool focused = fText->IsFocus() && Window() != nullptr && Window()->IsActive();
 	SetHighColor(focused ? keyboard_navigation_color() : make_color(255, 255, 255));
 	StrokeRect(Bounds());
 }
 
-void
-DisplayThreadView::WindowActivated(bool)
+void DisplayThreadView::WindowActivated(bool)
 {
 	Draw(Bounds());
 }
 
-void
-DisplayThreadView::OpenThread(BMessage* message)
+void DisplayThreadView::OpenThread(BMessage* message)
 {
 	bool offline = theSettings != nullptr ? theSettings->GetBool(kSETTING_OFFLINE, true) : true;
 	Load(*message, offline, true);
 }
 
-void
-DisplayThreadView::ForwardWrite(BMessage* message)
+void DisplayThreadView::ForwardWrite(BMessage* message)
 {
 	if (fCurrentMessage == nullptr || be_app == nullptr)
 		return;
@@ -194,39 +182,34 @@ DisplayThreadView::ForwardWrite(BMessage* message)
 	be_app->PostMessage(&forward);
 }
 
-DatCache
-DisplayThreadView::CurrentCache() const
+DatCache DisplayThreadView::CurrentCache() const
 {
 	return DatCache(fCurrentMessage->GetString(kFIELD_HOST, nullptr),
 		fCurrentMessage->GetString(kFIELD_DAT, nullptr),
 		fCurrentMessage->GetString(kFIELD_TITLE, ""));
 }
 
-status_t
-DisplayThreadView::LoadLocalDat(BFile* file)
+status_t DisplayThreadView::LoadLocalDat(BFile* file)
 {
 	if (fCurrentMessage == nullptr)
 		return B_NO_INIT;
 	return CurrentCache().LoadLocalDat(file);
 }
 
-DatFetchResult
-DisplayThreadView::LoadDatFromINet(BFile* file)
+DatFetchResult DisplayThreadView::LoadDatFromINet(BFile* file)
 {
 	if (fCurrentMessage == nullptr)
 		return {-1, -1, DatOutcome::kRefused};
 	return CurrentCache().LoadDatFromINet(file);
 }
 
-void
-DisplayThreadView::DisplayThread(bool uselocal)
+void DisplayThreadView::DisplayThread(bool uselocal)
 {
 	if (fCurrentMessage != nullptr)
 		Load(BMessage(*fCurrentMessage), uselocal, false);
 }
 
-bool
-DisplayThreadView::CancelFetch()
+bool DisplayThreadView::CancelFetch()
 {
 	if (!fFetch.IsPending())
 		return false;
@@ -241,8 +224,7 @@ DisplayThreadView::CancelFetch()
 	return true;
 }
 
-void
-DisplayThreadView::Load(const BMessage& thread, bool uselocal, bool isNew)
+void DisplayThreadView::Load(const BMessage& thread, bool uselocal, bool isNew)
 {
 	CancelFetch();
 	auto pending = std::make_shared<PendingDat>(thread, isNew);
@@ -261,30 +243,32 @@ DisplayThreadView::Load(const BMessage& thread, bool uselocal, bool isNew)
 	pending->request = pending->cache.Prepare(pending->file.get());
 	reading.unlock();
 	if (pending->cache.InitCheck() != B_OK) {
-		Finish(*pending, pending->cache.Apply(pending->file.get(), pending->request,
-			pending->answer));
+		Finish(
+			*pending, pending->cache.Apply(pending->file.get(), pending->request, pending->answer));
 		return;
 	}
 	StartFetch(std::move(pending));
 }
 
-void
-DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
+void DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
 {
 	PendingDat* job = pending.get();
 	// The worker keeps its own reference: a cancelled fetch's memory goes
 	// when its call returns.
 	// The worker also stores the answer (its file writes and syncs take
 	// long), unless the fetch was cancelled first; the pane shows it.
-	status_t started = fFetch.Start(this, "DatFetch", [pending]() {
-		pending->cache.Download(pending->request, pending->answer);
-		std::lock_guard<std::mutex> guard(sStoreLock);
-		if (!pending->live)
-			return;
-		pending->result = pending->cache.Apply(pending->file.get(), pending->request,
-			pending->answer);
-		pending->stored = true;
-	}, job->message.GetString(kFIELD_HOST, ""));
+	status_t started = fFetch.Start(
+		this, "DatFetch",
+		[pending]() {
+			pending->cache.Download(pending->request, pending->answer);
+			std::lock_guard<std::mutex> guard(sStoreLock);
+			if (!pending->live)
+				return;
+			pending->result =
+				pending->cache.Apply(pending->file.get(), pending->request, pending->answer);
+			pending->stored = true;
+		},
+		job->message.GetString(kFIELD_HOST, ""));
 	if (started != B_OK) {
 		Finish(*job, {-1, -1, DatOutcome::kNoAnswer});
 		return;
@@ -292,8 +276,7 @@ DisplayThreadView::StartFetch(std::shared_ptr<PendingDat> pending)
 	fPending = std::move(pending);
 }
 
-void
-DisplayThreadView::DatFetched(BMessage* message)
+void DisplayThreadView::DatFetched(BMessage* message)
 {
 	if (!fFetch.Accept(message) || fPending == nullptr)
 		return;
@@ -307,13 +290,12 @@ DisplayThreadView::DatFetched(BMessage* message)
 	Finish(*pending, result);
 }
 
-void
-DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
+void DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 {
 	// New are the responses past what was read before: the row's count
 	// for a thread opened from the list, what is shown for a refresh.
-	int32 before = pending.isNew ? pending.message.GetInt32(kFIELD_READ, 0)
-		: fText->CountResponses();
+	int32 before =
+		pending.isNew ? pending.message.GetInt32(kFIELD_READ, 0) : fText->CountResponses();
 	delete fCurrentMessage;
 	fCurrentMessage = new BMessage(pending.message);
 	if (pending.isNew) {
@@ -367,8 +349,7 @@ DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 	fText->SetEndStatus(outcome.String());
 }
 
-void
-DisplayThreadView::ReportFailure(const DatFetchResult& result)
+void DisplayThreadView::ReportFailure(const DatFetchResult& result)
 {
 	// The alert's text also stays in the status bar.
 	auto ShowAlert = [this](const char* text) {
@@ -377,31 +358,30 @@ DisplayThreadView::ReportFailure(const DatFetchResult& result)
 	};
 	char text[160];
 	switch (result.outcome) {
-		case DatOutcome::kServerError:
-			snprintf(text, sizeof(text), "スレッドを取得できませんでした（サーバーの応答 %d）",
-				result.httpStatus);
-			ShowAlert(text);
-			break;
-		case DatOutcome::kRefused:
-			ShowAlert("スレッドの場所が正しくありません");
-			break;
-		case DatOutcome::kFallen:
-			ShowAlert(kFallenText);
-			break;
-		case DatOutcome::kWriteFailed:
-			ShowAlert("スレッドを保存できませんでした");
-			break;
-		case DatOutcome::kTooLarge:
-			ShowAlert(kTooLargeText);
-			break;
-		default:
-			ShowAlert(kNoConnectionText);
-			break;
+	case DatOutcome::kServerError:
+		snprintf(text, sizeof(text), "スレッドを取得できませんでした（サーバーの応答 %d）",
+			result.httpStatus);
+		ShowAlert(text);
+		break;
+	case DatOutcome::kRefused:
+		ShowAlert("スレッドの場所が正しくありません");
+		break;
+	case DatOutcome::kFallen:
+		ShowAlert(kFallenText);
+		break;
+	case DatOutcome::kWriteFailed:
+		ShowAlert("スレッドを保存できませんでした");
+		break;
+	case DatOutcome::kTooLarge:
+		ShowAlert(kTooLargeText);
+		break;
+	default:
+		ShowAlert(kNoConnectionText);
+		break;
 	}
 }
 
-void
-DisplayThreadView::ShowFile(BFile* file)
+void DisplayThreadView::ShowFile(BFile* file)
 {
 	int32 no;
 	if (fCurrentMessage->FindInt32(kFIELD_NO, &no) == B_OK)
@@ -418,8 +398,7 @@ DisplayThreadView::ShowFile(BFile* file)
 		Window()->SetTitle(title.String());
 }
 
-void
-DisplayThreadView::JumpToRes(int32 resno)
+void DisplayThreadView::JumpToRes(int32 resno)
 {
 	// The text view leaves the first rendered response alone (it is where
 	// a load ends); a jump there brings the view to the top.

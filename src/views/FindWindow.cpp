@@ -11,22 +11,21 @@
 
 namespace {
 
-constexpr uint32 kDialogFlags = B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE
-	| B_NOT_MINIMIZABLE;
+constexpr uint32 kDialogFlags =
+	B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE;
 constexpr char kInputName[] = "input";
 
 } // namespace
 
 FindWindow::FindWindow()
-	:
-	Dialog(IEtoBRect(300, 200, 224, 100), kFIND_WINDOW_TITLE, B_TITLED_WINDOW, kDialogFlags)
+	: Dialog(IEtoBRect(300, 200, 224, 100), kFIND_WINDOW_TITLE, B_TITLED_WINDOW, kDialogFlags)
 {
 	auto* content = new BView(Bounds(), "ContentView", B_FOLLOW_NONE, B_WILL_DRAW);
 	content->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(content);
 
-	auto* input = new BTextControl(IEtoBRect(10, 9, 200, 21), kInputName, nullptr, "",
-		new BMessage(kFINDTEXT));
+	auto* input = new BTextControl(
+		IEtoBRect(10, 9, 200, 21), kInputName, nullptr, "", new BMessage(kFINDTEXT));
 	input->SetDivider(0);
 	content->AddChild(input);
 	auto* ok = new BButton(IEtoBRect(143, 62, 75, 33), "", "OK", new BMessage(kOKBUTTON));
@@ -35,39 +34,39 @@ FindWindow::FindWindow()
 	auto* thread = new BRadioButton(IEtoBRect(18, 37, 51, 18), "", "スレ", new BMessage(kRADIO1));
 	thread->SetValue(B_CONTROL_ON);
 	content->AddChild(thread);
-	content->AddChild(new BRadioButton(IEtoBRect(18, 58, 75, 18), "", "スレ一覧",
-		new BMessage(kRADIO2)));
-	content->AddChild(new BRadioButton(IEtoBRect(18, 81, 63, 18), "", "板一覧",
-		new BMessage(kRADIO3)));
+	content->AddChild(
+		new BRadioButton(IEtoBRect(18, 58, 75, 18), "", "スレ一覧", new BMessage(kRADIO2)));
+	content->AddChild(
+		new BRadioButton(IEtoBRect(18, 81, 63, 18), "", "板一覧", new BMessage(kRADIO3)));
 	input->MakeFocus(true);
 }
 
 void FindWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kFINDTEXT: {
-			// The field also confirms when it loses the focus after an
-			// edit; only Enter (the focus still there) searches.
-			auto* input = dynamic_cast<BTextControl*>(FindView(kInputName));
-			if (input != nullptr && input->TextView() != nullptr && input->TextView()->IsFocus())
-				DoFind();
-			break;
-		}
-		case kOKBUTTON:
+	case kFINDTEXT: {
+		// The field also confirms when it loses the focus after an
+		// edit; only Enter (the focus still there) searches.
+		auto* input = dynamic_cast<BTextControl*>(FindView(kInputName));
+		if (input != nullptr && input->TextView() != nullptr && input->TextView()->IsFocus())
 			DoFind();
-			break;
-		case kRADIO1:
-			fFindTarget = FIND_IN_THREAD;
-			break;
-		case kRADIO2:
-			fFindTarget = FIND_IN_THREADLIST;
-			break;
-		case kRADIO3:
-			fFindTarget = FIND_IN_BOARDLIST;
-			break;
-		default:
-			Dialog::MessageReceived(message);
-			break;
+		break;
+	}
+	case kOKBUTTON:
+		DoFind();
+		break;
+	case kRADIO1:
+		fFindTarget = FIND_IN_THREAD;
+		break;
+	case kRADIO2:
+		fFindTarget = FIND_IN_THREADLIST;
+		break;
+	case kRADIO3:
+		fFindTarget = FIND_IN_BOARDLIST;
+		break;
+	default:
+		Dialog::MessageReceived(message);
+		break;
 	}
 }
 

@@ -12,29 +12,28 @@
 
 namespace {
 
-constexpr uint32 kDialogFlags = B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE
-	| B_NOT_MINIMIZABLE;
+constexpr uint32 kDialogFlags =
+	B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE;
 constexpr char kInputName[] = "input";
 
 } // namespace
 
 JumpWindow::JumpWindow()
-	:
-	Dialog(IEtoBRect(300, 200, 221, 82), kJUMP_WINDOW_TITLE, B_TITLED_WINDOW, kDialogFlags)
+	: Dialog(IEtoBRect(300, 200, 221, 82), kJUMP_WINDOW_TITLE, B_TITLED_WINDOW, kDialogFlags)
 {
 	auto* content = new BView(Bounds(), "ContentView", B_FOLLOW_NONE, B_WILL_DRAW);
 	content->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	AddChild(content);
 
-	auto* input = new BTextControl(IEtoBRect(15, 12, 184, 20), kInputName,
-		"ジャンプする行番号：", "", new BMessage(kJUMPTEXT));
+	auto* input = new BTextControl(IEtoBRect(15, 12, 184, 20), kInputName, "ジャンプする行番号：",
+		"", new BMessage(kJUMPTEXT));
 	input->SetDivider(123);
 	content->AddChild(input);
 	auto* ok = new BButton(IEtoBRect(143, 50, 75, 20), "", "OK", new BMessage(kOKBUTTON));
 	content->AddChild(ok);
 	SetDefaultButton(ok);
-	content->AddChild(new BButton(IEtoBRect(50, 50, 75, 20), "", "Cansel",
-		new BMessage(kCANSELBUTTON)));
+	content->AddChild(
+		new BButton(IEtoBRect(50, 50, 75, 20), "", "Cansel", new BMessage(kCANSELBUTTON)));
 }
 
 int32 JumpWindow::ReadNumber(const char* text)
@@ -84,23 +83,23 @@ void JumpWindow::Show()
 void JumpWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kCANSELBUTTON:
-			Hide();
-			break;
-		case kJUMPTEXT: {
-			// Only Enter jumps, not the confirmation when the field loses
-			// the focus.
-			auto* input = dynamic_cast<BTextControl*>(FindView(kInputName));
-			if (input != nullptr && input->TextView() != nullptr && input->TextView()->IsFocus())
-				Jump();
-			break;
-		}
-		case kOKBUTTON:
+	case kCANSELBUTTON:
+		Hide();
+		break;
+	case kJUMPTEXT: {
+		// Only Enter jumps, not the confirmation when the field loses
+		// the focus.
+		auto* input = dynamic_cast<BTextControl*>(FindView(kInputName));
+		if (input != nullptr && input->TextView() != nullptr && input->TextView()->IsFocus())
 			Jump();
-			break;
-		default:
-			Dialog::MessageReceived(message);
-			break;
+		break;
+	}
+	case kOKBUTTON:
+		Jump();
+		break;
+	default:
+		Dialog::MessageReceived(message);
+		break;
 	}
 }
 

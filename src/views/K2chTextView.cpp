@@ -30,14 +30,12 @@ constexpr bigtime_t kBatchTime = 4000;
 constexpr int32 kMaxBatch = 64;
 constexpr char kNewMarkerText[] = "ここから新着\n";
 
-void
-SendStatus(BLooper* window, const char* text)
+void SendStatus(BLooper* window, const char* text)
 {
 	PostStatusText(window, text);
 }
 
-bool
-SameIgnoringAsciiCase(const char* a, const char* b, int32 length)
+bool SameIgnoringAsciiCase(const char* a, const char* b, int32 length)
 {
 	for (int32 k = 0; k < length; k++) {
 		char x = a[k];
@@ -52,14 +50,12 @@ SameIgnoringAsciiCase(const char* a, const char* b, int32 length)
 	return true;
 }
 
-}	// namespace
+} // namespace
 
-K2chTextView::K2chTextView(BRect frame, const char* name, BRect textRect,
-	uint32 resizingMode, uint32 flags)
-	:
-	Base2chTextView(frame, name, textRect, resizingMode, flags)
-{
-}
+K2chTextView::K2chTextView(
+	BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
+	: Base2chTextView(frame, name, textRect, resizingMode, flags)
+{}
 
 K2chTextView::~K2chTextView()
 {
@@ -68,66 +64,63 @@ K2chTextView::~K2chTextView()
 	CloseSticker();
 }
 
-void
-K2chTextView::MessageReceived(BMessage* message)
+void K2chTextView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMENU_THREAD_GO_TOP100:
-			GoTo(0, SEEK_SET, DISP_PARTIAL_THREAD);
+	case kMENU_THREAD_GO_TOP100:
+		GoTo(0, SEEK_SET, DISP_PARTIAL_THREAD);
+		break;
+	case kMENU_THREAD_GO_LAST100:
+		GoTo(-fRange, SEEK_END, DISP_PARTIAL_THREAD);
+		break;
+	case kMENU_THREAD_GO_PREV100:
+		GoTo(-fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
+		break;
+	case kMENU_THREAD_GO_NEXT100:
+		// Past the last page there is nothing to show: the page stays.
+		if (fDispmode != DISP_PARTIAL_THREAD || fCurPositon + fRange >= fDat.CountItems()) {
+			beep();
 			break;
-		case kMENU_THREAD_GO_LAST100:
-			GoTo(-fRange, SEEK_END, DISP_PARTIAL_THREAD);
-			break;
-		case kMENU_THREAD_GO_PREV100:
-			GoTo(-fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
-			break;
-		case kMENU_THREAD_GO_NEXT100:
-			// Past the last page there is nothing to show: the page stays.
-			if (fDispmode != DISP_PARTIAL_THREAD
-				|| fCurPositon + fRange >= fDat.CountItems()) {
-				beep();
-				break;
-			}
-			GoTo(fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
-			break;
-		case kMENU_THREAD_GO_NEW:
-			GoToNew();
-			break;
-		case kMENU_THREAD_SHOW_All:
-			GoTo(0, SEEK_SET, DISP_ALL_THREAD);
-			break;
-		case kMSG_FIND:
-			FindString(message->GetString(kFIELD_FINDTHIS, ""));
-			break;
-		case kMSG_THREAD_END:
-			break;
-		case kMSG_GOOGLE:
-			Launcher(B_URL_HTTP, GoogleURL(message->GetString(kFIELD_SELECTED, "")).String());
-			break;
-		case kMSG_COPY_THREAD:
-		case kMSG_COPY_LOCATION:
-			Clipboard_To(message->GetString(kFIELD_TEXT, ""));
-			break;
-		case kMSG_BORN_BABY:
-			Clone(message->GetInt32(kFIELD_THREAD_NO, 0));
-			break;
-		case kLoaderEnded:
-			if (!fEndStatus.IsEmpty()) {
-				PostStatus(fEndStatus.String());
-				fEndStatus = "";
-			}
-			break;
-		case kLoaderYield:
-			fLoader.Resume();
-			break;
-		default:
-			Base2chTextView::MessageReceived(message);
-			break;
+		}
+		GoTo(fRange, SEEK_CUR, DISP_PARTIAL_THREAD);
+		break;
+	case kMENU_THREAD_GO_NEW:
+		GoToNew();
+		break;
+	case kMENU_THREAD_SHOW_All:
+		GoTo(0, SEEK_SET, DISP_ALL_THREAD);
+		break;
+	case kMSG_FIND:
+		FindString(message->GetString(kFIELD_FINDTHIS, ""));
+		break;
+	case kMSG_THREAD_END:
+		break;
+	case kMSG_GOOGLE:
+		Launcher(B_URL_HTTP, GoogleURL(message->GetString(kFIELD_SELECTED, "")).String());
+		break;
+	case kMSG_COPY_THREAD:
+	case kMSG_COPY_LOCATION:
+		Clipboard_To(message->GetString(kFIELD_TEXT, ""));
+		break;
+	case kMSG_BORN_BABY:
+		Clone(message->GetInt32(kFIELD_THREAD_NO, 0));
+		break;
+	case kLoaderEnded:
+		if (!fEndStatus.IsEmpty()) {
+			PostStatus(fEndStatus.String());
+			fEndStatus = "";
+		}
+		break;
+	case kLoaderYield:
+		fLoader.Resume();
+		break;
+	default:
+		Base2chTextView::MessageReceived(message);
+		break;
 	}
 }
 
-void
-K2chTextView::MakeFocus(bool focus)
+void K2chTextView::MakeFocus(bool focus)
 {
 	Base2chTextView::MakeFocus(focus);
 	// The pane draws the focus frame around its scroll view.
@@ -135,23 +128,20 @@ K2chTextView::MakeFocus(bool focus)
 		Parent()->Parent()->Invalidate();
 }
 
-void
-K2chTextView::DetachedFromWindow()
+void K2chTextView::DetachedFromWindow()
 {
 	StopLoad();
 	Base2chTextView::DetachedFromWindow();
 }
 
-void
-K2chTextView::PostStatus(const char* text)
+void K2chTextView::PostStatus(const char* text)
 {
 	SendStatus(Window(), text);
 }
 
 // #pragma mark - loading
 
-void
-K2chTextView::LoadFile(BFile* file, bool reloaded)
+void K2chTextView::LoadFile(BFile* file, bool reloaded)
 {
 	StopLoad();
 	int32 oldCount = fDat.CountItems();
@@ -177,8 +167,8 @@ K2chTextView::LoadFile(BFile* file, bool reloaded)
 		fNewFrom = fDat.CountItems() > oldCount ? oldCount : -1;
 		fScrollTarget = reading;
 		// (A page that grew on an earlier reload is the last page too.)
-		bool lastPage = fCurPositon + fRange >= oldCount
-			|| fCurPositon + int32(fThread.size()) >= oldCount;
+		bool lastPage =
+			fCurPositon + fRange >= oldCount || fCurPositon + int32(fThread.size()) >= oldCount;
 		if (fNewFrom >= 0 && lastPage)
 			fGrowTo = fDat.CountItems();
 		Seek(fCurPositon, SEEK_SET);
@@ -203,8 +193,7 @@ K2chTextView::LoadFile(BFile* file, bool reloaded)
 	LoadText();
 }
 
-void
-K2chTextView::GoToNew()
+void K2chTextView::GoToNew()
 {
 	if (fNewFrom < 0 || fNewFrom >= fDat.CountItems()) {
 		beep();
@@ -223,16 +212,14 @@ K2chTextView::GoToNew()
 	LoadText();
 }
 
-bool
-K2chTextView::CanAppendAfterReload(int32 oldCount, std::string_view oldResponses) const
+bool K2chTextView::CanAppendAfterReload(int32 oldCount, std::string_view oldResponses) const
 {
 	int32 renderedEnd = fCurPositon + int32(fThread.size());
 	return !fThread.empty() && fDat.CountItems() >= oldCount
 		&& fDat.Prefix(oldCount) == oldResponses && renderedEnd <= WindowEnd();
 }
 
-void
-K2chTextView::AppendNewResponses()
+void K2chTextView::AppendNewResponses()
 {
 	const int32 markerLength = int32(sizeof(kNewMarkerText) - 1);
 	if (fMarkerOffset >= 0 && fMarkerOffset + markerLength <= TextLength()
@@ -252,16 +239,14 @@ K2chTextView::AppendNewResponses()
 	StartLoader();
 }
 
-int32
-K2chTextView::WindowEnd() const
+int32 K2chTextView::WindowEnd() const
 {
 	int32 count = fDat.CountItems();
 	int32 last = fDispmode == DISP_PARTIAL_THREAD ? fCurPositon + fRange : count;
 	return std::min(std::max(last, fGrowTo), count);
 }
 
-void
-K2chTextView::LoadText()
+void K2chTextView::LoadText()
 {
 	StopLoad();
 	ClearText();
@@ -269,8 +254,7 @@ K2chTextView::LoadText()
 	StartLoader();
 }
 
-void
-K2chTextView::StartLoader()
+void K2chTextView::StartLoader()
 {
 	BLooper* window = Window();
 	if (window == nullptr) {
@@ -279,8 +263,8 @@ K2chTextView::StartLoader()
 		return;
 	}
 	fLoaderWindow = window;
-	status_t status = fLoader.Start(kLoaderName, B_NORMAL_PRIORITY,
-		[this, window](const ThreadLoader& loader) {
+	status_t status =
+		fLoader.Start(kLoaderName, B_NORMAL_PRIORITY, [this, window](const ThreadLoader& loader) {
 			InsertMona(&loader, window);
 			if (!loader.StopRequested()) {
 				window->PostMessage(kLoaderEnded, this);
@@ -296,8 +280,7 @@ K2chTextView::StartLoader()
 	PostStatus("spawn_thread IntertMona.. .");
 }
 
-void
-K2chTextView::StopLoad()
+void K2chTextView::StopLoad()
 {
 	if (!fLoader.IsRunning()) {
 		// Its body is over (or there is none): only reap the thread.
@@ -311,8 +294,7 @@ K2chTextView::StopLoad()
 	});
 }
 
-void
-K2chTextView::ClearText()
+void K2chTextView::ClearText()
 {
 	fThread.clear();
 	fAction.Clear();
@@ -321,8 +303,7 @@ K2chTextView::ClearText()
 	PostStatus("");
 }
 
-void
-K2chTextView::Seek(int32 offset, uint32 seekMode)
+void K2chTextView::Seek(int32 offset, uint32 seekMode)
 {
 	int32 count = fDat.CountItems();
 	int64 base = 0;
@@ -333,8 +314,7 @@ K2chTextView::Seek(int32 offset, uint32 seekMode)
 	fCurPositon = int32(std::clamp<int64>(base + offset, 0, count));
 }
 
-void
-K2chTextView::GoTo(int32 offset, uint32 seekMode, disp_mode mode)
+void K2chTextView::GoTo(int32 offset, uint32 seekMode, disp_mode mode)
 {
 	StopLoad();
 	Seek(offset, seekMode);
@@ -349,8 +329,7 @@ K2chTextView::GoTo(int32 offset, uint32 seekMode, disp_mode mode)
 // batch grows or shrinks so that the lock is held about kBatchTime, and
 // the progress text goes at most once a time slice. Without a window (the
 // view is not shown) it runs on the caller's thread.
-void
-K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
+void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 {
 	auto stopped = [loader] { return loader != nullptr && loader->StopRequested(); };
 	auto lock = [window] { return window == nullptr || window->Lock(); };
@@ -426,8 +405,7 @@ K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 	unlock();
 }
 
-void
-K2chTextView::InsertThread(int32 i, Base2chTextView* outView)
+void K2chTextView::InsertThread(int32 i, Base2chTextView* outView)
 {
 	if (outView == nullptr)
 		return;
@@ -439,8 +417,7 @@ K2chTextView::InsertThread(int32 i, Base2chTextView* outView)
 
 // #pragma mark - moving around
 
-void
-K2chTextView::ScrollToRes(int32 threadNo)
+void K2chTextView::ScrollToRes(int32 threadNo)
 {
 	int64 k = int64(threadNo) - fCurPositon - 1;
 	if (k < 0 || k >= int64(fThread.size()))
@@ -458,8 +435,7 @@ K2chTextView::ScrollToRes(int32 threadNo)
 	ScrollTo(BPoint(0, y));
 }
 
-void
-K2chTextView::ShowRes(int32 threadNo)
+void K2chTextView::ShowRes(int32 threadNo)
 {
 	int32 count = fDat.CountItems();
 	if (threadNo < 1 || count == 0)
@@ -481,15 +457,13 @@ K2chTextView::ShowRes(int32 threadNo)
 	GoTo(index, SEEK_SET, fDispmode);
 }
 
-void
-K2chTextView::SetOpenAt(OpenAt where, int32 readCount)
+void K2chTextView::SetOpenAt(OpenAt where, int32 readCount)
 {
 	fOpenAt = where;
 	fOpenRead = std::max(readCount, int32(0));
 }
 
-int32
-K2chTextView::TopResponse() const
+int32 K2chTextView::TopResponse() const
 {
 	if (fThread.empty())
 		return 0;
@@ -500,8 +474,7 @@ K2chTextView::TopResponse() const
 	return number > 0 ? number : fCurPositon + 1;
 }
 
-void
-K2chTextView::Rerender()
+void K2chTextView::Rerender()
 {
 	if (fDat.CountItems() == 0)
 		return;
@@ -513,14 +486,12 @@ K2chTextView::Rerender()
 		ScrollToRes(top);
 }
 
-void
-K2chTextView::SetRange(int32 range)
+void K2chTextView::SetRange(int32 range)
 {
 	fRange = std::max<int32>(range, 1);
 }
 
-void
-K2chTextView::FindString(const char* find)
+void K2chTextView::FindString(const char* find)
 {
 	int32 n = find != nullptr ? int32(strlen(find)) : 0;
 	if (n == 0)
@@ -547,8 +518,7 @@ K2chTextView::FindString(const char* find)
 	ScrollToSelection();
 }
 
-void
-K2chTextView::UpdateThreadNo(BFile* file)
+void K2chTextView::UpdateThreadNo(BFile* file)
 {
 	int32 count = fDat.CountItems();
 	PostStatus("update Attribute");
@@ -566,8 +536,10 @@ K2chTextView::UpdateThreadNo(BFile* file)
 		update.AddString(kFIELD_DAT, dat);
 		update.AddInt32(kFIELD_THREAD_NO, count);
 		int32 pastLog = 0;
-		update.AddBool(kFIELD_PAST_LOG, file->ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog,
-			sizeof(pastLog)) == ssize_t(sizeof(pastLog)) && pastLog == 1);
+		update.AddBool(kFIELD_PAST_LOG,
+			file->ReadAttr(DAT_ATTR_PASTLOG, B_INT32_TYPE, 0, &pastLog, sizeof(pastLog))
+					== ssize_t(sizeof(pastLog))
+				&& pastLog == 1);
 		window->PostMessage(&update);
 	}
 	file->WriteAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &count, sizeof(count));

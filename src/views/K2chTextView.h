@@ -33,8 +33,7 @@ class MSticker;
 
 class K2chTextView : public Base2chTextView {
 public:
-	K2chTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags);
+	K2chTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
 	~K2chTextView() override;
 
 	void MessageReceived(BMessage* message) override;
@@ -119,7 +118,7 @@ public:
 
 private:
 	// The loader lets the window dispatch its queue with this.
-	enum : uint32 { kLoaderYield = 0x5F4B4C59, kLoaderEnded = 0x5F4B4C45 };	// '_KLY', '_KLE'
+	enum : uint32 { kLoaderYield = 0x5F4B4C59, kLoaderEnded = 0x5F4B4C45 }; // '_KLY', '_KLE'
 
 	void GoTo(int32 offset, uint32 seekMode, disp_mode mode);
 	void ShowContextMenu(BPoint where);

@@ -29,8 +29,8 @@ constexpr float kMeasureInset = 3;
 constexpr float kLineExtra = 6;
 const rgb_color kTipBackground = {255, 253, 251, 255};
 
-BMenuItem*
-Item(const char* label, uint32 what, const char* text = nullptr, const char* field = nullptr)
+BMenuItem* Item(
+	const char* label, uint32 what, const char* text = nullptr, const char* field = nullptr)
 {
 	BMessage* message = new BMessage(what);
 	if (text != nullptr)
@@ -38,10 +38,9 @@ Item(const char* label, uint32 what, const char* text = nullptr, const char* fie
 	return new BMenuItem(label, message);
 }
 
-}	// namespace
+} // namespace
 
-void
-K2chTextView::MouseDown(BPoint where)
+void K2chTextView::MouseDown(BPoint where)
 {
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	int32 buttons = message != nullptr ? message->GetInt32("buttons", 0) : 0;
@@ -56,8 +55,7 @@ K2chTextView::MouseDown(BPoint where)
 	Base2chTextView::MouseDown(where);
 }
 
-void
-K2chTextView::MouseUp(BPoint where)
+void K2chTextView::MouseUp(BPoint where)
 {
 	if (fMenuPress) {
 		fMenuPress = false;
@@ -66,8 +64,7 @@ K2chTextView::MouseUp(BPoint where)
 	Base2chTextView::MouseUp(where);
 }
 
-void
-K2chTextView::ShowContextMenu(BPoint where)
+void K2chTextView::ShowContextMenu(BPoint where)
 {
 	BPopUpMenu menu(kMenuName, false, false);
 	AddMenuItems(&menu, where);
@@ -76,8 +73,7 @@ K2chTextView::ShowContextMenu(BPoint where)
 	menu.Go(screen, true, false);
 }
 
-void
-K2chTextView::AddMenuItems(BPopUpMenu* menu, BPoint where)
+void K2chTextView::AddMenuItems(BPopUpMenu* menu, BPoint where)
 {
 	int32 start, finish;
 	GetSelection(&start, &finish);
@@ -105,8 +101,7 @@ K2chTextView::AddMenuItems(BPopUpMenu* menu, BPoint where)
 		menu->AddItem(Item("Copy Link Location", kMSG_COPY_LOCATION, action->name, kFIELD_TEXT));
 }
 
-void
-K2chTextView::ThreadSelection(BPoint where, int32& start, int32& end) const
+void K2chTextView::ThreadSelection(BPoint where, int32& start, int32& end) const
 {
 	start = end = 0;
 	int32 offset = OffsetAt(where);
@@ -125,8 +120,7 @@ K2chTextView::ThreadSelection(BPoint where, int32& start, int32& end) const
 	}
 }
 
-void
-K2chTextView::Clipboard_To(const char* data)
+void K2chTextView::Clipboard_To(const char* data)
 {
 	if (data == nullptr || be_clipboard == nullptr || !be_clipboard->Lock())
 		return;
@@ -138,8 +132,7 @@ K2chTextView::Clipboard_To(const char* data)
 
 // #pragma mark - pop-ups
 
-void
-K2chTextView::Clone(int32 threadNo)
+void K2chTextView::Clone(int32 threadNo)
 {
 	if (threadNo < 1 || threadNo > fDat.CountItems())
 		return;
@@ -147,8 +140,8 @@ K2chTextView::Clone(int32 threadNo)
 
 	BRect textRect = kMeasureFrame;
 	textRect.InsetBy(kMeasureInset, kMeasureInset);
-	K2chTipTextView* view = new K2chTipTextView(kMeasureFrame, "", textRect, ResizingMode(),
-		Flags());
+	K2chTipTextView* view =
+		new K2chTipTextView(kMeasureFrame, "", textRect, ResizingMode(), Flags());
 	InsertThread(threadNo - 1, view);
 
 	// Every line up to the empty one after the closing line break.
@@ -165,14 +158,13 @@ K2chTextView::Clone(int32 threadNo)
 	view->ResizeTo(std::max(width - 1, 0.0f), std::max(height - 1, 0.0f));
 	view->SetViewColor(kTipBackground);
 
-	fTipStiker = new MSticker(
-		BRect(0, 0, std::max(width - 1, 0.0f), std::max(height - 1, 0.0f)), view);
+	fTipStiker =
+		new MSticker(BRect(0, 0, std::max(width - 1, 0.0f), std::max(height - 1, 0.0f)), view);
 	fTipMessenger = BMessenger(fTipStiker);
 	fTipStiker->ShowSticker(ConvertToScreen(fStatic_where));
 }
 
-void
-K2chTextView::CloseSticker()
+void K2chTextView::CloseSticker()
 {
 	if (fTipStiker == nullptr)
 		return;

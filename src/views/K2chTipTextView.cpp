@@ -6,15 +6,12 @@
 #include <Message.h>
 #include <Window.h>
 
-K2chTipTextView::K2chTipTextView(BRect frame, const char* name, BRect textRect,
-	uint32 resizingMode, uint32 flags)
-	:
-	Base2chTextView(frame, name, textRect, resizingMode, flags)
-{
-}
+K2chTipTextView::K2chTipTextView(
+	BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags)
+	: Base2chTextView(frame, name, textRect, resizingMode, flags)
+{}
 
-void
-K2chTipTextView::AttachedToWindow()
+void K2chTipTextView::AttachedToWindow()
 {
 	BTextView::AttachedToWindow();
 	MakeEditable(false);
@@ -23,24 +20,21 @@ K2chTipTextView::AttachedToWindow()
 	SetViewCursor(B_CURSOR_SYSTEM_DEFAULT);
 }
 
-void
-K2chTipTextView::FrameResized(float width, float height)
+void K2chTipTextView::FrameResized(float width, float height)
 {
 	// The view is sized to its measured lines: a narrower text rectangle
 	// would wrap them again.
 	BTextView::FrameResized(width, height);
 }
 
-void
-K2chTipTextView::MouseDown(BPoint where)
+void K2chTipTextView::MouseDown(BPoint where)
 {
 	BTextView::MouseDown(where);
 	BMessage* message = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
 	fMouseDown = message != nullptr ? message->GetInt32("clicks", 1) : 1;
 }
 
-void
-K2chTipTextView::MouseUp(BPoint where)
+void K2chTipTextView::MouseUp(BPoint where)
 {
 	BTextView::MouseUp(where);
 	if (fMouseDown != 0)
@@ -48,29 +42,27 @@ K2chTipTextView::MouseUp(BPoint where)
 	fMouseDown = 0;
 }
 
-void
-K2chTipTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
+void K2chTipTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage)
 {
 	BTextView::MouseMoved(where, transit, dragMessage);
 	switch (transit) {
-		case B_INSIDE_VIEW:
-			if (fMouseDown != 0)
-				TellWindow(kMSG_MOUSE_DOWN_MOVE, &where);
-			break;
-		case B_EXITED_VIEW:
-			fMouseDown = 0;
-			TellWindow(kMSG_EXITED_VIEW);
-			break;
-		case B_ENTERED_VIEW:
-			fMouseDown = 0;
-			break;
-		default:
-			break;
+	case B_INSIDE_VIEW:
+		if (fMouseDown != 0)
+			TellWindow(kMSG_MOUSE_DOWN_MOVE, &where);
+		break;
+	case B_EXITED_VIEW:
+		fMouseDown = 0;
+		TellWindow(kMSG_EXITED_VIEW);
+		break;
+	case B_ENTERED_VIEW:
+		fMouseDown = 0;
+		break;
+	default:
+		break;
 	}
 }
 
-void
-K2chTipTextView::WindowActivated(bool active)
+void K2chTipTextView::WindowActivated(bool active)
 {
 	Base2chTextView::WindowActivated(active);
 	if (active || Window() == nullptr)
@@ -84,8 +76,7 @@ K2chTipTextView::WindowActivated(bool active)
 	PopState();
 }
 
-void
-K2chTipTextView::TellWindow(uint32 what, const BPoint* point)
+void K2chTipTextView::TellWindow(uint32 what, const BPoint* point)
 {
 	if (Window() == nullptr)
 		return;

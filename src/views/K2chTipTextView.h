@@ -17,8 +17,8 @@
 
 class K2chTipTextView : public Base2chTextView {
 public:
-	K2chTipTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags);
+	K2chTipTextView(
+		BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
 
 	void AttachedToWindow() override;
 	// The text keeps the width it was measured at.

@@ -11,17 +11,15 @@ struct Stroke {
 constexpr Stroke kStrokes[] = {{250, 6}, {247, 5}, {238, 4}, {229, 3}, {210, 2}, {200, 1}};
 constexpr uint8 kStrokeAlpha = 198;
 
-}	// namespace
+} // namespace
 
 MBackGrounds::MBackGrounds(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags | B_FULL_UPDATE_ON_RESIZE)
+	: BView(frame, name, resizingMode, flags | B_FULL_UPDATE_ON_RESIZE)
 {
 	SetViewColor(B_TRANSPARENT_COLOR);
 }
 
-void
-MBackGrounds::Draw(BRect)
+void MBackGrounds::Draw(BRect)
 {
 	SetDrawingMode(B_OP_MIN);
 	BRect rect = Bounds();

@@ -18,19 +18,17 @@ constexpr char kBackgroundName[] = "MSticker:backgrounds";
 constexpr float kShadow = 7;
 constexpr float kBelowPointer = 32;
 
-}	// namespace
+} // namespace
 
 MSticker::MSticker(BRect frame, K2chTipTextView* view)
-	:
-	BWindow(frame, kTitle, B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0,
-		B_CURRENT_WORKSPACE)
+	: BWindow(frame, kTitle, B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0, B_CURRENT_WORKSPACE)
 {
 	(void)fDragCount;
 	if (view == nullptr)
 		return;
 	ResizeBy(kShadow, kShadow);
-	MBackGrounds* background = new MBackGrounds(Bounds(), kBackgroundName, B_FOLLOW_ALL,
-		B_WILL_DRAW);
+	MBackGrounds* background =
+		new MBackGrounds(Bounds(), kBackgroundName, B_FOLLOW_ALL, B_WILL_DRAW);
 	view->MoveTo(1, 1);
 	background->AddChild(view);
 	AddChild(background);
@@ -42,8 +40,7 @@ MSticker::~MSticker()
 	CancelHide();
 }
 
-BRect
-MSticker::PlaceFor(BRect frame, BPoint point, BRect screen)
+BRect MSticker::PlaceFor(BRect frame, BPoint point, BRect screen)
 {
 	BRect placed = frame;
 	placed.OffsetTo(point.x, point.y - frame.Height() + kBelowPointer);
@@ -59,16 +56,14 @@ MSticker::PlaceFor(BRect frame, BPoint point, BRect screen)
 	return placed;
 }
 
-void
-MSticker::ShowSticker(BPoint point)
+void MSticker::ShowSticker(BPoint point)
 {
 	BRect placed = PlaceFor(Frame(), point, BScreen::FrameAt(point));
 	MoveTo(placed.LeftTop());
 	Show();
 }
 
-void
-MSticker::DispatchMessage(BMessage* message, BHandler* handler)
+void MSticker::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	// A new press may be the second click of a double click.
 	if (message->what == B_MOUSE_DOWN)
@@ -76,39 +71,37 @@ MSticker::DispatchMessage(BMessage* message, BHandler* handler)
 	BWindow::DispatchMessage(message, handler);
 }
 
-void
-MSticker::MessageReceived(BMessage* message)
+void MSticker::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_MOUSE_UP:
-			CancelHide();
-			fHideRunner = new BMessageRunner(BMessenger(this), BMessage(kHideAfterClick),
-				kDoubleClickTime, 1);
-			break;
-		case kHideAfterClick: {
-			CancelHide();
-			int32 start = 0, finish = 0;
-			if (fTextView != nullptr)
-				fTextView->GetSelection(&start, &finish);
-			if (start == finish)
-				Hide();
-			break;
-		}
-		case kMSG_EXITED_VIEW:
-			CancelHide();
+	case kMSG_MOUSE_UP:
+		CancelHide();
+		fHideRunner =
+			new BMessageRunner(BMessenger(this), BMessage(kHideAfterClick), kDoubleClickTime, 1);
+		break;
+	case kHideAfterClick: {
+		CancelHide();
+		int32 start = 0, finish = 0;
+		if (fTextView != nullptr)
+			fTextView->GetSelection(&start, &finish);
+		if (start == finish)
 			Hide();
-			break;
-		case kMSG_MOUSE_DOWN_MOVE:
-			// Dragging a pop-up is not offered.
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+		break;
+	}
+	case kMSG_EXITED_VIEW:
+		CancelHide();
+		Hide();
+		break;
+	case kMSG_MOUSE_DOWN_MOVE:
+		// Dragging a pop-up is not offered.
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
 	}
 }
 
-void
-MSticker::CancelHide()
+void MSticker::CancelHide()
 {
 	delete fHideRunner;
 	fHideRunner = nullptr;

@@ -38,7 +38,7 @@ public:
 	static BRect PlaceFor(BRect frame, BPoint point, BRect screenFrame);
 
 private:
-	enum : uint32 { kHideAfterClick = 0x5F4D4844 };	// '_MHD'
+	enum : uint32 { kHideAfterClick = 0x5F4D4844 }; // '_MHD'
 
 	void CancelHide();
 

@@ -9,5 +9,5 @@
 class BHandler;
 class BMenuItem;
 
-BMenuItem* MakeItem(BHandler* target, const char* label, uint32 command, char shortcut = 0,
-	uint32 modifiers = 0);
+BMenuItem* MakeItem(
+	BHandler* target, const char* label, uint32 command, char shortcut = 0, uint32 modifiers = 0);

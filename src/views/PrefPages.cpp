@@ -24,9 +24,12 @@ constexpr const char* kSizes[] = {"9", "10", "11", "12", "13", "14", "16", "18",
 
 // The display page's menu fields and their keys, in child order.
 constexpr const char* kDisplayMenuKeys[] = {
-	DISPLAY_BOARD_FONT_NAME, DISPLAY_BOARD_FONT_SIZE,
-	DISPLAY_RESLIST_FONT_NAME, DISPLAY_RESLIST_FONT_SIZE,
-	DISPLAY_RES_FONT_NAME, DISPLAY_RES_FONT_SIZE,
+	DISPLAY_BOARD_FONT_NAME,
+	DISPLAY_BOARD_FONT_SIZE,
+	DISPLAY_RESLIST_FONT_NAME,
+	DISPLAY_RESLIST_FONT_SIZE,
+	DISPLAY_RES_FONT_NAME,
+	DISPLAY_RES_FONT_SIZE,
 };
 // The display-mode radio buttons are children 8 to 10.
 constexpr int32 kFirstRadio = 8;
@@ -83,8 +86,8 @@ void MakeRadioButton(BRect r, const char* name, const char* label, uint32 comman
 	view->AddChild(new BRadioButton(r, name, label, new BMessage(command)));
 }
 
-void MakeTextField(BRect r, const char* name, const char* label, uint32 command, float divide,
-	BView* view)
+void MakeTextField(
+	BRect r, const char* name, const char* label, uint32 command, float divide, BView* view)
 {
 	auto* field = new BTextControl(r, name, label, "", new BMessage(command));
 	field->SetDivider(divide);
@@ -104,9 +107,7 @@ void MakeButton(BRect r, const char* label, uint32 command, BView* view, bool b)
 
 // #pragma mark - pages
 
-PrefPage::PrefPage(BRect frame, const char* name)
-	:
-	BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
+PrefPage::PrefPage(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }
@@ -117,9 +118,7 @@ void PrefPage::AttachedToWindow()
 	Fill();
 }
 
-ConnectionPrefs::ConnectionPrefs(BRect frame)
-	:
-	PrefPage(frame, "接続")
+ConnectionPrefs::ConnectionPrefs(BRect frame) : PrefPage(frame, "接続")
 {
 	auto* bbs = new BPopUpMenu(kSETTING_BBS_NAME);
 	bbs->AddItem(MakeMenuItem("2ch", nullptr));
@@ -129,14 +128,14 @@ ConnectionPrefs::ConnectionPrefs(BRect frame)
 	field->SetDivider(90);
 	field->SetAlignment(B_ALIGN_RIGHT);
 	AddChild(field);
-	MakeTextField(IEtoBRect(30, 50, 260, 20), GENERAL_LINKPROXY, "外部リンク用：",
-		kCONTROL_CHANGED, 90, this);
+	MakeTextField(IEtoBRect(30, 50, 260, 20), GENERAL_LINKPROXY, "外部リンク用：", kCONTROL_CHANGED,
+		90, this);
 	MakeTextField(IEtoBRect(30, 80, 260, 20), kSETTING_BBS_SOURCE, "板一覧のURL：",
 		kCONTROL_CHANGED, 90, this);
-	MakeTextField(IEtoBRect(30, 110, 260, 20), GENERAL_PROXY, "プロキシ：", kCONTROL_CHANGED,
-		90, this);
-	MakeTextField(IEtoBRect(30, 140, 130, 20), GENERAL_PORT, "ポート：", kCONTROL_CHANGED, 90,
-		this);
+	MakeTextField(
+		IEtoBRect(30, 110, 260, 20), GENERAL_PROXY, "プロキシ：", kCONTROL_CHANGED, 90, this);
+	MakeTextField(
+		IEtoBRect(30, 140, 130, 20), GENERAL_PORT, "ポート：", kCONTROL_CHANGED, 90, this);
 	MakeTextField(IEtoBRect(30, 165, 260, 20), kSETTING_USER_AGENT, "User-Agent：",
 		kCONTROL_CHANGED, 90, this);
 	MakeTextField(IEtoBRect(30, 190, 130, 20), kSETTING_POST_TIME_OFFSET, "時刻補正：",
@@ -155,23 +154,21 @@ void ConnectionPrefs::Fill()
 		window->SetTextField(dynamic_cast<BTextControl*>(ChildAt(i + 1)), keys[i]);
 }
 
-DisplayPrefs::DisplayPrefs(BRect frame)
-	:
-	PrefPage(frame, "表示")
+DisplayPrefs::DisplayPrefs(BRect frame) : PrefPage(frame, "表示")
 {
 	const char* labels[] = {"板一覧フォント:", "スレ一覧フォント:", "スレフォント:"};
 	for (int32 row = 0; row < 3; row++) {
 		float top = 10 + 25 * row;
 		CreateMenuField(IEtoBRect(10, top, 700, 25), labels[row],
 			CreateMenuFontsList(kDisplayMenuKeys[2 * row]), this);
-		CreateMenuField(IEtoBRect(220, top, 700, 25), "サイズ:",
-			CreateMenuStringList(kDisplayMenuKeys[2 * row + 1]), this);
+		CreateMenuField(IEtoBRect(220, top, 700, 25),
+			"サイズ:", CreateMenuStringList(kDisplayMenuKeys[2 * row + 1]), this);
 	}
 	AddChild(new BBox(IEtoBRect(10, 90, 380, 2), nullptr, B_FOLLOW_LEFT | B_FOLLOW_TOP,
 		B_WILL_DRAW | B_FRAME_EVENTS, B_FANCY_BORDER));
 	AddChild(new BStringView(IEtoBRect(10, 100, 300, 20), "", "スレを開いたときの表示方法"));
-	MakeRadioButton(IEtoBRect(20, 120, 300, 20), DISPLAY_ALL_THREAD,
-		"1から表示量分のレスを表示", kCONTROL_CHANGED, this);
+	MakeRadioButton(IEtoBRect(20, 120, 300, 20), DISPLAY_ALL_THREAD, "1から表示量分のレスを表示",
+		kCONTROL_CHANGED, this);
 	MakeRadioButton(IEtoBRect(20, 140, 300, 20), DISPLAY_FIRST_THREAD,
 		"最後から表示量分のレスを表示", kCONTROL_CHANGED, this);
 	MakeRadioButton(IEtoBRect(20, 160, 300, 20), DISPLAY_LAST_THREAD,
@@ -193,14 +190,12 @@ void DisplayPrefs::Fill()
 	window->SetTextField(dynamic_cast<BTextControl*>(ChildAt(11)), DISPLAY_THREAD_RANGE);
 }
 
-CachePrefs::CachePrefs(BRect frame)
-	:
-	PrefPage(frame, "キャッシュ")
+CachePrefs::CachePrefs(BRect frame) : PrefPage(frame, "キャッシュ")
 {
 	// The cache lives at a fixed place below the settings folder: the
 	// field shows it and edits nothing.
-	auto* path = new BTextControl(IEtoBRect(30, 10, 360, 20), "", "キャッシュのパス：", "",
-		nullptr);
+	auto* path =
+		new BTextControl(IEtoBRect(30, 10, 360, 20), "", "キャッシュのパス：", "", nullptr);
 	path->SetDivider(120);
 	path->SetAlignment(B_ALIGN_RIGHT, B_ALIGN_LEFT);
 	BString folder = SettingPath();
@@ -214,5 +209,4 @@ CachePrefs::CachePrefs(BRect frame)
 }
 
 void CachePrefs::Fill()
-{
-}
+{}

@@ -50,6 +50,6 @@ BPopUpMenu* CreateMenuFontsList(const char* name);
 BPopUpMenu* CreateMenuStringList(const char* name);
 void CreateMenuField(BRect frame, const char* label, BMenu* menu, BView* v);
 void MakeRadioButton(BRect r, const char* name, const char* label, uint32 command, BView* view);
-void MakeTextField(BRect r, const char* name, const char* label, uint32 command, float divide,
-	BView* view);
+void MakeTextField(
+	BRect r, const char* name, const char* label, uint32 command, float divide, BView* view);
 void MakeButton(BRect r, const char* label, uint32 command, BView* view, bool b);

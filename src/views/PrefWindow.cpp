@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr uint32 kWindowFlags = B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE
-	| B_NOT_MINIMIZABLE;
-constexpr const char* kRadioKeys[] = {DISPLAY_ALL_THREAD, DISPLAY_FIRST_THREAD,
-	DISPLAY_LAST_THREAD};
+constexpr uint32 kWindowFlags =
+	B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE;
+constexpr const char* kRadioKeys[] = {
+	DISPLAY_ALL_THREAD, DISPLAY_FIRST_THREAD, DISPLAY_LAST_THREAD};
 enum { kCancelIndex = 0, kApplyIndex = 1, kOKIndex = 2 };
 
 // Adds one value as the store holds it: strings as strings, every other
@@ -39,8 +39,7 @@ void AddValue(BMessage* to, const char* name, type_code type, const void* data, 
 } // namespace
 
 PrefWindow::PrefWindow()
-	:
-	Dialog(IEtoBRect(300, 200, 400, 300), kPREF_WINDOW_TITLE, B_TITLED_WINDOW, kWindowFlags)
+	: Dialog(IEtoBRect(300, 200, 400, 300), kPREF_WINDOW_TITLE, B_TITLED_WINDOW, kWindowFlags)
 {
 	CloneMessage();
 	fContent = new BView(Bounds(), "ContentView", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -108,21 +107,21 @@ bool PrefWindow::QuitRequested()
 void PrefWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kCONTROL_CHANGED:
-			ModifiedMessage(message);
-			break;
-		case kOKBUTTON:
-			DispatchButton(message);
-			break;
-		case kUPDATEPREFS:
-			UpdateMessage(message);
-			break;
-		case kMSG_CLEAR_ALL_CACHE:
-			ClearBBSCache();
-			break;
-		default:
-			Dialog::MessageReceived(message);
-			break;
+	case kCONTROL_CHANGED:
+		ModifiedMessage(message);
+		break;
+	case kOKBUTTON:
+		DispatchButton(message);
+		break;
+	case kUPDATEPREFS:
+		UpdateMessage(message);
+		break;
+	case kMSG_CLEAR_ALL_CACHE:
+		ClearBBSCache();
+		break;
+	default:
+		Dialog::MessageReceived(message);
+		break;
 	}
 }
 
@@ -220,7 +219,8 @@ void PrefWindow::DispatchButton(BMessage* message)
 		if (fContent->ChildAt(i) == static_cast<BView*>(source))
 			index = i;
 	}
-	if ((index == kApplyIndex || index == kOKIndex) && fClone != nullptr && theSettings != nullptr) {
+	if ((index == kApplyIndex || index == kOKIndex) && fClone != nullptr
+		&& theSettings != nullptr) {
 		std::unique_ptr<BMessage> diff;
 		if (BMessage* live = theSettings->Settings()) {
 			diff.reset(DiffMessage(fClone, live));

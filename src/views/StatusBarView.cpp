@@ -29,11 +29,9 @@ bool StoredOffLine()
 } // namespace
 
 StatusBarView::StatusBarView(BRect frame)
-	:
-	BView(frame, "StatusBarView", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW),
-	fText(kWelcomeText)
-{
-}
+	: BView(frame, "StatusBarView", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM, B_WILL_DRAW),
+	  fText(kWelcomeText)
+{}
 
 StatusBarView::~StatusBarView() = default;
 
@@ -57,8 +55,8 @@ void StatusBarView::AttachedToWindow()
 	frame.bottom = frame.top + kImageHeight;
 
 	// Pictures are recorded on a scratch view of the images' size.
-	auto* scratch = new BView(BRect(0, 0, kImageWidth - 1, kImageHeight - 1), "", B_FOLLOW_NONE,
-		B_WILL_DRAW);
+	auto* scratch =
+		new BView(BRect(0, 0, kImageWidth - 1, kImageHeight - 1), "", B_FOLLOW_NONE, B_WILL_DRAW);
 	AddChild(scratch);
 	BPicture* onLine = MakePicture(scratch, kOnLineImageBits.data(), kOnLineImageBits.size());
 	BPicture* offLine = MakePicture(scratch, kOffLineImageBits.data(), kOffLineImageBits.size());
@@ -69,7 +67,8 @@ void StatusBarView::AttachedToWindow()
 
 	frame.OffsetBy(28, 0);
 	BPicture* atRest = MakePicture(scratch, kWritingImage01Bits.data(), kWritingImage01Bits.size());
-	BPicture* pressed = MakePicture(scratch, kWritingImage02Bits.data(), kWritingImage02Bits.size());
+	BPicture* pressed =
+		MakePicture(scratch, kWritingImage02Bits.data(), kWritingImage02Bits.size());
 	fWriteButton = new BPictureButton(frame, "", atRest, pressed, new BMessage(kMEG_WRITE_BUTTON),
 		B_ONE_STATE_BUTTON, B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_WILL_DRAW | B_NAVIGABLE);
 	fWriteButton->SetTarget(Window());
@@ -104,21 +103,21 @@ void StatusBarView::Draw(BRect updateRect)
 void StatusBarView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_STATUS_MESSAGE:
-			ShowStatusText(message);
-			break;
-		case kMENU_FILE_OFFLINE:
-			DoOnOff(true);
-			break;
-		case kMEG_ONOFF_BUTTON:
-			DoOnOff(false);
-			break;
-		case kMSG_ONOFF_CHANGED:
-			SyncOnOff();
-			break;
-		default:
-			BView::MessageReceived(message);
-			break;
+	case kMSG_STATUS_MESSAGE:
+		ShowStatusText(message);
+		break;
+	case kMENU_FILE_OFFLINE:
+		DoOnOff(true);
+		break;
+	case kMEG_ONOFF_BUTTON:
+		DoOnOff(false);
+		break;
+	case kMSG_ONOFF_CHANGED:
+		SyncOnOff();
+		break;
+	default:
+		BView::MessageReceived(message);
+		break;
 	}
 }
 

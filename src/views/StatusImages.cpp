@@ -12,24 +12,42 @@ namespace {
 constexpr uint8 IndexFor(char c)
 {
 	switch (c) {
-		case 'w': return 31;                    // white
-		case 'k': return 0;                     // black
-		case 'd': return 253;                   // grey 96: outlines, the dark bevel
-		case 'm': return 251;                   // grey 152
-		case 's': return 250;                   // grey 184
-		case 'l': return 249;                   // grey 232
-		case 'G': return 32 + 0 * 36 + 4 * 6 + 0;   // (0, 204, 0) lit lamp
-		case 'g': return 32 + 0 * 36 + 2 * 6 + 0;   // (0, 102, 0) its rim
-		case 'h': return 32 + 3 * 36 + 5 * 6 + 3;   // (153, 255, 153) its shine
-		case 'R': return 32 + 4 * 36 + 0 * 6 + 0;   // (204, 0, 0) red lamp
-		case 'r': return 32 + 2 * 36 + 0 * 6 + 0;   // (102, 0, 0) its rim
-		case 'q': return 32 + 5 * 36 + 3 * 6 + 3;   // (255, 153, 153) its shine
-		case 'Y': return 32 + 5 * 36 + 4 * 6 + 0;   // (255, 204, 0) pencil
-		case 'y': return 32 + 4 * 36 + 3 * 6 + 0;   // (204, 153, 0) its edges
-		case 't': return 32 + 5 * 36 + 4 * 6 + 3;   // (255, 204, 153) bare wood
-		case 'p': return 32 + 5 * 36 + 2 * 6 + 3;   // (255, 102, 153) eraser
-		case 'B': return 32 + 0 * 36 + 0 * 6 + 4;   // (0, 0, 204) ink
-		default: return 248;                    // panel grey (216)
+	case 'w':
+		return 31; // white
+	case 'k':
+		return 0; // black
+	case 'd':
+		return 253; // grey 96: outlines, the dark bevel
+	case 'm':
+		return 251; // grey 152
+	case 's':
+		return 250; // grey 184
+	case 'l':
+		return 249; // grey 232
+	case 'G':
+		return 32 + 0 * 36 + 4 * 6 + 0; // (0, 204, 0) lit lamp
+	case 'g':
+		return 32 + 0 * 36 + 2 * 6 + 0; // (0, 102, 0) its rim
+	case 'h':
+		return 32 + 3 * 36 + 5 * 6 + 3; // (153, 255, 153) its shine
+	case 'R':
+		return 32 + 4 * 36 + 0 * 6 + 0; // (204, 0, 0) red lamp
+	case 'r':
+		return 32 + 2 * 36 + 0 * 6 + 0; // (102, 0, 0) its rim
+	case 'q':
+		return 32 + 5 * 36 + 3 * 6 + 3; // (255, 153, 153) its shine
+	case 'Y':
+		return 32 + 5 * 36 + 4 * 6 + 0; // (255, 204, 0) pencil
+	case 'y':
+		return 32 + 4 * 36 + 3 * 6 + 0; // (204, 153, 0) its edges
+	case 't':
+		return 32 + 5 * 36 + 4 * 6 + 3; // (255, 204, 153) bare wood
+	case 'p':
+		return 32 + 5 * 36 + 2 * 6 + 3; // (255, 102, 153) eraser
+	case 'B':
+		return 32 + 0 * 36 + 0 * 6 + 4; // (0, 0, 204) ink
+	default:
+		return 248; // panel grey (216)
 	}
 }
 
@@ -125,8 +143,9 @@ constexpr Art kWritingArt02 = {
 	"dwwwwwwwwwwwwwwwwwwwwwwwwww",
 };
 
-static_assert(RowsFit(kOnLineArt) && RowsFit(kOffLineArt) && RowsFit(kWritingArt01)
-	&& RowsFit(kWritingArt02), "every row is 27 pixels");
+static_assert(
+	RowsFit(kOnLineArt) && RowsFit(kOffLineArt) && RowsFit(kWritingArt01) && RowsFit(kWritingArt02),
+	"every row is 27 pixels");
 
 } // namespace
 

@@ -8,8 +8,7 @@
 
 #include <cstring>
 
-void
-PostStatusText(BLooper* window, const char* text)
+void PostStatusText(BLooper* window, const char* text)
 {
 	if (window == nullptr)
 		return;
@@ -18,8 +17,7 @@ PostStatusText(BLooper* window, const char* text)
 	window->PostMessage(&message);
 }
 
-BString
-ReceivingText(const char* uri)
+BString ReceivingText(const char* uri)
 {
 	const char* start = uri != nullptr ? uri : "";
 	if (const char* scheme = strstr(start, "://"))
@@ -33,16 +31,14 @@ ReceivingText(const char* uri)
 	return text;
 }
 
-BString
-ReceivingText(const char* uri, size_t received)
+BString ReceivingText(const char* uri, size_t received)
 {
 	BString text = ReceivingText(uri);
 	text << " " << int64((received + 1023) / 1024) << " KB";
 	return text;
 }
 
-void
-PostReceiving(BLooper* window, const char* uri)
+void PostReceiving(BLooper* window, const char* uri)
 {
 	PostStatusText(window, ReceivingText(uri).String());
 }

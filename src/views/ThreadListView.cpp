@@ -35,14 +35,12 @@ constexpr float kRowHeight = 16;
 // Posted by the index fetch's worker when its answer is in.
 constexpr uint32 kIndexFetched = FourCC("_TLf");
 
-a2chViewer*
-Viewer()
+a2chViewer* Viewer()
 {
 	return dynamic_cast<a2chViewer*>(be_app);
 }
 
-BBitmap*
-MakeArrow(const uint8* bits)
+BBitmap* MakeArrow(const uint8* bits)
 {
 	auto* arrow = new BBitmap(BRect(0, 0, kArrowWidth - 1, kArrowHeight - 1), B_CMAP8);
 	arrow->SetBits(bits, kArrowBytes, 0, B_CMAP8);
@@ -50,54 +48,44 @@ MakeArrow(const uint8* bits)
 }
 
 constexpr char kNotStoredText[] = "スレッド一覧を保存できませんでした";
-constexpr char kNotStoredShowingCopyText[]
-	= "スレッド一覧を保存できませんでした。保存済みの内容を表示します";
+constexpr char kNotStoredShowingCopyText[] =
+	"スレッド一覧を保存できませんでした。保存済みの内容を表示します";
 
 // A modal notice with an empty title and one button.
-void
-Notice(const char* text, const char* button)
+void Notice(const char* text, const char* button)
 {
 	auto* alert = new BAlert("", text, button);
 	SetEscapeButton(alert);
 	alert->Go();
 }
 
-float
-PlainWidth(const char* text)
+float PlainWidth(const char* text)
 {
 	return be_plain_font->StringWidth(text);
 }
 
-int32
-IntegerOf(const BRow* row, int32 field)
+int32 IntegerOf(const BRow* row, int32 field)
 {
 	auto* value = dynamic_cast<BIntegerField*>(row->GetField(field));
 	return value != nullptr ? value->Value() : 0;
 }
 
-const char*
-StringOf(const BRow* row, int32 field)
+const char* StringOf(const BRow* row, int32 field)
 {
 	auto* value = dynamic_cast<BStringField*>(row->GetField(field));
 	return value != nullptr ? value->String() : "";
 }
 
-}	// namespace
+} // namespace
 
 // The worker's job. It owns the index file until it has converted it.
 class ThreadListView::Reader {
 public:
 	Reader(ThreadListView* view, BWindow* window, SubjectLoader* loader, BFile* datfile,
 		const char* datname, sem_id sem)
-		:
-		fView(view),
-		fWindow(window),
-		fLoader(loader),
-		fDatFile(datfile),
-		fOpenDatName(datname),
-		fStopSem(sem)
-	{
-	}
+		: fView(view), fWindow(window), fLoader(loader), fDatFile(datfile), fOpenDatName(datname),
+		  fStopSem(sem)
+	{}
 
 	~Reader() { delete fDatFile; }
 
@@ -118,8 +106,7 @@ private:
 	sem_id fStopSem;
 };
 
-int32
-ThreadListView::Reader::Run(void* data)
+int32 ThreadListView::Reader::Run(void* data)
 {
 	Reader* job = static_cast<Reader*>(data);
 	if (!job->Lock()) {
@@ -142,15 +129,13 @@ ThreadListView::Reader::Run(void* data)
 	return B_OK;
 }
 
-BRow*
-ThreadListView::Reader::makeThreadRow(const char* title, const char* datname, int resnum,
-	int threadposion)
+BRow* ThreadListView::Reader::makeThreadRow(
+	const char* title, const char* datname, int resnum, int threadposion)
 {
 	return fView->MakeRow(fLoader->makeThreadRow(title, datname, resnum, threadposion));
 }
 
-void
-ThreadListView::Reader::Fill(const BMallocIO& text)
+void ThreadListView::Reader::Fill(const BMallocIO& text)
 {
 	SubjectParser parser(static_cast<const char*>(text.Buffer()), text.BufferLength());
 	SubjectLine line;
@@ -194,16 +179,12 @@ struct ThreadListView::PendingIndex {
 // #pragma mark - ThreadListView
 
 ThreadListView::ThreadListView(BRect frame)
-	:
-	BColumnListView(frame, "ThreadListView", B_FOLLOW_ALL,
+	: BColumnListView(frame, "ThreadListView", B_FOLLOW_ALL,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_FANCY_BORDER, false),
-	fRowHeight(kRowHeight),
-	fBlueUpArrow(MakeArrow(kBlueUpArrow)),
-	fYellowEqaulArrow(MakeArrow(kYellowEqaulArrow)),
-	fRedDownArrow(MakeArrow(kRedDownArrow)),
-	fPastLogBox(MakeArrow(kPastLogBox)),
-	fStopSem(create_sem(1, "ListReader_sem")),
-	fFetch(kIndexFetched)
+	  fRowHeight(kRowHeight), fBlueUpArrow(MakeArrow(kBlueUpArrow)),
+	  fYellowEqaulArrow(MakeArrow(kYellowEqaulArrow)), fRedDownArrow(MakeArrow(kRedDownArrow)),
+	  fPastLogBox(MakeArrow(kPastLogBox)), fStopSem(create_sem(1, "ListReader_sem")),
+	  fFetch(kIndexFetched)
 {
 	BuildColumns();
 	SetSelectionMode(B_SINGLE_SELECTION_LIST);
@@ -227,8 +208,7 @@ ThreadListView::~ThreadListView()
 	delete_sem(fStopSem);
 }
 
-void
-ThreadListView::BuildColumns()
+void ThreadListView::BuildColumns()
 {
 	float no = 3 * PlainWidth("No.");
 	float wide = PlainWidth("あ");
@@ -246,8 +226,7 @@ ThreadListView::BuildColumns()
 	AddColumn(new BStringColumn("", 0, 0, 0, B_TRUNCATE_END, B_ALIGN_LEFT), COL_DATNAME);
 }
 
-void
-ThreadListView::RestoreState()
+void ThreadListView::RestoreState()
 {
 	if (theSettings == nullptr)
 		return;
@@ -256,8 +235,7 @@ ThreadListView::RestoreState()
 		LoadState(&state);
 }
 
-void
-ThreadListView::SaveColumnState()
+void ThreadListView::SaveColumnState()
 {
 	if (theSettings == nullptr)
 		return;
@@ -266,51 +244,47 @@ ThreadListView::SaveColumnState()
 	theSettings->SetMessage(kSETTING_THREADLIST, &state);
 }
 
-void
-ThreadListView::AttachedToWindow()
+void ThreadListView::AttachedToWindow()
 {
 	BColumnListView::AttachedToWindow();
 	SetInvocationMessage(new BMessage(kMSG_THREADLIST_INVOCATION));
 	SetTarget(this);
 }
 
-void
-ThreadListView::DetachedFromWindow()
+void ThreadListView::DetachedFromWindow()
 {
 	StopLoad();
 	BColumnListView::DetachedFromWindow();
 }
 
-void
-ThreadListView::MessageReceived(BMessage* message)
+void ThreadListView::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_OPEN_BOARD:
-			OpenBoard(message);
-			break;
-		case kMSG_THREADLIST_INVOCATION:
-			ListInvoked();
-			break;
-		case kMENU_THREADLIST_REFREASH:
-			Refresh();
-			break;
-		case kMSG_FIND:
-			DoFind(message);
-			break;
-		case kMSG_UPDATE_THREADCOUNT:
-			DoUpdate(message);
-			break;
-		case kIndexFetched:
-			IndexFetched(message);
-			break;
-		default:
-			BColumnListView::MessageReceived(message);
-			break;
+	case kMSG_OPEN_BOARD:
+		OpenBoard(message);
+		break;
+	case kMSG_THREADLIST_INVOCATION:
+		ListInvoked();
+		break;
+	case kMENU_THREADLIST_REFREASH:
+		Refresh();
+		break;
+	case kMSG_FIND:
+		DoFind(message);
+		break;
+	case kMSG_UPDATE_THREADCOUNT:
+		DoUpdate(message);
+		break;
+	case kIndexFetched:
+		IndexFetched(message);
+		break;
+	default:
+		BColumnListView::MessageReceived(message);
+		break;
 	}
 }
 
-void
-ThreadListView::OpenBoard(BMessage* msg)
+void ThreadListView::OpenBoard(BMessage* msg)
 {
 	const char* uri = nullptr;
 	if (msg->FindString(kFIELD_URI, &uri) != B_OK)
@@ -326,8 +300,7 @@ ThreadListView::OpenBoard(BMessage* msg)
 	LoadList(offline, dat);
 }
 
-void
-ThreadListView::Refresh()
+void ThreadListView::Refresh()
 {
 	if (fBoardUri.IsEmpty())
 		return;
@@ -336,8 +309,7 @@ ThreadListView::Refresh()
 	LoadList(false, nullptr);
 }
 
-void
-ThreadListView::LoadList(bool uselocal, const char* datname)
+void ThreadListView::LoadList(bool uselocal, const char* datname)
 {
 	StopLoad();
 	fFetch.Cancel();
@@ -360,8 +332,7 @@ ThreadListView::LoadList(bool uselocal, const char* datname)
 	StartFetch(datname);
 }
 
-void
-ThreadListView::StartFetch(const char* datname)
+void ThreadListView::StartFetch(const char* datname)
 {
 	bool refused = fCacheDir == nullptr;
 	if (!refused) {
@@ -386,9 +357,10 @@ ThreadListView::StartFetch(const char* datname)
 	if (datname != nullptr)
 		pending->datName = datname;
 	BString uri(fCacheDir->BoardUri());
-	status_t started = fFetch.Start(this, "IndexFetch", [pending, uri]() {
-		SubjectLoader::Download(uri, pending->request, pending->answer);
-	}, uri.String());
+	status_t started = fFetch.Start(
+		this, "IndexFetch",
+		[pending, uri]() { SubjectLoader::Download(uri, pending->request, pending->answer); },
+		uri.String());
 	if (started != B_OK) {
 		Notice("サーバーに接続できません", "OK");
 		return;
@@ -396,8 +368,7 @@ ThreadListView::StartFetch(const char* datname)
 	fPending = pending;
 }
 
-void
-ThreadListView::IndexFetched(BMessage* message)
+void ThreadListView::IndexFetched(BMessage* message)
 {
 	if (!fFetch.Accept(message) || fPending == nullptr || fCacheDir == nullptr)
 		return;
@@ -409,8 +380,7 @@ ThreadListView::IndexFetched(BMessage* message)
 	ListFetched(file, fetched, pending->hasDatName ? pending->datName.String() : nullptr);
 }
 
-void
-ThreadListView::ListFetched(BFile* file, const SubjectFetch& fetched, const char* datname)
+void ThreadListView::ListFetched(BFile* file, const SubjectFetch& fetched, const char* datname)
 {
 	if (fetched.outcome == SubjectOutcome::kWriteFailed) {
 		// The server answered, but its index could not be kept: a full or
@@ -438,8 +408,7 @@ ThreadListView::ListFetched(BFile* file, const SubjectFetch& fetched, const char
 	StartReader(file, datname);
 }
 
-void
-ThreadListView::StartReader(BFile* file, const char* datname)
+void ThreadListView::StartReader(BFile* file, const char* datname)
 {
 	auto* job = new Reader(this, Window(), fCacheDir.get(), file, datname, fStopSem);
 	if (Window() == nullptr) {
@@ -455,51 +424,45 @@ ThreadListView::StartReader(BFile* file, const char* datname)
 	resume_thread(thread);
 }
 
-status_t
-ThreadListView::LoadSubjectFile(BFile* file)
+status_t ThreadListView::LoadSubjectFile(BFile* file)
 {
 	if (fCacheDir == nullptr)
 		return B_NO_INIT;
 	return fCacheDir->LoadSubjectFile(file);
 }
 
-void
-ThreadListView::StopLoad()
+void ThreadListView::StopLoad()
 {
 	StopWorker(Window(), fStopLoading, fStopSem, fThread);
 }
 
-const BBitmap*
-ThreadListView::ArrowFor(PositionArrow arrow) const
+const BBitmap* ThreadListView::ArrowFor(PositionArrow arrow) const
 {
 	switch (arrow) {
-		case PositionArrow::kUp:
-			return fBlueUpArrow;
-		case PositionArrow::kEqual:
-			return fYellowEqaulArrow;
-		case PositionArrow::kDown:
-			return fRedDownArrow;
-		case PositionArrow::kNone:
-			break;
+	case PositionArrow::kUp:
+		return fBlueUpArrow;
+	case PositionArrow::kEqual:
+		return fYellowEqaulArrow;
+	case PositionArrow::kDown:
+		return fRedDownArrow;
+	case PositionArrow::kNone:
+		break;
 	}
 	return nullptr;
 }
 
-const BBitmap*
-ThreadListView::GetPositinArrow(int32 newposition, int32 oldposion) const
+const BBitmap* ThreadListView::GetPositinArrow(int32 newposition, int32 oldposion) const
 {
 	return ArrowFor(::GetPositinArrow(newposition, oldposion));
 }
 
-void
-ThreadListView::SetListFont(const BFont& font)
+void ThreadListView::SetListFont(const BFont& font)
 {
 	fRowHeight = std::max(kRowHeight, font.LineHeight() + 4);
 	SetRowFont(font, fRowHeight);
 }
 
-BRow*
-ThreadListView::MakeRow(const ThreadRowData& data) const
+BRow* ThreadListView::MakeRow(const ThreadRowData& data) const
 {
 	auto* row = new BRow(fRowHeight);
 	row->SetField(new BIntegerField(data.no), COL_NO);
@@ -513,8 +476,7 @@ ThreadListView::MakeRow(const ThreadRowData& data) const
 	return row;
 }
 
-bool
-ThreadListView::CurrentQuery(BMessage* msg)
+bool ThreadListView::CurrentQuery(BMessage* msg)
 {
 	BRow* row = CurrentSelection();
 	if (row == nullptr || fBoardUri.IsEmpty())
@@ -533,8 +495,7 @@ ThreadListView::CurrentQuery(BMessage* msg)
 	return true;
 }
 
-void
-ThreadListView::ListInvoked()
+void ThreadListView::ListInvoked()
 {
 	BMessage open(kMSG_OPEN_THREAD);
 	if (!CurrentQuery(&open) || Window() == nullptr)
@@ -543,8 +504,7 @@ ThreadListView::ListInvoked()
 		BMessenger(thread).SendMessage(&open);
 }
 
-BRow*
-ThreadListView::FindRowStringField(const char* label, int32 fieldNo)
+BRow* ThreadListView::FindRowStringField(const char* label, int32 fieldNo)
 {
 	if (label == nullptr)
 		return nullptr;
@@ -562,8 +522,7 @@ ThreadListView::FindRowStringField(const char* label, int32 fieldNo)
 	return nullptr;
 }
 
-void
-ThreadListView::DoFind(BMessage* msg)
+void ThreadListView::DoFind(BMessage* msg)
 {
 	const char* find = nullptr;
 	BRow* row = nullptr;
@@ -577,12 +536,12 @@ ThreadListView::DoFind(BMessage* msg)
 	ScrollTo(row);
 }
 
-void
-ThreadListView::DoUpdate(BMessage* msg)
+void ThreadListView::DoUpdate(BMessage* msg)
 {
 	const char* dat = nullptr;
 	int32 count = 0;
-	if (msg->FindString(kFIELD_DAT, &dat) != B_OK || msg->FindInt32(kFIELD_THREAD_NO, &count) != B_OK)
+	if (msg->FindString(kFIELD_DAT, &dat) != B_OK
+		|| msg->FindInt32(kFIELD_THREAD_NO, &count) != B_OK)
 		return;
 	// The thread's own row: a dat name that merely contains another one
 	// (say "1.dat" in "11.dat") is another thread.

@@ -89,7 +89,7 @@ private:
 	// Lists file or tells the user why not, after a fetch ended.
 	void ListFetched(BFile* file, const SubjectFetch& fetched, const char* datname);
 
-	std::unique_ptr<SubjectLoader> fCacheDir;	// the open board's cache folder
+	std::unique_ptr<SubjectLoader> fCacheDir; // the open board's cache folder
 	BString fBoardUri;
 	float fRowHeight;
 	BBitmap* fBlueUpArrow;

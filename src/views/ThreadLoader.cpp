@@ -10,19 +10,17 @@ ThreadLoader::~ThreadLoader()
 		delete_sem(fYieldSem);
 }
 
-void
-ThreadLoader::RequestStop()
+void ThreadLoader::RequestStop()
 {
 	fCancel.store(true);
 	if (fYieldSem >= 0)
 		release_sem(fYieldSem);
 }
 
-void
-ThreadLoader::Yield(BLooper* looper, BHandler* handler, uint32 what) const
+void ThreadLoader::Yield(BLooper* looper, BHandler* handler, uint32 what) const
 {
-	if (looper == nullptr || fYieldSem < 0 || StopRequested()
-		|| system_time() - fLastYield < kSlice || looper->CountMessagesQueued() == 0) {
+	if (looper == nullptr || fYieldSem < 0 || StopRequested() || system_time() - fLastYield < kSlice
+		|| looper->CountMessagesQueued() == 0) {
 		return;
 	}
 	// Forget replies to earlier yields and stop requests: this one waits
@@ -35,16 +33,14 @@ ThreadLoader::Yield(BLooper* looper, BHandler* handler, uint32 what) const
 	fLastYield = system_time();
 }
 
-void
-ThreadLoader::Resume() const
+void ThreadLoader::Resume() const
 {
 	if (fYieldSem >= 0)
 		release_sem(fYieldSem);
 }
 
-status_t
-ThreadLoader::Start(const char* name, int32 priority,
-	std::function<void(const ThreadLoader&)> body)
+status_t ThreadLoader::Start(
+	const char* name, int32 priority, std::function<void(const ThreadLoader&)> body)
 {
 	// The previous worker has ended its body; reap it before reusing fBody.
 	WaitFor(nullptr);
@@ -68,8 +64,7 @@ ThreadLoader::Start(const char* name, int32 priority,
 	return status;
 }
 
-void
-ThreadLoader::WaitFor(BLooper* looper, const std::function<void(bool released)>& between)
+void ThreadLoader::WaitFor(BLooper* looper, const std::function<void(bool released)>& between)
 {
 	if (fSpawned <= 0)
 		return;
@@ -86,8 +81,7 @@ ThreadLoader::WaitFor(BLooper* looper, const std::function<void(bool released)>&
 		looper->RelockFully(depth);
 }
 
-int32
-ThreadLoader::Entry(void* data)
+int32 ThreadLoader::Entry(void* data)
 {
 	ThreadLoader* self = static_cast<ThreadLoader*>(data);
 	self->fBody(*self);

@@ -34,10 +34,9 @@ bool IsSanePoint(BPoint point)
 } // namespace
 
 ThreadWriteWindow::ThreadWriteWindow()
-	:
-	BWindow(BRect(200, 100, 599, 299), kInitialTitle, B_TITLED_WINDOW,
+	: BWindow(BRect(200, 100, 599, 299), kInitialTitle, B_TITLED_WINDOW,
 		B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_ASYNCHRONOUS_CONTROLS),
-	fProtocol(this)
+	  fProtocol(this)
 {
 	// 400 to 800 by 200 to 700 pixels; the kit measures a size as Frame()
 	// does (pixels less one), and the first frame is the smallest.
@@ -62,8 +61,7 @@ ThreadWriteWindow::ThreadWriteWindow()
 	textRect.OffsetTo(0, 0);
 	fTextView = new BTextView(textFrame, kBodyViewName, textRect, B_FOLLOW_ALL,
 		B_WILL_DRAW | B_NAVIGABLE | B_PULSE_NEEDED);
-	content->AddChild(new BScrollView("", fTextView, B_FOLLOW_ALL, 0, false, true,
-		B_FANCY_BORDER));
+	content->AddChild(new BScrollView("", fTextView, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
 	fTextView->SetTextRect(fTextView->Bounds());
 
 	content->AddChild(new BButton(BRect(300, 172, 374, 191), "", "書き込む",
@@ -75,8 +73,7 @@ ThreadWriteWindow::ThreadWriteWindow()
 	fTextView->MakeFocus(true);
 
 	BPoint stored;
-	if (theSettings != nullptr
-		&& theSettings->GetPoint(kSETTING_THREADWRITEWINDOW, &stored) == B_OK
+	if (theSettings != nullptr && theSettings->GetPoint(kSETTING_THREADWRITEWINDOW, &stored) == B_OK
 		&& IsSanePoint(stored))
 		MoveTo(stored);
 }
@@ -94,34 +91,33 @@ void ThreadWriteWindow::ShowWhenFree()
 void ThreadWriteWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMEG_WRITE_BUTTON:
-			SetThread(message);
+	case kMEG_WRITE_BUTTON:
+		SetThread(message);
+		break;
+	case kOKBUTTON:
+		// Presses made while a post ran wait in the queue and come
+		// after it hid the window: they must not send the reply again.
+		if (IsHidden())
 			break;
-		case kOKBUTTON:
-			// Presses made while a post ran wait in the queue and come
-			// after it hid the window: they must not send the reply again.
-			if (IsHidden())
-				break;
-			Post();
-			Hide();
-			break;
-		case kCANSELBUTTON:
-			Hide();
-			break;
-		case kSHOW_WHEN_FREE:
-			Show();
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+		Post();
+		Hide();
+		break;
+	case kCANSELBUTTON:
+		Hide();
+		break;
+	case kSHOW_WHEN_FREE:
+		Show();
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
 	}
 }
 
 void ThreadWriteWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	int8 byte = 0;
-	if (message->what == B_KEY_DOWN && message->FindInt8("byte", &byte) == B_OK
-		&& byte == B_TAB) {
+	if (message->what == B_KEY_DOWN && message->FindInt8("byte", &byte) == B_OK && byte == B_TAB) {
 		auto* view = dynamic_cast<BView*>(handler);
 		if (view != nullptr && view->Name() != nullptr
 			&& std::strcmp(view->Name(), kBodyViewName) == 0) {

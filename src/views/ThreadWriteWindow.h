@@ -17,7 +17,9 @@
 class BTextControl;
 class BTextView;
 
-class ThreadWriteWindow : public BWindow, private WriteNotifier {
+class ThreadWriteWindow
+	: public BWindow
+	, private WriteNotifier {
 public:
 	ThreadWriteWindow();
 
@@ -33,7 +35,7 @@ public:
 	// it gets to the request (after the post and the thread message).
 	void ShowWhenFree();
 	// What ShowWhenFree posts; a messenger may send it to a running window.
-	enum : uint32 { kSHOW_WHEN_FREE = 0x5F575357 };	// '_WSW'
+	enum : uint32 { kSHOW_WHEN_FREE = 0x5F575357 }; // '_WSW'
 
 	BTextView* TextView() const { return fTextView; }
 	// The thread posted to, and the cookie the server gave us.

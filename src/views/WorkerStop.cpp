@@ -2,8 +2,7 @@
 
 #include <Window.h>
 
-void
-StopWorker(BWindow* window, std::atomic<bool>& stopFlag, sem_id stopSem, thread_id& thread)
+void StopWorker(BWindow* window, std::atomic<bool>& stopFlag, sem_id stopSem, thread_id& thread)
 {
 	if (thread == 0)
 		return;

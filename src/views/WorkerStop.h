@@ -10,5 +10,4 @@
 class BWindow;
 
 // Does nothing when thread is 0; sets it to 0 once the worker has ended.
-void StopWorker(BWindow* window, std::atomic<bool>& stopFlag, sem_id stopSem,
-	thread_id& thread);
+void StopWorker(BWindow* window, std::atomic<bool>& stopFlag, sem_id stopSem, thread_id& thread);

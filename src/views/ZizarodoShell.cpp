@@ -13,16 +13,16 @@
 BLooper* ZizarodoShell::CreateWindow(Window which, BRect frame)
 {
 	switch (which) {
-		case Window::kMain:
-			return new mainWindow(frame);
-		case Window::kFind:
-			return new FindWindow;
-		case Window::kJump:
-			return new JumpWindow;
-		case Window::kPreferences:
-			return new PrefWindow;
-		case Window::kWrite:
-			return new ThreadWriteWindow;
+	case Window::kMain:
+		return new mainWindow(frame);
+	case Window::kFind:
+		return new FindWindow;
+	case Window::kJump:
+		return new JumpWindow;
+	case Window::kPreferences:
+		return new PrefWindow;
+	case Window::kWrite:
+		return new ThreadWriteWindow;
 	}
 	return nullptr;
 }
@@ -52,8 +52,8 @@ void ZizarodoShell::ShowWindow(const BMessenger& target, Window which)
 int32 ZizarodoShell::Ask(const char* title, const char* text, const char* button0,
 	const char* button1, const char* button2)
 {
-	auto* alert = new BAlert(title, text, button0, button1, button2, B_WIDTH_AS_USUAL,
-		B_INFO_ALERT);
+	auto* alert =
+		new BAlert(title, text, button0, button1, button2, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	SetEscapeButton(alert);
 	return alert->Go();
 }

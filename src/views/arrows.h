@@ -13,7 +13,7 @@
 inline constexpr int32 kArrowWidth = 16;
 inline constexpr int32 kArrowHeight = 15;
 inline constexpr int32 kArrowBytesPerRow = 16;
-inline constexpr int32 kArrowBytes = kArrowBytesPerRow * kArrowHeight;	// 240
+inline constexpr int32 kArrowBytes = kArrowBytesPerRow * kArrowHeight; // 240
 
 extern const uint8 kBlueUpArrow[kArrowBytes];
 extern const uint8 kYellowEqaulArrow[kArrowBytes];

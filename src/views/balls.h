@@ -11,7 +11,7 @@
 inline constexpr int32 kImageWidth = 14;
 inline constexpr int32 kImageHeight = 14;
 inline constexpr int32 kImageBytesPerRow = 16;
-inline constexpr int32 kImageBytes = kImageBytesPerRow * kImageHeight;	// 224
+inline constexpr int32 kImageBytes = kImageBytesPerRow * kImageHeight; // 224
 
 extern const uint8 kRedBall[kImageBytes];
 extern const uint8 kBlueBall[kImageBytes];

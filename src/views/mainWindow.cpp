@@ -62,8 +62,7 @@ bool IsWithin(const BView* view, const BView* ancestor)
 } // namespace
 
 mainWindow::mainWindow(BRect frame)
-	:
-	BWindow(frame, kWindowTitle, B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
+	: BWindow(frame, kWindowTitle, B_DOCUMENT_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
 		B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
 {
 	// The board pane's worker starts filling the outline as soon as the
@@ -177,8 +176,8 @@ BMenu* mainWindow::MakeBoardMenu()
 BMenu* mainWindow::MakeThreadListMenu()
 {
 	auto* menu = new BMenu("スレ一覧", B_ITEMS_IN_COLUMN);
-	menu->AddItem(MakeItem(fThreadListView, "再読込", kMENU_THREADLIST_REFREASH, 'R',
-		kShiftCommand));
+	menu->AddItem(
+		MakeItem(fThreadListView, "再読込", kMENU_THREADLIST_REFREASH, 'R', kShiftCommand));
 	return menu;
 }
 
@@ -193,14 +192,14 @@ BMenu* mainWindow::MakeThreadMenu()
 	menu->AddItem(MakeItem(be_app, "ジャンプ", kMENU_THREAD_JUMP, ','));
 	menu->AddItem(MakeItem(be_app, "webブラウザで開く", kNOT_INPLEMENTED));
 	menu->AddSeparatorItem();
-	menu->AddItem(MakeItem(fDisplayThreadView, "最初から100スレ表示。", kMENU_THREAD_GO_TOP100,
-		'S', kShiftCommand));
-	menu->AddItem(MakeItem(fDisplayThreadView, "最新100スレ表示。", kMENU_THREAD_GO_LAST100,
-		'E', kShiftCommand));
-	menu->AddItem(MakeItem(fDisplayThreadView, "前100を表示", kMENU_THREAD_GO_PREV100, 'P',
-		kShiftCommand));
-	menu->AddItem(MakeItem(fDisplayThreadView, "次100スレ表示。", kMENU_THREAD_GO_NEXT100, 'N',
-		kShiftCommand));
+	menu->AddItem(MakeItem(
+		fDisplayThreadView, "最初から100スレ表示。", kMENU_THREAD_GO_TOP100, 'S', kShiftCommand));
+	menu->AddItem(MakeItem(
+		fDisplayThreadView, "最新100スレ表示。", kMENU_THREAD_GO_LAST100, 'E', kShiftCommand));
+	menu->AddItem(
+		MakeItem(fDisplayThreadView, "前100を表示", kMENU_THREAD_GO_PREV100, 'P', kShiftCommand));
+	menu->AddItem(MakeItem(
+		fDisplayThreadView, "次100スレ表示。", kMENU_THREAD_GO_NEXT100, 'N', kShiftCommand));
 	menu->AddSeparatorItem();
 	menu->AddItem(MakeItem(fDisplayThreadView, "新着へ移動", kMENU_THREAD_GO_NEW, 'J'));
 	return menu;
@@ -296,69 +295,69 @@ bool mainWindow::CancelFocusedFetch(BMessage* message)
 void mainWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_BOOKMARK:
-			OpenBookmark(message);
-			break;
-		case B_CUT:
-		case B_COPY:
-		case B_PASTE:
-		case B_SELECT_ALL:
-			ToFocus(message);
-			break;
-		case B_SIMPLE_DATA:
-			// A drop without files.
-			break;
-		case kMENU_BOOKMARK_ADD:
-			AddBookmark();
-			break;
-		case B_SILENT_RELAUNCH:
-			// Started again without files: the user looks for this window.
-			Activate(true);
-			break;
-		case B_NODE_MONITOR:
-			if (fMenusOpen)
-				fHeldNotices.push_back(*message);
-			else if (fBookmark != nullptr)
-				fBookmark->WatchMessage(message);
-			break;
-		case kMENU_BOOKMARK_SHOW:
-			doOpenBookmark();
-			break;
-		case kMENU_EDIT_OPENPREFERNCE:
-			TellApplication(kMENU_EDIT_OPENPREFERNCE);
-			break;
-		case kMENU_HELP:
-		case kMENU_FILE_NEWWINDOW:
-			TellApplication(kNOT_INPLEMENTED);
-			break;
-		case kMSG_BOARDLIST_SHOWN:
-			if (!fPlaceRestored) {
-				fPlaceRestored = true;
-				RestorePlace();
-			}
-			break;
-		case kMENU_FILE_OFFLINE:
-		case kMSG_STATUS_MESSAGE:
-		case kMSG_ONOFF_CHANGED:
-			Forward(fStatusBar, message);
-			break;
-		case kMEG_WRITE_BUTTON:
-		case kMSG_JUMP:
-		case kMENU_THREAD_REFREASH:
-			Forward(fDisplayThreadView, message);
-			break;
-		case kMSG_FIND:
-			Find(message);
-			break;
-		case kMSG_UPDATE_THREADCOUNT:
-			Forward(fThreadListView, message);
-			break;
-		case kUPDATEPREFS:
-			ApplySettings(message);
-			break;
-		default:
-			BWindow::MessageReceived(message);
-			break;
+	case kMSG_BOOKMARK:
+		OpenBookmark(message);
+		break;
+	case B_CUT:
+	case B_COPY:
+	case B_PASTE:
+	case B_SELECT_ALL:
+		ToFocus(message);
+		break;
+	case B_SIMPLE_DATA:
+		// A drop without files.
+		break;
+	case kMENU_BOOKMARK_ADD:
+		AddBookmark();
+		break;
+	case B_SILENT_RELAUNCH:
+		// Started again without files: the user looks for this window.
+		Activate(true);
+		break;
+	case B_NODE_MONITOR:
+		if (fMenusOpen)
+			fHeldNotices.push_back(*message);
+		else if (fBookmark != nullptr)
+			fBookmark->WatchMessage(message);
+		break;
+	case kMENU_BOOKMARK_SHOW:
+		doOpenBookmark();
+		break;
+	case kMENU_EDIT_OPENPREFERNCE:
+		TellApplication(kMENU_EDIT_OPENPREFERNCE);
+		break;
+	case kMENU_HELP:
+	case kMENU_FILE_NEWWINDOW:
+		TellApplication(kNOT_INPLEMENTED);
+		break;
+	case kMSG_BOARDLIST_SHOWN:
+		if (!fPlaceRestored) {
+			fPlaceRestored = true;
+			RestorePlace();
+		}
+		break;
+	case kMENU_FILE_OFFLINE:
+	case kMSG_STATUS_MESSAGE:
+	case kMSG_ONOFF_CHANGED:
+		Forward(fStatusBar, message);
+		break;
+	case kMEG_WRITE_BUTTON:
+	case kMSG_JUMP:
+	case kMENU_THREAD_REFREASH:
+		Forward(fDisplayThreadView, message);
+		break;
+	case kMSG_FIND:
+		Find(message);
+		break;
+	case kMSG_UPDATE_THREADCOUNT:
+		Forward(fThreadListView, message);
+		break;
+	case kUPDATEPREFS:
+		ApplySettings(message);
+		break;
+	default:
+		BWindow::MessageReceived(message);
+		break;
 	}
 }
 
@@ -384,17 +383,17 @@ void mainWindow::OpenBookmark(BMessage* message)
 void mainWindow::Find(BMessage* message)
 {
 	switch (message->GetInt32(kFIELD_TARGETVIEW, -1)) {
-		case FIND_IN_THREAD:
-			Forward(fDisplayThreadView, message);
-			break;
-		case FIND_IN_THREADLIST:
-			Forward(fThreadListView, message);
-			break;
-		case FIND_IN_BOARDLIST:
-			Forward(fBoardListView, message);
-			break;
-		default:
-			break;
+	case FIND_IN_THREAD:
+		Forward(fDisplayThreadView, message);
+		break;
+	case FIND_IN_THREADLIST:
+		Forward(fThreadListView, message);
+		break;
+	case FIND_IN_BOARDLIST:
+		Forward(fBoardListView, message);
+		break;
+	default:
+		break;
 	}
 }
 

@@ -43,14 +43,13 @@
 
 namespace zzapp {
 
-const char* const kNotImplementedText =
-	" .,ｨ'^i^ﾄ,､\n"
-	"　/y'´⌒ ヽ\n"
-	" i[》《]iノﾉ）)〉　まだ未実装ですわ。\n"
-	"　|!|(i´ヮ｀ﾉ!\n"
-	"　と{Zozo}7う\n"
-	"　 /|i__i|｀ｨﾌ\n"
-	"　 `~じヽ)~";
+const char* const kNotImplementedText = " .,ｨ'^i^ﾄ,､\n"
+										"　/y'´⌒ ヽ\n"
+										" i[》《]iノﾉ）)〉　まだ未実装ですわ。\n"
+										"　|!|(i´ヮ｀ﾉ!\n"
+										"　と{Zozo}7う\n"
+										"　 /|i__i|｀ｨﾌ\n"
+										"　 `~じヽ)~";
 
 namespace {
 
@@ -66,15 +65,15 @@ int BoardSim::CountRequests(const std::string& prefix) const
 	std::string needle = "\"target\": \"" + prefix;
 	int count = 0;
 	for (size_t at = listing.find(needle); at != std::string::npos;
-		at = listing.find(needle, at + 1))
+		 at = listing.find(needle, at + 1))
 		count++;
 	return count;
 }
 
 // #pragma mark - settings
 
-void EditSettingsFile(const std::filesystem::path& file,
-	const std::function<void(TSettings&)>& edit)
+void EditSettingsFile(
+	const std::filesystem::path& file, const std::function<void(TSettings&)>& edit)
 {
 	std::filesystem::create_directories(file.parent_path());
 	TSettings settings(file.string().c_str());
@@ -93,8 +92,8 @@ void SeedMenuCache(const BoardSim& sim)
 {
 	// The readers fetch through the store; this one is a scratch copy kept
 	// apart from the settings file the program will look for.
-	std::filesystem::path scratch = std::filesystem::temp_directory_path()
-		/ ("zzapp-scratch-" + std::to_string(getpid()));
+	std::filesystem::path scratch =
+		std::filesystem::temp_directory_path() / ("zzapp-scratch-" + std::to_string(getpid()));
 	{
 		TSettings settings(scratch.string().c_str());
 		settings.SetString(kSETTING_BBS_SOURCE, sim.MenuSource().c_str());
@@ -190,7 +189,8 @@ bool WaitFor(BWindow* window, const std::function<bool()>& condition, bigtime_t 
 		// with the window locked so it sees a whole step.
 		HeadlessHost::WaitIdle(200000);
 		bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
-			deadline - std::chrono::steady_clock::now()).count();
+			deadline - std::chrono::steady_clock::now())
+							 .count();
 		bool met = false;
 		if (!zzalerts::LockWithin(window, left > 1000 ? left : 1000))
 			return false;

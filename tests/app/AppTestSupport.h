@@ -54,7 +54,8 @@ private:
 
 // Writes keys into the settings file before the program starts (no store
 // may exist then); the store saves when edit returns.
-void EditSettingsFile(const std::filesystem::path& file, const std::function<void(TSettings&)>& edit);
+void EditSettingsFile(
+	const std::filesystem::path& file, const std::function<void(TSettings&)>& edit);
 // Reads the settings file the program left, into message.
 bool ReadSettingsFile(const std::filesystem::path& file, BMessage* message);
 // Fills the board-menu cache of all three services from the simulator, as
@@ -94,8 +95,7 @@ bool Settle();
 void WithLock(BWindow* window, const std::function<void()>& fn);
 // Waits until condition (checked with window locked) holds; false after
 // timeout.
-bool WaitFor(BWindow* window, const std::function<bool()>& condition,
-	bigtime_t timeout = 20000000);
+bool WaitFor(BWindow* window, const std::function<bool()>& condition, bigtime_t timeout = 20000000);
 BPoint CenterOf(BView* view);
 // Opens the menu-bar menu titled menu and clicks the item labelled item.
 // It does not wait: the command may open an alert, which keeps a looper

@@ -49,7 +49,9 @@ constexpr char kBookmarkType[] = "application/x-vnd.Vavoz-Zozo-bookmark";
 
 // A menu or folder as a line: "a,sub{x,y},b" (folders with braces).
 struct Entry {
-	Entry(std::string entryName, bool isFolder = false) : name(std::move(entryName)), folder(isFolder) {}
+	Entry(std::string entryName, bool isFolder = false)
+		: name(std::move(entryName)), folder(isFolder)
+	{}
 	std::string name;
 	bool folder;
 	std::vector<Entry> children;
@@ -112,8 +114,8 @@ std::string ItemUrl(mainWindow* window, const std::vector<std::string>& labels)
 		BMenuItem* item = nullptr;
 		for (const std::string& label : labels) {
 			item = nullptr;
-			for (int32 i = kFixedItems * (menu == window->BookmarkMenu()); menu != nullptr
-					&& i < menu->CountItems(); i++) {
+			for (int32 i = kFixedItems * (menu == window->BookmarkMenu());
+				 menu != nullptr && i < menu->CountItems(); i++) {
 				if (label == menu->ItemAt(i)->Label())
 					item = menu->ItemAt(i);
 			}
@@ -179,8 +181,14 @@ Attr ReadAttr(const fs::path& path, const char* name)
 	return attr;
 }
 
-Attr Cstr(const std::string& text) { return {B_STRING_TYPE, text + '\0'}; }
-Attr Mime(const std::string& text) { return {B_MIME_TYPE, text + '\0'}; }
+Attr Cstr(const std::string& text)
+{
+	return {B_STRING_TYPE, text + '\0'};
+}
+Attr Mime(const std::string& text)
+{
+	return {B_MIME_TYPE, text + '\0'};
+}
 
 std::string DesktopType(const fs::path& path)
 {
@@ -259,15 +267,16 @@ TEST_F(BookmarkTest, TheMenuMirrorsTheFolderAndFollowsTheFileManager)
 	const std::string outside = (fHome.Root() / "外から").string();
 	WriteBookmark(outside, prog);
 	const std::vector<Step> steps = {
-		{"a new file is appended",
-			[&] { WriteBookmark(Folder() / "新しい", vip); },
+		{"a new file is appended", [&] { WriteBookmark(Folder() / "新しい", vip); },
 			[&] { model.push_back({"新しい"}); }},
-		{"a removed file goes",
-			[&] { fs::remove(Folder() / "プログラマー"); },
+		{"a removed file goes", [&] { fs::remove(Folder() / "プログラマー"); },
 			[&] { Remove(model, "プログラマー"); }},
 		{"a renamed file moves to the end under its new name",
 			[&] { fs::rename(Folder() / "ニュー速VIP", Folder() / "VIP"); },
-			[&] { Remove(model, "ニュー速VIP"); model.push_back({"VIP"}); }},
+			[&] {
+				Remove(model, "ニュー速VIP");
+				model.push_back({"VIP"});
+			}},
 		{"a file moved into a subfolder moves into its submenu",
 			[&] { fs::rename(Folder() / "新しい", Folder() / "まとめ" / "新しい"); },
 			[&] {
@@ -277,8 +286,7 @@ TEST_F(BookmarkTest, TheMenuMirrorsTheFolderAndFollowsTheFileManager)
 		// Subfolders are not watched: this shows only at the next start,
 		// and the next step's notice proves it was passed over.
 		{"a file made directly in a subfolder does not show",
-			[&] { WriteBookmark(Folder() / "まとめ" / "直接", vip); },
-			[] {}},
+			[&] { WriteBookmark(Folder() / "まとめ" / "直接", vip); }, [] {}},
 		{"a file moved to the Trash goes",
 			[&] {
 				BPath trash;
@@ -291,12 +299,16 @@ TEST_F(BookmarkTest, TheMenuMirrorsTheFolderAndFollowsTheFileManager)
 		{"a file moved in from outside is appended",
 			[&] { fs::rename(outside, Folder() / "外から"); },
 			[&] { model.push_back({"外から"}); }},
-		{"a new folder is an empty submenu",
-			[&] { fs::create_directory(Folder() / "フォルダ"); },
-			[&] { model.push_back({"フォルダ", true}); }},
+		{"a new folder is an empty submenu", [&] { fs::create_directory(Folder() / "フォルダ"); },
+			[&] {
+				model.push_back({"フォルダ", true});
+			}},
 		{"a renamed folder is replaced at the end",
 			[&] { fs::rename(Folder() / "フォルダ", Folder() / "改名"); },
-			[&] { Remove(model, "フォルダ"); model.push_back({"改名", true}); }},
+			[&] {
+				Remove(model, "フォルダ");
+				model.push_back({"改名", true});
+			}},
 		{"a subfolder's file moved up comes to the top menu",
 			[&] { fs::rename(Folder() / "まとめ" / "スレ", Folder() / "スレ"); },
 			[&] {
@@ -309,9 +321,9 @@ TEST_F(BookmarkTest, TheMenuMirrorsTheFolderAndFollowsTheFileManager)
 		step.act();
 		step.expect();
 		std::string expected = Render(model);
-		EXPECT_TRUE(WaitFor(window, [&] {
-			return MenuTree(window->BookmarkMenu(), kFixedItems) == expected;
-		})) << ShownTree(window) << "\nexpected " << expected;
+		EXPECT_TRUE(WaitFor(
+			window, [&] { return MenuTree(window->BookmarkMenu(), kFixedItems) == expected; }))
+			<< ShownTree(window) << "\nexpected " << expected;
 	}
 	EXPECT_EQ(ItemUrl(window, {"外から"}), prog) << "the url is read when the item is made";
 	EXPECT_EQ(ItemUrl(window, {"まとめ", "新しい"}), vip);
@@ -425,9 +437,8 @@ TEST_F(BookmarkTest, ChoosingAnItemOpensItsBoardAndThread)
 	ChooseMenuItem(window, "お気に入り", "スレ");
 	EXPECT_TRUE(WaitFor(window, [&] { return ShowsBoardAndThread(window, vip, dats[1]); }));
 	ChooseMenuItem(window, "お気に入り", "板");
-	EXPECT_TRUE(WaitFor(window, [&] {
-		return ShowsBoardAndThread(window, fSim.BoardUri("prog"), "");
-	}));
+	EXPECT_TRUE(
+		WaitFor(window, [&] { return ShowsBoardAndThread(window, fSim.BoardUri("prog"), ""); }));
 	WithLock(window, [&] {
 		BoardItem* opened = window->BoardPane()->OutLineView()->OpenedBoard();
 		ASSERT_NE(opened, nullptr);
@@ -475,9 +486,8 @@ TEST_F(BookmarkTest, ABoardOfAnotherServiceSwitchesToItFirst)
 	bookmark.AddString(kFIELD_URL, (vip + dats[0]).c_str());
 	window->PostMessage(&bookmark);
 	EXPECT_TRUE(WaitFor(window, [&] { return ShowsBoardAndThread(window, vip, dats[0]); }));
-	WithLock(window, [&] {
-		EXPECT_STREQ(window->BoardPane()->CurrentReader()->GetName(), "２ちゃんねる");
-	});
+	WithLock(window,
+		[&] { EXPECT_STREQ(window->BoardPane()->CurrentReader()->GetName(), "２ちゃんねる"); });
 }
 
 TEST_F(BookmarkTest, HostileFilesAreListedOrSkippedAndOpenNothing)

@@ -28,7 +28,7 @@ TEST(CommandLine, ExistingFilesBecomeRefsInTheirOrderAndTheRestIsSkipped)
 		"zizarodo",
 		first.string(),
 		(home.Root() / "missing").string(),
-		home.Root().string(),  // a folder
+		home.Root().string(), // a folder
 		(home.Root() / "link").string(),
 		second.string(),
 	};

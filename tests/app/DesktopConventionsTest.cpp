@@ -109,8 +109,9 @@ TEST(AlertKeysTest, EscapeTakesTheHarmlessButtonOfEachAlert)
 		{"two buttons that both act", {"保存", "破棄", nullptr}, -1},
 	};
 	for (const auto& alert : alerts) {
-		EXPECT_EQ(EscapeButtonIndex(alert.labels[0], alert.labels[1], alert.labels[2]),
-			alert.escape) << alert.what;
+		EXPECT_EQ(
+			EscapeButtonIndex(alert.labels[0], alert.labels[1], alert.labels[2]), alert.escape)
+			<< alert.what;
 	}
 }
 
@@ -133,7 +134,8 @@ TEST_F(AppTest, EscapeAnswersTheOffLineQuestionsWithoutChangingTheSetting)
 	HeadlessHost::KeyDown("\x1b", 0, notice);
 	ASSERT_TRUE(Settle());
 	EXPECT_EQ(HeadlessHost::AlertTexts(),
-		(std::vector<std::string>{"オフラインでエラーが発生しました。", "ファイルをロードできません"}));
+		(std::vector<std::string>{
+			"オフラインでエラーが発生しました。", "ファイルをロードできません"}));
 	EXPECT_TRUE(StoredOffLine()) << "キャンセル, not オンラインにする";
 	for (BWindow* window : HeadlessHost::Windows())
 		EXPECT_EQ(dynamic_cast<BAlert*>(window), nullptr) << "an alert stayed open";

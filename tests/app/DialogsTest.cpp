@@ -45,8 +45,8 @@ struct Child {
 std::ostream& operator<<(std::ostream& out, const Child& c)
 {
 	return out << c.kind << " '" << c.name << "' '" << c.label << "' (" << c.frame.left << ","
-		<< c.frame.top << "," << c.frame.right << "," << c.frame.bottom << ") "
-		<< std::string(reinterpret_cast<const char*>(&c.what), 4);
+			   << c.frame.top << "," << c.frame.right << "," << c.frame.bottom << ") "
+			   << std::string(reinterpret_cast<const char*>(&c.what), 4);
 }
 
 std::vector<Child> ChildrenOf(BWindow* window)
@@ -60,9 +60,9 @@ std::vector<Child> ChildrenOf(BWindow* window)
 			BView* view = content->ChildAt(i);
 			auto* control = dynamic_cast<BControl*>(view);
 			std::string kind = dynamic_cast<BTextControl*>(view) ? "text"
-				: dynamic_cast<BRadioButton*>(view)           ? "radio"
-				: dynamic_cast<BButton*>(view)                ? "button"
-				                                              : "other";
+				: dynamic_cast<BRadioButton*>(view)				 ? "radio"
+				: dynamic_cast<BButton*>(view)					 ? "button"
+																 : "other";
 			children.push_back({kind, view->Name(), control != nullptr ? control->Label() : "",
 				view->Frame(), control != nullptr ? control->Command() : 0});
 		}
@@ -125,8 +125,16 @@ TEST(JumpNumberTest, ReadsTheNumberTheTextStartsWith)
 		const char* text;
 		int32 number;
 	} cases[] = {
-		{"25", 25}, {"25abc", 25}, {"  +7x", 7}, {"0", 0}, {"-3", -3}, {"abc", 0}, {"", 0},
-		{"1 2", 1}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+		{"25", 25},
+		{"25abc", 25},
+		{"  +7x", 7},
+		{"0", 0},
+		{"-3", -3},
+		{"abc", 0},
+		{"", 0},
+		{"1 2", 1},
+		{"99999999999", INT32_MAX},
+		{"-99999999999", INT32_MIN},
 	};
 	for (const auto& [text, number] : cases)
 		EXPECT_EQ(JumpWindow::ReadNumber(text), number) << '"' << text << '"';
@@ -241,7 +249,8 @@ TEST_F(AppTest, TheJumpDialogShowsTheResponseAndRefusesWhatIsNotANumber)
 	open.AddString(kFIELD_DAT, "1150001000.dat");
 	open.AddString(kFIELD_HOST, fSim.BoardUri("news4vip").c_str());
 	window->PostMessage(&open, window->ThreadPane());
-	ASSERT_TRUE(WaitFor(window, [&] { return text->CountResponses() == 1000 && !text->IsLoading(); }));
+	ASSERT_TRUE(
+		WaitFor(window, [&] { return text->CountResponses() == 1000 && !text->IsLoading(); }));
 
 	ChooseMenuItem(window, "スレ", "ジャンプ");
 	BWindow* jump = ShownDialog("Jump");
@@ -306,7 +315,8 @@ TEST_F(AppTest, TheJumpDialogShowsTheResponseAndRefusesWhatIsNotANumber)
 	type("950");
 	ClickControl(jump, "OK");
 	EXPECT_FALSE(IsShown(jump));
-	ASSERT_TRUE(WaitFor(window, [&] { return text->CurrentPosition() == 949 && !text->IsLoading(); }));
+	ASSERT_TRUE(
+		WaitFor(window, [&] { return text->CurrentPosition() == 949 && !text->IsLoading(); }));
 	EXPECT_EQ(topResponse(), 950);
 }
 

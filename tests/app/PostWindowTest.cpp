@@ -48,8 +48,8 @@ TEST_F(PostWindowTest, IsBuiltAsLaidOut)
 		float minW, maxW, minH, maxH;
 		window->GetSizeLimits(&minW, &maxW, &minH, &maxH);
 		// 400 to 800 by 200 to 700 pixels, in Frame()'s measure.
-		EXPECT_EQ(std::vector<float>({minW, maxW, minH, maxH}),
-			std::vector<float>({399, 799, 199, 699}));
+		EXPECT_EQ(
+			std::vector<float>({minW, maxW, minH, maxH}), std::vector<float>({399, 799, 199, 699}));
 
 		ASSERT_EQ(window->CountChildren(), 1);
 		BView* content = window->ChildAt(0);
@@ -62,7 +62,7 @@ TEST_F(PostWindowTest, IsBuiltAsLaidOut)
 		const uint32 kTopLeft = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 		const struct {
 			const char* name;
-			BRect frame;			// of the text view for the scroll view
+			BRect frame; // of the text view for the scroll view
 			const char* label;
 			const char* text;
 			uint32 command;
@@ -293,8 +293,8 @@ TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
 	std::string dat = WorldFile("news4vip/dat/1150000080.dat");
 	EXPECT_EQ(CountLines(dat), 81);
 	EXPECT_NE(dat.find("Guest<>sage<>"), std::string::npos);
-	EXPECT_NE(dat.find("\x83\x65\x83\x58\x83\x67 \x8f\x91\x82\xab\x8d\x9e<br>ok<>"),
-		std::string::npos);
+	EXPECT_NE(
+		dat.find("\x83\x65\x83\x58\x83\x67 \x8f\x91\x82\xab\x8d\x9e<br>ok<>"), std::string::npos);
 	K2chTextView* text = Window()->ThreadPane()->TextView();
 	EXPECT_TRUE(WaitFor(Window(), [&] {
 		return !text->IsLoading() && std::strstr(text->Text(), "テスト 書き込") != nullptr;
@@ -303,7 +303,8 @@ TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
 	// Both attempts byte for byte: the second carries the cookie first.
 	std::vector<std::string> requests = PostRequests();
 	ASSERT_EQ(requests.size(), 2u);
-	const std::string body = "&submit=%8f%91%82%ab%8d%9e%82%de&FROM=%47%75%65%73%74"
+	const std::string body =
+		"&submit=%8f%91%82%ab%8d%9e%82%de&FROM=%47%75%65%73%74"
 		"&mail=%73%61%67%65&MESSAGE=%83%65%83%58%83%67+%8f%91%82%ab%8d%9e%0a%6f%6b";
 	const std::string cookie = post->Cookie();
 	EXPECT_EQ(cookie.rfind("PON=boardsim", 0), 0u) << cookie;
@@ -315,15 +316,23 @@ TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
 		std::string host = "127.0.0.1:" + std::to_string(fSim.Port());
 		EXPECT_EQ(requests[i],
 			"POST /test/bbs.cgi HTTP/1.0\r\n"
-			"Host:" + host + "\r\n"
-			"Content-length:" + std::to_string(form.size()) + "\r\n"
-			"Referer: http://" + host + "/news4vip/index2.html\r\n"
-			"Content-Type: application/x-www-form-urlencoded\r\n"
-			"User-Agent: Monazilla/1.00 Zozo/20060529\r\n"
-			"Cookie: " + (i == 0 ? std::string() : cookie)
+			"Host:"
+				+ host
+				+ "\r\n"
+				  "Content-length:"
+				+ std::to_string(form.size())
+				+ "\r\n"
+				  "Referer: http://"
+				+ host
+				+ "/news4vip/index2.html\r\n"
+				  "Content-Type: application/x-www-form-urlencoded\r\n"
+				  "User-Agent: Monazilla/1.00 Zozo/20060529\r\n"
+				  "Cookie: "
+				+ (i == 0 ? std::string() : cookie)
 				+ "; NAME=%47%75%65%73%74; MAIL=%73%61%67%65; hana=mogera\r\n"
-			"Connection: close\r\n"
-			"\r\n" + form + "\r\n");
+				  "Connection: close\r\n"
+				  "\r\n"
+				+ form + "\r\n");
 	}
 	// The time field is the clock less 100 seconds.
 	long sent = std::stol(TimeField(requests[0]));
@@ -336,8 +345,8 @@ TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
 	WithLock(post, [&] { EXPECT_STREQ(post->TextView()->Text(), "テスト 書き込\nok"); });
 	fSim.Control("/requests/clear");
 	OpenThread("prog", "1152000001.dat", "【テスト】ひとつだけのスレ");
-	HeadlessHost::Click(Window()->StatusBar()->WriteButton(),
-		CenterOf(Window()->StatusBar()->WriteButton()));
+	HeadlessHost::Click(
+		Window()->StatusBar()->WriteButton(), CenterOf(Window()->StatusBar()->WriteButton()));
 	ASSERT_EQ(WaitForPostWindow("【テスト】ひとつだけのスレ"), post);
 	WithLock(post, [&] { EXPECT_STREQ(post->TextView()->Text(), "テスト 書き込\nok"); });
 	EXPECT_EQ(PostAndAnswer(post), std::vector<std::string>{"書き込みました。"});
@@ -345,7 +354,8 @@ TEST_F(PostWindowTest, AReplyGoesUpWithTheCookieAndTheThreadShowsIt)
 	ASSERT_EQ(requests.size(), 1u);
 	EXPECT_NE(requests[0].find("\r\n\r\nbbs=prog&key=1152000001&time="), std::string::npos);
 	EXPECT_NE(requests[0].find("\r\nReferer: http://127.0.0.1:" + std::to_string(fSim.Port())
-		+ "/prog/index2.html\r\n"), std::string::npos);
+				  + "/prog/index2.html\r\n"),
+		std::string::npos);
 	EXPECT_EQ(CountLines(WorldFile("prog/dat/1152000001.dat")), 2);
 	EXPECT_EQ(CountLines(WorldFile("news4vip/dat/1150000080.dat")), 81);
 	EXPECT_TRUE(WaitFor(Window(), [&] {
@@ -364,8 +374,8 @@ TEST_F(PostWindowTest, EachFailureSaysWhatHappenedAndKeepsTheTexts)
 	const std::vector<std::string> commError = {"通信エラーです。"};
 	const struct {
 		const char* what;
-		std::string fault;		// a control call, or empty
-		std::string host;		// another board URI for the thread, or empty
+		std::string fault; // a control call, or empty
+		std::string host; // another board URI for the thread, or empty
 		std::vector<std::string> alerts;
 	} cases[] = {
 		{"no address for the host", "", "127.0.0.1:99999/news4vip/", commError},
@@ -456,9 +466,11 @@ TEST_F(PostWindowTest, TheMainWindowAnswersWhileAPostHangs)
 	bool offline = StoredOffLine();
 	StatusBarView* bar = Window()->StatusBar();
 	HeadlessHost::Click(bar->OnOffButton(), CenterOf(bar->OnOffButton()));
-	EXPECT_TRUE(WaitFor(Window(), [&] { return StoredOffLine() != offline; }, 10000000));
+	EXPECT_TRUE(WaitFor(
+		Window(), [&] { return StoredOffLine() != offline; }, 10000000));
 	HeadlessHost::Click(bar->OnOffButton(), CenterOf(bar->OnOffButton()));
-	EXPECT_TRUE(WaitFor(Window(), [&] { return StoredOffLine() == offline; }, 10000000));
+	EXPECT_TRUE(WaitFor(
+		Window(), [&] { return StoredOffLine() == offline; }, 10000000));
 	// The application too: asked for the post window meanwhile, it does
 	// not wait for it, and goes on to show its notice for スレ立て.
 	HeadlessHost::Click(bar->WriteButton(), CenterOf(bar->WriteButton()));

@@ -131,10 +131,7 @@ protected:
 		HeadlessHost::Click(menu, BPoint(item.left + 10, item.top + item.Height() / 2));
 		Settle();
 	}
-	std::string Stored(const char* key)
-	{
-		return theSettings->GetString(key, "(none)");
-	}
+	std::string Stored(const char* key) { return theSettings->GetString(key, "(none)"); }
 
 	Recorder* fRecorder = nullptr;
 	// Set by a derived fixture's constructor: start on-line, and let the
@@ -142,6 +139,5 @@ protected:
 	bool fOffline = true;
 	bool fRecord = true;
 };
-
 
 } // namespace zzapp

@@ -45,7 +45,8 @@ struct Control {
 std::ostream& operator<<(std::ostream& out, const Control& c)
 {
 	return out << c.kind << " '" << c.name << "' '" << c.label << "' (" << c.frame.left << ","
-		<< c.frame.top << "," << c.frame.right << "," << c.frame.bottom << ") /" << c.divider;
+			   << c.frame.top << "," << c.frame.right << "," << c.frame.bottom << ") /"
+			   << c.divider;
 }
 
 // (left, top, width, height) as a frame.
@@ -60,9 +61,11 @@ std::vector<Control> ControlsOf(BView* parent)
 	for (int32 i = 0; i < parent->CountChildren(); i++) {
 		BView* view = parent->ChildAt(i);
 		if (auto* text = dynamic_cast<BTextControl*>(view))
-			controls.push_back({"text", view->Name(), text->Label(), view->Frame(), text->Divider()});
+			controls.push_back(
+				{"text", view->Name(), text->Label(), view->Frame(), text->Divider()});
 		else if (auto* field = dynamic_cast<BMenuField*>(view))
-			controls.push_back({"menu", view->Name(), field->Label(), view->Frame(), field->Divider()});
+			controls.push_back(
+				{"menu", view->Name(), field->Label(), view->Frame(), field->Divider()});
 		else if (auto* radio = dynamic_cast<BRadioButton*>(view))
 			controls.push_back({"radio", view->Name(), radio->Label(), view->Frame(), 0});
 		else if (auto* button = dynamic_cast<BButton*>(view))
@@ -87,12 +90,13 @@ TEST_F(PrefTest, TheWindowAndItsPagesHoldEveryControlInOrder)
 		EXPECT_EQ(window->Frame(), BRect(300, 200, 699, 499));
 		EXPECT_TRUE(window->Flags() & B_NOT_CLOSABLE);
 		EXPECT_EQ(window->DefaultButton(), Button(window, 2));
-		EXPECT_EQ(ControlsOf(Content(window)), (std::vector<Control>{
-			{"button", "", "キャンセル", R(98, 263, 80, 27), 0},
-			{"button", "", "適用", R(204, 263, 80, 27), 0},
-			{"button", "", "OK", R(310, 263, 80, 27), 0},
-			{"other", "TabContain", "", BRect(0, 10, 399, 255), 0},
-		}));
+		EXPECT_EQ(ControlsOf(Content(window)),
+			(std::vector<Control>{
+				{"button", "", "キャンセル", R(98, 263, 80, 27), 0},
+				{"button", "", "適用", R(204, 263, 80, 27), 0},
+				{"button", "", "OK", R(310, 263, 80, 27), 0},
+				{"other", "TabContain", "", BRect(0, 10, 399, 255), 0},
+			}));
 		EXPECT_TRUE(Button(window, 0)->IsEnabled());
 		BTabView* tabs = window->TabView();
 		ASSERT_EQ(tabs->CountTabs(), 3);
@@ -102,29 +106,31 @@ TEST_F(PrefTest, TheWindowAndItsPagesHoldEveryControlInOrder)
 			EXPECT_STREQ(tabs->TabAt(i)->Label(), names[i]);
 			EXPECT_STREQ(tabs->ViewForTab(i)->Name(), names[i]);
 		}
-		EXPECT_EQ(ControlsOf(tabs->ViewForTab(0)), (std::vector<Control>{
-			{"menu", "BBS", "BBS:", R(30, 10, 250, 25), 90},
-			{"text", "linkproxy", "外部リンク用：", R(30, 50, 260, 20), 90},
-			{"text", "BBSSource", "板一覧のURL：", R(30, 80, 260, 20), 90},
-			{"text", "proxy", "プロキシ：", R(30, 110, 260, 20), 90},
-			{"text", "port", "ポート：", R(30, 140, 130, 20), 90},
-			{"text", "UserAgent", "User-Agent：", R(30, 165, 260, 20), 90},
-			{"text", "PostTimeOffset", "時刻補正：", R(30, 190, 130, 20), 90},
-		}));
-		EXPECT_EQ(ControlsOf(tabs->ViewForTab(1)), (std::vector<Control>{
-			{"menu", "mField", "板一覧フォント:", R(10, 10, 700, 25), 110},
-			{"menu", "mField", "サイズ:", R(220, 10, 700, 25), 110},
-			{"menu", "mField", "スレ一覧フォント:", R(10, 35, 700, 25), 110},
-			{"menu", "mField", "サイズ:", R(220, 35, 700, 25), 110},
-			{"menu", "mField", "スレフォント:", R(10, 60, 700, 25), 110},
-			{"menu", "mField", "サイズ:", R(220, 60, 700, 25), 110},
-			{"box", "", "", R(10, 90, 380, 2), 0},
-			{"string", "", "スレを開いたときの表示方法", R(10, 100, 300, 20), 0},
-			{"radio", "res_disp_all", "1から表示量分のレスを表示", R(20, 120, 300, 20), 0},
-			{"radio", "res_disp_first", "最後から表示量分のレスを表示", R(20, 140, 300, 20), 0},
-			{"radio", "res_disp_last", "既読から表示量分のレスを表示", R(20, 160, 300, 20), 0},
-			{"text", "res_disp_range", "レス表示量：", R(10, 190, 130, 20), 90},
-		}));
+		EXPECT_EQ(ControlsOf(tabs->ViewForTab(0)),
+			(std::vector<Control>{
+				{"menu", "BBS", "BBS:", R(30, 10, 250, 25), 90},
+				{"text", "linkproxy", "外部リンク用：", R(30, 50, 260, 20), 90},
+				{"text", "BBSSource", "板一覧のURL：", R(30, 80, 260, 20), 90},
+				{"text", "proxy", "プロキシ：", R(30, 110, 260, 20), 90},
+				{"text", "port", "ポート：", R(30, 140, 130, 20), 90},
+				{"text", "UserAgent", "User-Agent：", R(30, 165, 260, 20), 90},
+				{"text", "PostTimeOffset", "時刻補正：", R(30, 190, 130, 20), 90},
+			}));
+		EXPECT_EQ(ControlsOf(tabs->ViewForTab(1)),
+			(std::vector<Control>{
+				{"menu", "mField", "板一覧フォント:", R(10, 10, 700, 25), 110},
+				{"menu", "mField", "サイズ:", R(220, 10, 700, 25), 110},
+				{"menu", "mField", "スレ一覧フォント:", R(10, 35, 700, 25), 110},
+				{"menu", "mField", "サイズ:", R(220, 35, 700, 25), 110},
+				{"menu", "mField", "スレフォント:", R(10, 60, 700, 25), 110},
+				{"menu", "mField", "サイズ:", R(220, 60, 700, 25), 110},
+				{"box", "", "", R(10, 90, 380, 2), 0},
+				{"string", "", "スレを開いたときの表示方法", R(10, 100, 300, 20), 0},
+				{"radio", "res_disp_all", "1から表示量分のレスを表示", R(20, 120, 300, 20), 0},
+				{"radio", "res_disp_first", "最後から表示量分のレスを表示", R(20, 140, 300, 20), 0},
+				{"radio", "res_disp_last", "既読から表示量分のレスを表示", R(20, 160, 300, 20), 0},
+				{"text", "res_disp_range", "レス表示量：", R(10, 190, 130, 20), 90},
+			}));
 		std::vector<Control> cache = ControlsOf(tabs->ViewForTab(2));
 		ASSERT_EQ(cache.size(), 2u);
 		EXPECT_EQ(cache[0].label, "キャッシュのパス：");
@@ -145,14 +151,15 @@ TEST_F(PrefTest, TheWindowAndItsPagesHoldEveryControlInOrder)
 			font_family family;
 			ASSERT_EQ(get_font_family(i, &family), B_OK);
 			EXPECT_STREQ(families->ItemAt(i)->Label(), family);
-			EXPECT_STREQ(families->ItemAt(i)->Message()->GetString("name", ""), "reslist_font_name");
+			EXPECT_STREQ(
+				families->ItemAt(i)->Message()->GetString("name", ""), "reslist_font_name");
 		}
 		BMenu* sizes = static_cast<BMenuField*>(tabs->ViewForTab(1)->ChildAt(5))->Menu();
 		std::vector<std::string> labels;
 		for (int32 i = 0; i < sizes->CountItems(); i++)
 			labels.push_back(sizes->ItemAt(i)->Label());
-		EXPECT_EQ(labels, (std::vector<std::string>{"9", "10", "11", "12", "13", "14", "16", "18",
-			"20", "24"}));
+		EXPECT_EQ(labels,
+			(std::vector<std::string>{"9", "10", "11", "12", "13", "14", "16", "18", "20", "24"}));
 	});
 	EXPECT_FALSE(ApplyEnabled(window));
 	// Kept for looking at: each page as shown.
@@ -321,8 +328,8 @@ TEST_F(PrefTest, ClearingTheCacheTrashesItAtOnceWithoutAChange)
 	HeadlessHost::Click(page->ChildAt(1), BPoint(10, 10));
 	Settle();
 	EXPECT_FALSE(fs::exists(cache / "example.com"));
-	EXPECT_TRUE(fs::exists(fHome.Trash() / "files" / kCACHE_DIR_NAME / "example.com" / "board"
-		/ "subject.txt"));
+	EXPECT_TRUE(fs::exists(
+		fHome.Trash() / "files" / kCACHE_DIR_NAME / "example.com" / "board" / "subject.txt"));
 	EXPECT_FALSE(ApplyEnabled(window));
 	EXPECT_TRUE(fRecorder->Received().empty());
 }

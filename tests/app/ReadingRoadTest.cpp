@@ -38,7 +38,8 @@ int32 IntegerField(BRow* row, int32 field)
 int CountLines(const fs::path& file)
 {
 	std::ifstream in(file, std::ios::binary);
-	return int(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+	return int(
+		std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 struct Shown {
@@ -99,8 +100,10 @@ TEST_F(AppTest, ABoardListsItsThreadsAndAThreadShowsItsText)
 	EXPECT_NE(shown.windowTitle.find(shown.title.substr(0, 12)), std::string::npos)
 		<< shown.windowTitle;
 	EXPECT_EQ(shown.read, responses) << "the row shows what was fetched";
-	EXPECT_EQ(CountLines(fHome.Settings() / kCACHE_DIR_NAME / fSim.BoardUri("news4vip") / shown.dat),
-		responses) << "the thread is in the cache";
+	EXPECT_EQ(
+		CountLines(fHome.Settings() / kCACHE_DIR_NAME / fSim.BoardUri("news4vip") / shown.dat),
+		responses)
+		<< "the thread is in the cache";
 	fs::create_directories(ZZ_APP_SHOTS);
 	EXPECT_EQ(HeadlessHost::WritePNG(window, ZZ_APP_SHOTS "/reading-road.png"), B_OK);
 }

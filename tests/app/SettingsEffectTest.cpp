@@ -48,7 +48,8 @@ protected:
 		open.AddString(kFIELD_DAT, dat);
 		open.AddString(kFIELD_HOST, fSim.BoardUri("news4vip").c_str());
 		window->PostMessage(&open, window->ThreadPane());
-		ASSERT_TRUE(WaitFor(window, [&] { return Text()->CountResponses() > 0 && !Text()->IsLoading(); }));
+		ASSERT_TRUE(
+			WaitFor(window, [&] { return Text()->CountResponses() > 0 && !Text()->IsLoading(); }));
 	}
 	// The first and last rendered response numbers.
 	std::pair<int32, int32> Rendered()
@@ -160,13 +161,13 @@ TEST_F(SettingsEffectTest, TheDisplayModeDecidesWhereANewThreadStarts)
 	OpenThread(kDat1000, 250);
 	EXPECT_EQ(Rendered(), std::make_pair(250, 349));
 	const struct {
-		int32 radio;	// child index on the display page
+		int32 radio; // child index on the display page
 		int32 read;
 		std::pair<int32, int32> shown;
 	} cases[] = {
-		{8, 250, {1, 100}},		// 1から
-		{9, 250, {901, 1000}},	// 最後から
-		{10, 0, {1, 100}},		// 既読から, nothing read yet
+		{8, 250, {1, 100}}, // 1から
+		{9, 250, {901, 1000}}, // 最後から
+		{10, 0, {1, 100}}, // 既読から, nothing read yet
 		{10, 1000, {1000, 1000}},
 	};
 	for (const auto& [radio, read, shown] : cases) {

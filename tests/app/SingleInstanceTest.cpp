@@ -63,8 +63,8 @@ TEST_F(AppTest, ASecondStartHandsItsFileToTheRunningProgram)
 	zztest::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.string());
 	UseSimulator(false);
 	// As main() does for the first start.
-	BSingleLaunch launch(BSingleLaunch::DefaultSocketPath(kINSTANCE_SOCKET_NAME,
-		SettingPath().String()));
+	BSingleLaunch launch(
+		BSingleLaunch::DefaultSocketPath(kINSTANCE_SOCKET_NAME, SettingPath().String()));
 	ASSERT_EQ(launch.SocketPath(), (runtime / kINSTANCE_SOCKET_NAME).string());
 	ASSERT_EQ(launch.Claim({}), BSingleLaunch::Claimed::kFirst);
 	Start();

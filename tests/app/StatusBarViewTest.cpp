@@ -36,8 +36,8 @@ bool ShowsText(mainWindow* window)
 	bool drawn = false;
 	WithLock(window, [&] {
 		BRect bar = window->StatusBar()->Frame();
-		rgb_color background = HeadlessHost::PixelAt(window,
-			BPoint(bar.left + StatusBarView::kTextLeft - 2, bar.top + 7));
+		rgb_color background = HeadlessHost::PixelAt(
+			window, BPoint(bar.left + StatusBarView::kTextLeft - 2, bar.top + 7));
 		for (float x = bar.left + StatusBarView::kTextLeft; x < bar.left + 200; x++) {
 			for (float y = bar.top + 2; y <= bar.bottom; y++) {
 				rgb_color c = HeadlessHost::PixelAt(window, BPoint(x, y));
@@ -104,7 +104,7 @@ TEST_F(AppTest, StatusTextsReplaceEachOtherAndAnEmptyOneClearsTheBar)
 	mainWindow* window = Window();
 	EXPECT_TRUE(ShowsText(window)) << "the welcome text";
 	const struct {
-		const char* text;  // nullptr: a message without "message"
+		const char* text; // nullptr: a message without "message"
 		const char* shown;
 	} cases[] = {
 		{"Insert 100", "Insert 100"},

@@ -82,8 +82,8 @@ TEST_F(AppTest, FirstStartOpensOffLineAtTheDefaultFrameWithTheServicesInOrder)
 	EXPECT_EQ(labels[0], "ニュース");
 	EXPECT_EQ(fSim.CountRequests("/bbsmenu.html"), menuRequests) << "the menu came from the cache";
 	EXPECT_TRUE(StoredOffLine());
-	InspectMenuItem(window, "ファイル", "オフライン",
-		[](BMenuItem* item) { EXPECT_TRUE(item->IsMarked()); });
+	InspectMenuItem(
+		window, "ファイル", "オフライン", [](BMenuItem* item) { EXPECT_TRUE(item->IsMarked()); });
 	// The off-line picture: the red lamp at the left end of the status bar.
 	rgb_color lamp;
 	WithLock(window, [&] {
@@ -220,7 +220,7 @@ TEST_F(AppTest, TheAboutBoxNamesTheVersion)
 TEST_F(AppTest, OpeningABoardOffLineWithoutACopyAsksToGoOnLine)
 {
 	const struct {
-		std::vector<int32> answers;  // the question: 0 "オンラインにする", 1 "キャンセル"
+		std::vector<int32> answers; // the question: 0 "オンラインにする", 1 "キャンセル"
 		bool offlineAfter;
 		bool rowsShown;
 		std::vector<std::string> texts;
@@ -248,8 +248,8 @@ TEST_F(AppTest, OpeningABoardOffLineWithoutACopyAsksToGoOnLine)
 		WithLock(window, [&] {
 			EXPECT_EQ(window->ThreadListPane()->CountRows() > 0, rowsShown);
 			// The switch follows the answer.
-			EXPECT_EQ(window->StatusBar()->OnOffButton()->Value(),
-				offlineAfter ? kOFFLINE : kONLINE);
+			EXPECT_EQ(
+				window->StatusBar()->OnOffButton()->Value(), offlineAfter ? kOFFLINE : kONLINE);
 		});
 		InspectMenuItem(window, "ファイル", "オフライン",
 			[&](BMenuItem* item) { EXPECT_EQ(item->IsMarked(), offlineAfter); });
@@ -305,10 +305,10 @@ TEST_F(AppTest, StartUpRemovesStaleTemporariesOfInterruptedRewrites)
 		struct timespec when;
 		bool removed;
 	} files[] = {
-		{settings / ".zkit-tmp-00000000000000aa", old, true},	 // a settings rewrite
+		{settings / ".zkit-tmp-00000000000000aa", old, true}, // a settings rewrite
 		{settings / kBBS_DIR_NAME / ".zkit-tmp-00000000000000bb", old, true},
-		{board / ".zkit-tmp-00000000000000cc", old, true},		 // a thread or an index
-		{board / ".zkit-tmp-00000000000000dd", future, false},	 // another instance's, under way
+		{board / ".zkit-tmp-00000000000000cc", old, true}, // a thread or an index
+		{board / ".zkit-tmp-00000000000000dd", future, false}, // another instance's, under way
 		{board / ".zkit-tmp-note", old, false},
 		{board / "1150000080.dat", old, false},
 		{settings / kBOOKMARK_SUBDIR_NAME / ".zkit-tmp-00000000000000ee", old, false},

@@ -91,7 +91,7 @@ int Round(const std::string& host, int32 round, const std::string& shown)
 		TSettings settings(SettingFile().String());
 		settings.Load();
 		settings.SetInt32(kRoundKey, round);
-	}	// saved here
+	} // saved here
 
 	Phase("subject");
 	std::string board = host + "/news4vip/";
@@ -165,7 +165,7 @@ int Check(const std::string& host, const std::string& shown)
 	return 0;
 }
 
-}	// namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

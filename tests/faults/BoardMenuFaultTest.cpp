@@ -26,7 +26,7 @@ constexpr char kNotAMenu[] = "板一覧を読み込めませんでした（サ�
 
 struct Garbage {
 	const char* name;
-	const char* fault;	// the /fault query for the menu page
+	const char* fault; // the /fault query for the menu page
 };
 
 void PrintTo(const Garbage& garbage, std::ostream* out)
@@ -39,17 +39,25 @@ const Garbage kGarbage[] = {
 	// An ordinary HTML error page answered with status 200.
 	{"ErrorPage", "kind=status&code=200"},
 	// Binary bytes (a PNG header and a cut "<A HREF").
-	{"Binary", "kind=raw&data_b64=SFRUUC8xLjAgMjAwIE9LDQpDb250ZW50LVR5cGU6IHRleHQvaHRtbA0KQ29udGVudC1MZW5n"
+	{"Binary",
+		"kind=raw&data_b64=SFRUUC8xLjAgMjAwIE9LDQpDb250ZW50LVR5cGU6IHRleHQvaHRtbA0KQ29udGVudC1MZW5n"
 		"dGg6IDI1DQoNColQTkcNChoKAAAADUlIRFL%2F%2FjxBIEhSRUY%3D"},
 	// Category headers in Shift_JIS, but not one board link.
-	{"HeadersOnly", "kind=raw&data_b64=SFRUUC8xLjAgMjAwIE9LDQpDb250ZW50LVR5cGU6IHRleHQvaHRtbA0KQ29udGVudC1MZW5n"
-		"dGg6IDEwMA0KDQo8SFRNTD48Qk9EWT48QlI%2BPEJSPjxCPoNqg4WBW4NYPC9CPjxCUj6DioOTg06CzYKgguiC3IK5gvE8QlI%2B"
+	{"HeadersOnly",
+		"kind=raw&data_b64=SFRUUC8xLjAgMjAwIE9LDQpDb250ZW50LVR5cGU6IHRleHQvaHRtbA0KQ29udGVudC1MZW5n"
+		"dGg6IDEwMA0KDQo8SFRNTD48Qk9EWT48QlI%"
+		"2BPEJSPjxCPoNqg4WBW4NYPC9CPjxCUj6DioOTg06CzYKgguiC3IK5gvE8QlI%2B"
 		"PEJSPjxCPpHlkGyCzI6eitQ8L0I%2BPEJSPjwvQk9EWT48L0hUTUw%2B"},
 };
 
-class BoardMenuFault : public AppTest, public ::testing::WithParamInterface<Garbage> {
+class BoardMenuFault
+	: public AppTest
+	, public ::testing::WithParamInterface<Garbage> {
 protected:
-	void Arm() { fSim.Control(std::string("/fault?path=/bbsmenu.html&count=1&") + GetParam().fault); }
+	void Arm()
+	{
+		fSim.Control(std::string("/fault?path=/bbsmenu.html&count=1&") + GetParam().fault);
+	}
 
 	std::vector<std::string> Labels()
 	{

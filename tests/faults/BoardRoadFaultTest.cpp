@@ -28,7 +28,9 @@ constexpr char kIndex[] = "/news4vip/subject.txt";
 // The thread that gets new responses between the two fetches.
 constexpr char kGrowing[] = "1150000250.dat";
 
-class BoardRoad : public FaultTest, public ::testing::WithParamInterface<Fault> {
+class BoardRoad
+	: public FaultTest
+	, public ::testing::WithParamInterface<Fault> {
 protected:
 	// Stages the fault, runs act (which starts a fetch of the index), and
 	// clicks the board named probe while the fetch is under way.
@@ -67,9 +69,8 @@ protected:
 	{
 		HeadlessHost::ClearAlertTexts();
 		Refresh();
-		EXPECT_TRUE(zzapp::WaitFor(Window(), [&] {
-			return ListIdle(Window()) && Window()->ThreadListPane()->CountRows() == rows;
-		}));
+		EXPECT_TRUE(zzapp::WaitFor(Window(),
+			[&] { return ListIdle(Window()) && Window()->ThreadListPane()->CountRows() == rows; }));
 		EXPECT_TRUE(HeadlessHost::AlertTexts().empty());
 	}
 };
@@ -81,7 +82,8 @@ TEST_P(BoardRoad, OpenedAndRefreshed)
 	const bool taken = GetParam().board == Told::kNothing;
 	fs::path index = CachePath("news4vip", kSUBJECT_FILE_NAME);
 	fs::path dats = fSim.World() / "news4vip" / "dat";
-	const int32 threads = int32(std::distance(fs::directory_iterator(dats), fs::directory_iterator()));
+	const int32 threads =
+		int32(std::distance(fs::directory_iterator(dats), fs::directory_iterator()));
 
 	// Opened for the first time: nothing is cached yet.
 	Meet([&] { zzapp::OpenBoard(Window(), kBoard); }, kOtherBoard);

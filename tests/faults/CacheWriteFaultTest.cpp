@@ -33,9 +33,7 @@ enum class Unwritable { kFull, kReadOnly };
 class UnwritableCache {
 public:
 	UnwritableCache(Unwritable how, const fs::path& home, const fs::path& cache)
-		:
-		fHow(how),
-		fCache(cache)
+		: fHow(how), fCache(cache)
 	{
 		if (how == Unwritable::kFull) {
 			// Any file growing past a few bytes now fails as on a full disk.
@@ -117,7 +115,9 @@ const Case kCases[] = {
 	{"ReadOnly", Unwritable::kReadOnly},
 };
 
-class CacheWrite : public FaultTest, public ::testing::WithParamInterface<Case> {
+class CacheWrite
+	: public FaultTest
+	, public ::testing::WithParamInterface<Case> {
 protected:
 	void DoubleClickRow(const char* dat)
 	{
@@ -143,10 +143,7 @@ protected:
 		return shown;
 	}
 
-	bool Idle()
-	{
-		return ListIdle(Window()) && !Window()->ThreadPane()->TextView()->IsLoading();
-	}
+	bool Idle() { return ListIdle(Window()) && !Window()->ThreadPane()->TextView()->IsLoading(); }
 
 	// Chooses a refresh and expects exactly the notice text.
 	void RefreshExpecting(const char* menu, const char* text)
@@ -154,8 +151,8 @@ protected:
 		HeadlessHost::ClearAlertTexts();
 		HeadlessHost::AnswerNextAlert(0);
 		zzapp::ChooseMenuItem(Window(), menu, "再読込");
-		EXPECT_TRUE(zzapp::WaitFor(Window(),
-			[&] { return !HeadlessHost::AlertTexts().empty() && Idle(); }));
+		EXPECT_TRUE(zzapp::WaitFor(
+			Window(), [&] { return !HeadlessHost::AlertTexts().empty() && Idle(); }));
 		zzapp::Settle();
 		EXPECT_EQ(HeadlessHost::AlertTexts(), std::vector<std::string>{text});
 	}

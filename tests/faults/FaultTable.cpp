@@ -28,39 +28,39 @@ constexpr Told kFell = Told::kFallen;
 
 const std::vector<Fault> kFaults = {
 	// name             /fault query                                 status  board   thread  machi
-	{"Refused",         "kind=refuse",                               0,   kConn,  kConn,  kConn},
-	{"Reset",           "kind=reset",                                0,   kConn,  kConn,  kConn},
-	{"ClosedMidBody",   "kind=close_mid_body&bytes=40",              0,   kConn,  kConn,  kConn},
-	{"TruncatedGzip",   "kind=truncate_gzip",                        0,   kConn,  kConn,  kConn},
-	{"WrongLength",     "kind=wrong_content_length&delta=100",       0,   kTaken, kConn,  kConn},
-	{"NoLength",        "kind=no_content_length",                    0,   kTaken, kConn,  kTaken},
-	{"Status302",       "kind=status&code=302",                      302, kConn,  kFell,  kCode},
-	{"Status404",       "kind=status&code=404",                      404, kConn,  kFell,  kCode},
-	{"Status416",       "kind=status&code=416",                      416, kConn,  kCode,  kCode},
-	{"Status500",       "kind=status&code=500",                      500, kConn,  kCode,  kCode},
-	{"Stall",           "kind=stall&seconds=30",                     0,   kConn,  kConn,  kConn},
+	{"Refused", "kind=refuse", 0, kConn, kConn, kConn},
+	{"Reset", "kind=reset", 0, kConn, kConn, kConn},
+	{"ClosedMidBody", "kind=close_mid_body&bytes=40", 0, kConn, kConn, kConn},
+	{"TruncatedGzip", "kind=truncate_gzip", 0, kConn, kConn, kConn},
+	{"WrongLength", "kind=wrong_content_length&delta=100", 0, kTaken, kConn, kConn},
+	{"NoLength", "kind=no_content_length", 0, kTaken, kConn, kTaken},
+	{"Status302", "kind=status&code=302", 302, kConn, kFell, kCode},
+	{"Status404", "kind=status&code=404", 404, kConn, kFell, kCode},
+	{"Status416", "kind=status&code=416", 416, kConn, kCode, kCode},
+	{"Status500", "kind=status&code=500", 500, kConn, kCode, kCode},
+	{"Stall", "kind=stall&seconds=30", 0, kConn, kConn, kConn},
 };
 
 std::optional<std::string> AlertFor(const Fault& fault, Told told, const char* statusText)
 {
 	switch (told) {
-		case Told::kNoConnection:
-			return kNoConnection;
-		case Told::kStatus: {
-			char text[256];
-			std::snprintf(text, sizeof(text), statusText, fault.status);
-			return text;
-		}
-		case Told::kFallen: {
-			// The status texts of a refresh say the cached copy is shown:
-			// so does the fallen text then.
-			std::string text = "このスレッドは落ちました（過去ログ倉庫にもありません）";
-			if (std::strstr(statusText, "保存済み") != nullptr)
-				text += "。保存済みの内容を表示します";
-			return text;
-		}
-		case Told::kNothing:
-			break;
+	case Told::kNoConnection:
+		return kNoConnection;
+	case Told::kStatus: {
+		char text[256];
+		std::snprintf(text, sizeof(text), statusText, fault.status);
+		return text;
+	}
+	case Told::kFallen: {
+		// The status texts of a refresh say the cached copy is shown:
+		// so does the fallen text then.
+		std::string text = "このスレッドは落ちました（過去ログ倉庫にもありません）";
+		if (std::strstr(statusText, "保存済み") != nullptr)
+			text += "。保存済みの内容を表示します";
+		return text;
+	}
+	case Told::kNothing:
+		break;
 	}
 	return std::nullopt;
 }

@@ -33,8 +33,8 @@ constexpr bigtime_t kIdleTimeout = 2000000;
 // Waits until condition holds, read with the window locked; gives up
 // after timeout even while the window holds its lock (an alert nobody
 // answers keeps it).
-bool WaitWithin(BWindow* window, const std::function<bool()>& condition,
-	std::chrono::microseconds timeout)
+bool WaitWithin(
+	BWindow* window, const std::function<bool()>& condition, std::chrono::microseconds timeout)
 {
 	auto deadline = std::chrono::steady_clock::now() + timeout;
 	for (;;) {
@@ -71,7 +71,8 @@ CacheFile Picture(const fs::path& path)
 			continue;
 		std::string value(size_t(info.size), '\0');
 		node.ReadAttr(name, info.type, 0, value.data(), value.size());
-		file.attributes.push_back(std::string(name) + "/" + std::to_string(info.type) + "=" + value);
+		file.attributes.push_back(
+			std::string(name) + "/" + std::to_string(info.type) + "=" + value);
 	}
 	std::sort(file.attributes.begin(), file.attributes.end());
 	return file;
@@ -90,7 +91,8 @@ void PrintTo(const CacheFile& file, std::ostream* out)
 			if (c >= 0x20 && c < 0x7f)
 				*out << c;
 			else
-				*out << "\\x" << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+				*out << "\\x"
+					 << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
 		}
 	}
 }
@@ -124,8 +126,8 @@ void FaultTest::TearDown()
 }
 
 void FaultTest::Meet(const Fault& fault, const std::string& path,
-	const std::optional<std::string>& alert, const std::function<void()>& act,
-	const Probe& probe, const std::function<bool()>& settled)
+	const std::optional<std::string>& alert, const std::function<void()>& act, const Probe& probe,
+	const std::function<bool()>& settled)
 {
 	HeadlessHost::ClearAlertTexts();
 	if (alert)
@@ -169,8 +171,8 @@ void FaultTest::Arm(const Fault& fault, const std::string& path)
 			scope += c;
 		}
 	}
-	std::string answer
-		= fSim.Control(std::string("/fault?") + fault.params + "&count=1&path=" + scope);
+	std::string answer =
+		fSim.Control(std::string("/fault?") + fault.params + "&count=1&path=" + scope);
 	ASSERT_NE(answer.find("\"fault\""), std::string::npos) << answer;
 }
 

@@ -26,19 +26,19 @@ inline constexpr char kNoConnection[] = "サーバーに接続できません";
 
 // What a road tells the user of a fault.
 enum class Told {
-	kNoConnection,	// the transfer broke: "サーバーに接続できません"
-	kStatus,		// the server's answer, naming its status
-	kNothing,		// the answer is still a whole document and is taken
-	kFallen,		// the thread fell and is not in the past-log store either
+	kNoConnection, // the transfer broke: "サーバーに接続できません"
+	kStatus, // the server's answer, naming its status
+	kNothing, // the answer is still a whole document and is taken
+	kFallen, // the thread fell and is not in the past-log store either
 };
 
 struct Fault {
-	const char* name;	 // the test's name
-	const char* params;	 // the /fault query, without scope and count
-	int status;			 // the status staged, 0 for the other kinds
-	Told board;			 // subject.txt: whole, gzip asked for
-	Told thread;		 // a 2ch dat: whole and plain, or a plain byte range
-	Told machi;			 // a Machi BBS page: whole and plain
+	const char* name; // the test's name
+	const char* params; // the /fault query, without scope and count
+	int status; // the status staged, 0 for the other kinds
+	Told board; // subject.txt: whole, gzip asked for
+	Told thread; // a 2ch dat: whole and plain, or a plain byte range
+	Told machi; // a Machi BBS page: whole and plain
 };
 
 extern const std::vector<Fault> kFaults;
@@ -71,7 +71,7 @@ inline constexpr std::chrono::seconds kAnswerBound{12};
 // point is taken before the fetch begins.
 struct Probe {
 	BPoint screen;
-	std::function<bool()> handled;	// read with the window locked
+	std::function<bool()> handled; // read with the window locked
 };
 
 class FaultTest : public zzapp::AppTest {
@@ -85,8 +85,7 @@ protected:
 	// probe and expects it handled within kAnswerBound; then waits until
 	// settled() and expects exactly alert to have been shown.
 	void Meet(const Fault& fault, const std::string& path, const std::optional<std::string>& alert,
-		const std::function<void()>& act, const Probe& probe,
-		const std::function<bool()>& settled);
+		const std::function<void()>& act, const Probe& probe, const std::function<bool()>& settled);
 	void Disarm();
 
 	std::filesystem::path CachePath(const char* board, const char* file) const;

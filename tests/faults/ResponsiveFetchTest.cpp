@@ -103,8 +103,7 @@ protected:
 				Window()->Unlock();
 			}
 			if (met) {
-				return std::chrono::duration_cast<std::chrono::milliseconds>(
-					Clock::now() - start);
+				return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}

@@ -31,15 +31,15 @@ namespace {
 // One service's way to a thread.
 struct Road {
 	const char* name;
-	const char* service;	 // in the board pane's service menu
-	const char* boardName;	 // in the outline
-	const char* board;		 // its folder on the server
+	const char* service; // in the board pane's service menu
+	const char* boardName; // in the outline
+	const char* board; // its folder on the server
 	const char* key;
 	const char* dat;
-	const char* otherDat;	 // another thread of the board, for the probe
-	const char* request;	 // the fetch's target
+	const char* otherDat; // another thread of the board, for the probe
+	const char* request; // the fetch's target
 	Told Fault::*told;
-	bool verbatim;			 // the cache holds the server's bytes as they are
+	bool verbatim; // the cache holds the server's bytes as they are
 };
 
 const Road kRoads[] = {
@@ -55,25 +55,26 @@ void PrintTo(const Road& road, std::ostream* out)
 }
 
 constexpr char kFirstOpenText[] = "スレッドを取得できませんでした（サーバーの応答 %d）";
-constexpr char kRefreshText[]
-	= "スレッドを更新できませんでした（サーバーの応答 %d）。保存済みの内容を表示します";
+constexpr char kRefreshText[] =
+	"スレッドを更新できませんでした（サーバーの応答 %d）。保存済みの内容を表示します";
 
 // What the road shows at one moment.
 struct Shown {
 	std::string text;
 	std::string windowTitle;
-	int32 read = 0;	 // the row's "既得"
+	int32 read = 0; // the row's "既得"
 	bool operator==(const Shown&) const = default;
 };
 
 void PrintTo(const Shown& shown, std::ostream* out)
 {
 	*out << shown.text.size() << " bytes of text \"" << shown.text.substr(0, 40) << "\", title \""
-		<< shown.windowTitle << "\", read " << shown.read;
+		 << shown.windowTitle << "\", read " << shown.read;
 }
 
-class ThreadRoad : public FaultTest,
-				   public ::testing::WithParamInterface<std::tuple<Road, Fault>> {
+class ThreadRoad
+	: public FaultTest
+	, public ::testing::WithParamInterface<std::tuple<Road, Fault>> {
 protected:
 	const Road& Way() const { return std::get<0>(GetParam()); }
 	const Fault& TheFault() const { return std::get<1>(GetParam()); }
@@ -142,8 +143,8 @@ protected:
 		ThreadListView* list = Window()->ThreadListPane();
 		K2chTextView* text = Window()->ThreadPane()->TextView();
 		const char* other = Way().otherDat;
-		FaultTest::Meet(TheFault(), Way().request, AlertFor(TheFault(), TheFault().*Way().told,
-			statusText), act,
+		FaultTest::Meet(TheFault(), Way().request,
+			AlertFor(TheFault(), TheFault().*Way().told, statusText), act,
 			{ScreenPoint(list->RowAreaView(), RowPoint(other)),
 				[=] { return list->CurrentSelection() == RowOf(list, other); }},
 			[=] { return !text->IsLoading(); });

@@ -29,8 +29,8 @@ struct Gate {
 
 // For states no notification announces (a thread blocked inside the kit):
 // polls with yields, up to a generous bound. Never a timing assumption.
-inline bool WaitUntil(const std::function<bool()>& condition,
-	std::chrono::seconds bound = std::chrono::seconds(20))
+inline bool WaitUntil(
+	const std::function<bool()>& condition, std::chrono::seconds bound = std::chrono::seconds(20))
 {
 	auto deadline = std::chrono::steady_clock::now() + bound;
 	while (!condition()) {
@@ -54,7 +54,8 @@ struct TempDir {
 
 	TempDir()
 	{
-		std::string pattern = (std::filesystem::temp_directory_path() / "zkit-test-XXXXXX").string();
+		std::string pattern =
+			(std::filesystem::temp_directory_path() / "zkit-test-XXXXXX").string();
 		std::vector<char> buffer(pattern.begin(), pattern.end());
 		buffer.push_back('\0');
 		if (mkdtemp(buffer.data()) != nullptr)
@@ -107,7 +108,8 @@ inline std::vector<std::vector<std::string>> RecordedRuns(const std::string& rec
 		if (parts.empty())
 			continue;
 		size_t count = std::stoul(parts[0]);
-		runs.emplace_back(parts.begin() + 1, parts.begin() + long(std::min(count + 1, parts.size())));
+		runs.emplace_back(
+			parts.begin() + 1, parts.begin() + long(std::min(count + 1, parts.size())));
 	}
 	return runs;
 }

@@ -19,8 +19,7 @@ namespace zztest {
 
 namespace {
 
-int64_t
-NowMs()
+int64_t NowMs()
 {
 	timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
@@ -29,8 +28,7 @@ NowMs()
 
 // One line from fd without its '\n'; false at the end, on an error or
 // once the deadline (monotonic ms) has passed.
-bool
-ReadLine(int fd, std::string* line, int64_t deadline)
+bool ReadLine(int fd, std::string* line, int64_t deadline)
 {
 	line->clear();
 	while (true) {
@@ -47,7 +45,7 @@ ReadLine(int fd, std::string* line, int64_t deadline)
 	}
 }
 
-}	// namespace
+} // namespace
 
 BoardSimProcess::BoardSimProcess(const std::vector<std::string>& options)
 {
@@ -65,13 +63,13 @@ BoardSimProcess::BoardSimProcess(const std::vector<std::string>& options)
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_adddup2(&actions, input[0], 0);
 	posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-	std::vector<const char*> argv = {"python3", ZZ_BOARDSIM, "--demo", "--port", "0",
-		"--watch-stdin", "--max-lifetime", "900"};
+	std::vector<const char*> argv = {
+		"python3", ZZ_BOARDSIM, "--demo", "--port", "0", "--watch-stdin", "--max-lifetime", "900"};
 	for (const std::string& option : options)
 		argv.push_back(option.c_str());
 	argv.push_back(nullptr);
-	int result = posix_spawnp(&fPid, "python3", &actions, nullptr,
-		const_cast<char* const*>(argv.data()), environ);
+	int result = posix_spawnp(
+		&fPid, "python3", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
 	posix_spawn_file_actions_destroy(&actions);
 	close(input[0]);
 	close(output[1]);
@@ -118,26 +116,22 @@ BoardSimProcess::~BoardSimProcess()
 	waitpid(fPid, nullptr, 0);
 }
 
-std::string
-BoardSimProcess::Host() const
+std::string BoardSimProcess::Host() const
 {
 	return "127.0.0.1:" + std::to_string(fPort);
 }
 
-std::string
-BoardSimProcess::BoardUri(const std::string& dir) const
+std::string BoardSimProcess::BoardUri(const std::string& dir) const
 {
 	return Host() + "/" + dir + "/";
 }
 
-bool
-BoardSimProcess::ServesRealBoard() const
+bool BoardSimProcess::ServesRealBoard() const
 {
 	return !fWorld.empty() && std::filesystem::is_directory(std::filesystem::path(fWorld) / "real");
 }
 
-std::string
-BoardSimProcess::Control(const std::string& path, const std::string& json) const
+std::string BoardSimProcess::Control(const std::string& path, const std::string& json) const
 {
 	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
@@ -148,10 +142,11 @@ BoardSimProcess::Control(const std::string& path, const std::string& json) const
 	address.sin_family = AF_INET;
 	address.sin_port = htons(uint16_t(fControlPort));
 	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	const std::string request = json.empty()
-		? "GET " + path + " HTTP/1.0\r\n\r\n"
-		: "POST " + path + " HTTP/1.0\r\nContent-Type: application/json\r\n"
-			"Content-Length: " + std::to_string(json.size()) + "\r\n\r\n" + json;
+	const std::string request = json.empty() ? "GET " + path + " HTTP/1.0\r\n\r\n"
+											 : "POST " + path
+			+ " HTTP/1.0\r\nContent-Type: application/json\r\n"
+			  "Content-Length: "
+			+ std::to_string(json.size()) + "\r\n\r\n" + json;
 	std::string answer;
 	if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
 		&& send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
@@ -165,4 +160,4 @@ BoardSimProcess::Control(const std::string& path, const std::string& json) const
 	return body == std::string::npos ? "" : answer.substr(body + 4);
 }
 
-}	// namespace zztest
+} // namespace zztest

@@ -48,4 +48,4 @@ private:
 	std::string fWorld;
 };
 
-}	// namespace zztest
+} // namespace zztest

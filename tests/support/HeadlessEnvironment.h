@@ -38,10 +38,9 @@ private:
 };
 
 // For a namespace-scope constant of the test program's support file.
-inline ::testing::Environment*
-InstallHeadlessEnvironment(const char* signature = nullptr)
+inline ::testing::Environment* InstallHeadlessEnvironment(const char* signature = nullptr)
 {
 	return ::testing::AddGlobalTestEnvironment(new HeadlessEnvironment(signature));
 }
 
-}	// namespace zztest
+} // namespace zztest

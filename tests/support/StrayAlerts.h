@@ -81,8 +81,7 @@ class Watchdog {
 public:
 	explicit Watchdog(std::chrono::milliseconds patience = std::chrono::seconds(3))
 		: fThread([this, patience] { Run(patience); })
-	{
-	}
+	{}
 	~Watchdog()
 	{
 		fStop = true;
@@ -104,8 +103,8 @@ private:
 				seen = open;
 				since = now;
 			} else if (open != nullptr && now - since > patience) {
-				ADD_FAILURE() << "an alert nobody answers was open for "
-					<< patience.count() << " ms: \"" << open->Text() << "\"";
+				ADD_FAILURE() << "an alert nobody answers was open for " << patience.count()
+							  << " ms: \"" << open->Text() << "\"";
 				BMessenger(open).SendMessage(B_QUIT_REQUESTED);
 				seen = nullptr;
 			}

@@ -38,10 +38,8 @@ private:
 class TempHome {
 public:
 	TempHome()
-		:
-		fRoot(MakeRoot()),
-		fConfig("XDG_CONFIG_HOME", (fRoot / "config").string()),
-		fData("XDG_DATA_HOME", (fRoot / "data").string())
+		: fRoot(MakeRoot()), fConfig("XDG_CONFIG_HOME", (fRoot / "config").string()),
+		  fData("XDG_DATA_HOME", (fRoot / "data").string())
 	{
 		std::filesystem::create_directories(fRoot / "config");
 		std::filesystem::create_directories(fRoot / "data");

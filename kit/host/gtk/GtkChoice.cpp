@@ -24,15 +24,16 @@ DisplayHost* ChooseGtk(BApplication* app)
 	if (headless_host_requested())
 		return create_headless_host();
 	if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
-		std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
-			"set ZZ_HOST=headless to run without one\n", app->Signature());
+		std::fprintf(stderr,
+			"%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+			"set ZZ_HOST=headless to run without one\n",
+			app->Signature());
 		std::exit(1);
 	}
 	std::string error;
 	DisplayHost* gtk = create_gtk_host(&error);
 	if (gtk == nullptr) {
-		std::fprintf(stderr, "%s: cannot open the display: %s\n", app->Signature(),
-			error.c_str());
+		std::fprintf(stderr, "%s: cannot open the display: %s\n", app->Signature(), error.c_str());
 		std::exit(1);
 	}
 	return gtk;

@@ -55,9 +55,8 @@ bool GtkDisplay::Start(std::string* error)
 {
 	std::promise<bool> started;
 	std::future<bool> result = started.get_future();
-	fThread = std::thread([this, &started] {
-		Run([&started](bool ok) { started.set_value(ok); });
-	});
+	fThread =
+		std::thread([this, &started] { Run([&started](bool ok) { started.set_value(ok); }); });
 	// The caller waits, so gtk_init_check (which calls setlocale) runs
 	// while no other thread does anything.
 	if (!result.get()) {
@@ -97,7 +96,8 @@ void GtkDisplay::Started(BApplication*)
 void GtkDisplay::RunOnGtk(std::function<void()> work)
 {
 	auto* job = new std::function<void()>(std::move(work));
-	g_idle_add_full(G_PRIORITY_DEFAULT,
+	g_idle_add_full(
+		G_PRIORITY_DEFAULT,
 		[](gpointer data) -> gboolean {
 			(*static_cast<std::function<void()>*>(data))();
 			return G_SOURCE_REMOVE;
@@ -338,7 +338,8 @@ void GtkDisplay::InstallClipboardHooks()
 		auto request = std::make_shared<Request>();
 		RunOnGtk([request] {
 			auto* hold = new std::shared_ptr<Request>(request);
-			gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
+			gtk_clipboard_request_text(
+				gtk_clipboard_get(GDK_SELECTION_CLIPBOARD),
 				[](GtkClipboard*, const gchar* text, gpointer data) {
 					auto* held = static_cast<std::shared_ptr<Request>*>(data);
 					{
@@ -351,14 +352,16 @@ void GtkDisplay::InstallClipboardHooks()
 					}
 					(*held)->done.notify_all();
 					delete held;
-				}, hold);
+				},
+				hold);
 		});
 		std::unique_lock<std::mutex> lock(request->mutex);
 		request->done.wait_for(lock, std::chrono::seconds(1), [&] { return request->finished; });
 		if (!request->have)
 			return false;
 		into->MakeEmpty();
-		into->AddData("text/plain", B_MIME_TYPE, request->text.data(), ssize_t(request->text.size()));
+		into->AddData(
+			"text/plain", B_MIME_TYPE, request->text.data(), ssize_t(request->text.size()));
 		return true;
 	};
 	be_clipboard->SetHooks(std::move(hooks));

@@ -41,8 +41,8 @@ public:
 	BRect ScreenFrame() const override;
 	BRect ScreenFrameAt(BPoint point) const override;
 	void Beep() override;
-	void DragStarted(const std::shared_ptr<HostPeer>& peer, const BMessage& drag,
-		int32 replyLooper, int32 replyHandler) override;
+	void DragStarted(const std::shared_ptr<HostPeer>& peer, const BMessage& drag, int32 replyLooper,
+		int32 replyHandler) override;
 	void DragEnded(const std::shared_ptr<HostPeer>& peer) override;
 	void Started(BApplication* app) override;
 

@@ -65,9 +65,7 @@ bool IsLocalHost(const char* host)
 } // namespace
 
 GtkDragSource::GtkDragSource(GtkWidget* area, std::function<void(BPoint)> ended)
-	:
-	fArea(area),
-	fEnded(std::move(ended))
+	: fArea(area), fEnded(std::move(ended))
 {
 	g_signal_connect(fArea, "drag-begin", G_CALLBACK(OnBegin), this);
 	g_signal_connect(fArea, "drag-data-get", G_CALLBACK(OnDataGet), this);
@@ -130,8 +128,8 @@ void GtkDragSource::Motion(GdkEventMotion* event)
 	if (!fFallbackUri.empty())
 		gtk_target_list_add_uri_targets(targets, kUriList);
 	fActive = true;
-	gtk_drag_begin_with_coordinates(fArea, targets, GDK_ACTION_COPY, 1,
-		reinterpret_cast<GdkEvent*>(event), -1, -1);
+	gtk_drag_begin_with_coordinates(
+		fArea, targets, GDK_ACTION_COPY, 1, reinterpret_cast<GdkEvent*>(event), -1, -1);
 	gtk_target_list_unref(targets);
 }
 
@@ -147,8 +145,8 @@ void GtkDragSource::OnBegin(GtkWidget*, GdkDragContext* context, gpointer data)
 		gint(self->fName.size()));
 }
 
-void GtkDragSource::OnDataGet(GtkWidget*, GdkDragContext* context, GtkSelectionData* data,
-	guint info, guint, gpointer user)
+void GtkDragSource::OnDataGet(
+	GtkWidget*, GdkDragContext* context, GtkSelectionData* data, guint info, guint, gpointer user)
 {
 	auto* self = static_cast<GtkDragSource*>(user);
 	if (!self->fActive)

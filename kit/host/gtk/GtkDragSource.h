@@ -40,11 +40,11 @@ public:
 
 private:
 	static void OnBegin(GtkWidget*, GdkDragContext* context, gpointer self);
-	static void OnDataGet(GtkWidget*, GdkDragContext* context, GtkSelectionData* data,
-		guint info, guint time, gpointer self);
+	static void OnDataGet(GtkWidget*, GdkDragContext* context, GtkSelectionData* data, guint info,
+		guint time, gpointer self);
 	static void OnEnd(GtkWidget*, GdkDragContext* context, gpointer self);
-	static gboolean OnFailed(GtkWidget*, GdkDragContext* context, GtkDragResult result,
-		gpointer self);
+	static gboolean OnFailed(
+		GtkWidget*, GdkDragContext* context, GtkDragResult result, gpointer self);
 
 	// Makes folder/name exclusively and asks the dragging view to fill it.
 	bool MakeFile(const std::string& folder, const std::string& name);

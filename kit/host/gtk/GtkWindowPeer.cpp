@@ -50,10 +50,14 @@ uint32 ButtonsOf(guint state)
 uint32 ButtonBit(guint button)
 {
 	switch (button) {
-		case 1: return B_PRIMARY_MOUSE_BUTTON;
-		case 2: return B_TERTIARY_MOUSE_BUTTON;
-		case 3: return B_SECONDARY_MOUSE_BUTTON;
-		default: return 0;
+	case 1:
+		return B_PRIMARY_MOUSE_BUTTON;
+	case 2:
+		return B_TERTIARY_MOUSE_BUTTON;
+	case 3:
+		return B_SECONDARY_MOUSE_BUTTON;
+	default:
+		return 0;
 	}
 }
 
@@ -61,76 +65,111 @@ uint32 ButtonBit(guint button)
 uint8 ControlByte(guint keyval)
 {
 	switch (keyval) {
-		case GDK_KEY_Return:
-		case GDK_KEY_KP_Enter: return B_ENTER;
-		case GDK_KEY_BackSpace: return B_BACKSPACE;
-		case GDK_KEY_Tab:
-		case GDK_KEY_ISO_Left_Tab:
-		case GDK_KEY_KP_Tab: return B_TAB;
-		case GDK_KEY_Escape: return B_ESCAPE;
-		case GDK_KEY_Left:
-		case GDK_KEY_KP_Left: return B_LEFT_ARROW;
-		case GDK_KEY_Right:
-		case GDK_KEY_KP_Right: return B_RIGHT_ARROW;
-		case GDK_KEY_Up:
-		case GDK_KEY_KP_Up: return B_UP_ARROW;
-		case GDK_KEY_Down:
-		case GDK_KEY_KP_Down: return B_DOWN_ARROW;
-		case GDK_KEY_Home:
-		case GDK_KEY_KP_Home: return B_HOME;
-		case GDK_KEY_End:
-		case GDK_KEY_KP_End: return B_END;
-		case GDK_KEY_Page_Up:
-		case GDK_KEY_KP_Page_Up: return B_PAGE_UP;
-		case GDK_KEY_Page_Down:
-		case GDK_KEY_KP_Page_Down: return B_PAGE_DOWN;
-		case GDK_KEY_Delete:
-		case GDK_KEY_KP_Delete: return B_DELETE;
-		case GDK_KEY_Insert: return B_INSERT;
-		default:
-			if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
-				return B_FUNCTION_KEY;
-			return 0;
+	case GDK_KEY_Return:
+	case GDK_KEY_KP_Enter:
+		return B_ENTER;
+	case GDK_KEY_BackSpace:
+		return B_BACKSPACE;
+	case GDK_KEY_Tab:
+	case GDK_KEY_ISO_Left_Tab:
+	case GDK_KEY_KP_Tab:
+		return B_TAB;
+	case GDK_KEY_Escape:
+		return B_ESCAPE;
+	case GDK_KEY_Left:
+	case GDK_KEY_KP_Left:
+		return B_LEFT_ARROW;
+	case GDK_KEY_Right:
+	case GDK_KEY_KP_Right:
+		return B_RIGHT_ARROW;
+	case GDK_KEY_Up:
+	case GDK_KEY_KP_Up:
+		return B_UP_ARROW;
+	case GDK_KEY_Down:
+	case GDK_KEY_KP_Down:
+		return B_DOWN_ARROW;
+	case GDK_KEY_Home:
+	case GDK_KEY_KP_Home:
+		return B_HOME;
+	case GDK_KEY_End:
+	case GDK_KEY_KP_End:
+		return B_END;
+	case GDK_KEY_Page_Up:
+	case GDK_KEY_KP_Page_Up:
+		return B_PAGE_UP;
+	case GDK_KEY_Page_Down:
+	case GDK_KEY_KP_Page_Down:
+		return B_PAGE_DOWN;
+	case GDK_KEY_Delete:
+	case GDK_KEY_KP_Delete:
+		return B_DELETE;
+	case GDK_KEY_Insert:
+		return B_INSERT;
+	default:
+		if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12)
+			return B_FUNCTION_KEY;
+		return 0;
 	}
 }
 
 bool IsModifierKey(guint keyval)
 {
 	switch (keyval) {
-		case GDK_KEY_Shift_L: case GDK_KEY_Shift_R:
-		case GDK_KEY_Control_L: case GDK_KEY_Control_R:
-		case GDK_KEY_Alt_L: case GDK_KEY_Alt_R:
-		case GDK_KEY_Meta_L: case GDK_KEY_Meta_R:
-		case GDK_KEY_Super_L: case GDK_KEY_Super_R:
-		case GDK_KEY_Caps_Lock:
-			return true;
-		default:
-			return false;
+	case GDK_KEY_Shift_L:
+	case GDK_KEY_Shift_R:
+	case GDK_KEY_Control_L:
+	case GDK_KEY_Control_R:
+	case GDK_KEY_Alt_L:
+	case GDK_KEY_Alt_R:
+	case GDK_KEY_Meta_L:
+	case GDK_KEY_Meta_R:
+	case GDK_KEY_Super_L:
+	case GDK_KEY_Super_R:
+	case GDK_KEY_Caps_Lock:
+		return true;
+	default:
+		return false;
 	}
 }
 
 uint32 ModifierBit(guint keyval)
 {
 	switch (keyval) {
-		case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return B_SHIFT_KEY;
-		case GDK_KEY_Control_L: case GDK_KEY_Control_R: return B_COMMAND_KEY | B_CONTROL_KEY;
-		case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: return B_OPTION_KEY;
-		default: return 0;
+	case GDK_KEY_Shift_L:
+	case GDK_KEY_Shift_R:
+		return B_SHIFT_KEY;
+	case GDK_KEY_Control_L:
+	case GDK_KEY_Control_R:
+		return B_COMMAND_KEY | B_CONTROL_KEY;
+	case GDK_KEY_Alt_L:
+	case GDK_KEY_Alt_R:
+		return B_OPTION_KEY;
+	default:
+		return 0;
 	}
 }
 
 const char* CursorName(int32 cursor)
 {
 	switch (cursor) {
-		case B_CURSOR_ID_I_BEAM: return "text";
-		case B_CURSOR_ID_FOLLOW_LINK: return "pointer";
-		case B_CURSOR_ID_RESIZE_EAST_WEST: return "ew-resize";
-		case B_CURSOR_ID_RESIZE_NORTH_SOUTH: return "ns-resize";
-		case B_CURSOR_ID_GRAB: return "grab";
-		case B_CURSOR_ID_GRABBING: return "grabbing";
-		case B_CURSOR_ID_PROGRESS: return "progress";
-		case B_CURSOR_ID_NOT_ALLOWED: return "not-allowed";
-		default: return "default";
+	case B_CURSOR_ID_I_BEAM:
+		return "text";
+	case B_CURSOR_ID_FOLLOW_LINK:
+		return "pointer";
+	case B_CURSOR_ID_RESIZE_EAST_WEST:
+		return "ew-resize";
+	case B_CURSOR_ID_RESIZE_NORTH_SOUTH:
+		return "ns-resize";
+	case B_CURSOR_ID_GRAB:
+		return "grab";
+	case B_CURSOR_ID_GRABBING:
+		return "grabbing";
+	case B_CURSOR_ID_PROGRESS:
+		return "progress";
+	case B_CURSOR_ID_NOT_ALLOWED:
+		return "not-allowed";
+	default:
+		return "default";
 	}
 }
 
@@ -164,10 +203,10 @@ GtkWindowPeer::GtkWindowPeer(GtkDisplay* display, const std::shared_ptr<HostPeer
 	fArea = gtk_drawing_area_new();
 	SetFrame(peer->Frame());
 	gtk_widget_set_can_focus(fArea, TRUE);
-	gtk_widget_add_events(fArea, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK
-		| GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK
-		| GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK
-		| GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+	gtk_widget_add_events(fArea,
+		GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK
+			| GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK
+			| GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
 	gtk_container_add(GTK_CONTAINER(fWindow), fArea);
 
 	g_signal_connect(fArea, "draw", G_CALLBACK(OnDraw), this);
@@ -301,7 +340,8 @@ void GtkWindowPeer::SetCursor(int32 cursor)
 
 void GtkWindowPeer::SetInputMethodArea(BRect rect)
 {
-	GdkRectangle area = {int(rect.left), int(rect.top), int(rect.Width()) + 1, int(rect.Height()) + 1};
+	GdkRectangle area = {
+		int(rect.left), int(rect.top), int(rect.Width()) + 1, int(rect.Height()) + 1};
 	gtk_im_context_set_cursor_location(fInput, &area);
 }
 
@@ -312,8 +352,9 @@ void GtkWindowPeer::Grab(bool grab)
 	if (grab && !fGrabbed && fMapped && target != nullptr) {
 		// On the drawing area's window: a grab on the toplevel would leave
 		// the menu without events and the pointer grabbed.
-		if (gdk_seat_grab(seat, target, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr,
-				nullptr, nullptr) == GDK_GRAB_SUCCESS)
+		if (gdk_seat_grab(
+				seat, target, GDK_SEAT_CAPABILITY_ALL, FALSE, nullptr, nullptr, nullptr, nullptr)
+			== GDK_GRAB_SUCCESS)
 			fGrabbed = true;
 	} else if (!grab && fGrabbed) {
 		gdk_seat_ungrab(seat);
@@ -404,11 +445,21 @@ gboolean GtkWindowPeer::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer dat
 	auto* self = static_cast<GtkWindowPeer*>(data);
 	double dx = 0, dy = 0;
 	switch (event->direction) {
-		case GDK_SCROLL_UP: dy = -1; break;
-		case GDK_SCROLL_DOWN: dy = 1; break;
-		case GDK_SCROLL_LEFT: dx = -1; break;
-		case GDK_SCROLL_RIGHT: dx = 1; break;
-		case GDK_SCROLL_SMOOTH: gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy); break;
+	case GDK_SCROLL_UP:
+		dy = -1;
+		break;
+	case GDK_SCROLL_DOWN:
+		dy = 1;
+		break;
+	case GDK_SCROLL_LEFT:
+		dx = -1;
+		break;
+	case GDK_SCROLL_RIGHT:
+		dx = 1;
+		break;
+	case GDK_SCROLL_SMOOTH:
+		gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+		break;
 	}
 	BMessage input(BWindow::kHostInput);
 	input.AddInt32("_what", B_MOUSE_WHEEL_CHANGED);
@@ -440,7 +491,8 @@ gboolean GtkWindowPeer::OnKey(GtkWidget*, GdkEventKey* event, gpointer data)
 	if (IsModifierKey(event->keyval)) {
 		uint32 old = self->fModifiers;
 		uint32 bit = ModifierBit(event->keyval);
-		self->fModifiers = press ? (ModifiersOf(event->state) | bit) : (ModifiersOf(event->state) & ~bit);
+		self->fModifiers =
+			press ? (ModifiersOf(event->state) | bit) : (ModifiersOf(event->state) & ~bit);
 		BMessage input(BWindow::kHostInput);
 		input.AddInt32("_what", B_MODIFIERS_CHANGED);
 		input.AddInt32("modifiers", int32(self->fModifiers));

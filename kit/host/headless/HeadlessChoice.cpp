@@ -23,8 +23,10 @@ DisplayHost* ChooseHeadless(BApplication* app)
 {
 	if (headless_host_requested())
 		return create_headless_host();
-	std::fprintf(stderr, "%s: built without a display host; "
-		"set ZZ_HOST=headless to run without a display\n", app->Signature());
+	std::fprintf(stderr,
+		"%s: built without a display host; "
+		"set ZZ_HOST=headless to run without a display\n",
+		app->Signature());
 	std::exit(1);
 }
 

@@ -58,7 +58,8 @@ void HeadlessDisplay::Started(BApplication*)
 	});
 }
 
-void HeadlessDisplay::WindowCreated(const std::shared_ptr<HostPeer>&) {}
+void HeadlessDisplay::WindowCreated(const std::shared_ptr<HostPeer>&)
+{}
 
 void HeadlessDisplay::WindowDestroyed(const std::shared_ptr<HostPeer>& peer)
 {

@@ -35,7 +35,7 @@ public:
 	uint32 buttons = 0;
 	BPoint pointer;
 	bool virtualClock = true;
-	std::map<int32, int32> cursors;   // window token -> BCursorID
+	std::map<int32, int32> cursors; // window token -> BCursorID
 	std::vector<std::string> launched;
 };
 

@@ -133,8 +133,7 @@ std::shared_ptr<HostPeer> KeyTarget(BWindow* window)
 	return window != nullptr ? BWindow::Private::Peer(window) : nullptr;
 }
 
-template<typename Found>
-auto WaitFor(bigtime_t timeout, Found found) -> decltype(found())
+template<typename Found> auto WaitFor(bigtime_t timeout, Found found) -> decltype(found())
 {
 	bigtime_t deadline = system_time() + timeout;
 	for (;;) {
@@ -254,8 +253,8 @@ void HeadlessHost::Wheel(BView* view, float dx, float dy)
 	if (view == nullptr || !view->LockLooper())
 		return;
 	BRect bounds = view->Bounds();
-	BPoint screen = view->ConvertToScreen(BPoint(bounds.left + bounds.Width() / 2,
-		bounds.top + bounds.Height() / 2));
+	BPoint screen = view->ConvertToScreen(
+		BPoint(bounds.left + bounds.Width() / 2, bounds.top + bounds.Height() / 2));
 	std::shared_ptr<HostPeer> peer = BWindow::Private::Peer(view->Window());
 	view->UnlockLooper();
 	std::shared_ptr<HostPeer> target = Route(screen, peer);
@@ -463,9 +462,12 @@ rgb_color HeadlessHost::PixelAt(BWindow* window, BPoint windowPoint)
 		|| y >= cairo_image_surface_get_height(front))
 		return make_color(0, 0, 0, 0);
 	const uint8* data = cairo_image_surface_get_data(front);
-	uint32 pixel = *reinterpret_cast<const uint32*>(data + y * cairo_image_surface_get_stride(front) + x * 4);
+	uint32 pixel =
+		*reinterpret_cast<const uint32*>(data + y * cairo_image_surface_get_stride(front) + x * 4);
 	uint8 a = uint8(pixel >> 24);
-	auto un = [a](uint32 c) { return a == 0 ? uint8(0) : uint8(std::min<uint32>(255, (c * 255 + a / 2) / a)); };
+	auto un = [a](uint32 c) {
+		return a == 0 ? uint8(0) : uint8(std::min<uint32>(255, (c * 255 + a / 2) / a));
+	};
 	return make_color(un((pixel >> 16) & 0xff), un((pixel >> 8) & 0xff), un(pixel & 0xff), a);
 }
 

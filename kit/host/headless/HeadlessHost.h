@@ -32,7 +32,7 @@ public:
 	static bool IsInstalled();
 
 	// Windows.
-	static std::vector<BWindow*> Windows();          // shown, topmost first
+	static std::vector<BWindow*> Windows(); // shown, topmost first
 	static BWindow* FindWindow(const char* title, bigtime_t timeout = 5000000);
 	static BWindow* ActiveWindow();
 	// The topmost open menu window, waiting up to timeout for one.

@@ -20,8 +20,7 @@
 
 namespace {
 
-std::string
-ReadShiftJIS(const std::filesystem::path& path)
+std::string ReadShiftJIS(const std::filesystem::path& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -44,8 +43,7 @@ ReadShiftJIS(const std::filesystem::path& path)
 }
 
 // Line breaks become '\n', other tags go, the usual entities are decoded.
-std::string
-PlainText(const std::string& html)
+std::string PlainText(const std::string& html)
 {
 	std::string text;
 	for (size_t i = 0; i < html.size();) {
@@ -74,8 +72,7 @@ PlainText(const std::string& html)
 	return text;
 }
 
-std::vector<std::string>
-Lines(const std::string& text)
+std::vector<std::string> Lines(const std::string& text)
 {
 	std::vector<std::string> lines;
 	size_t start = 0;
@@ -84,8 +81,7 @@ Lines(const std::string& text)
 	return lines;
 }
 
-std::vector<std::string>
-Fields(const std::string& line)
+std::vector<std::string> Fields(const std::string& line)
 {
 	std::vector<std::string> fields;
 	size_t from = 0;
@@ -96,16 +92,15 @@ Fields(const std::string& line)
 }
 
 // The biggest document of a fixtures folder: the most to show.
-std::filesystem::path
-LargestFile(const char* fixtures, const char* folder)
+std::filesystem::path LargestFile(const char* fixtures, const char* folder)
 {
 	if (fixtures == nullptr)
 		return {};
 	std::filesystem::path largest;
 	uintmax_t size = 0;
 	std::error_code error;
-	for (const auto& entry : std::filesystem::directory_iterator(
-			std::filesystem::path(fixtures) / folder, error)) {
+	for (const auto& entry :
+		std::filesystem::directory_iterator(std::filesystem::path(fixtures) / folder, error)) {
 		uintmax_t bytes = entry.file_size(error);
 		if (!error && bytes > size) {
 			size = bytes;
@@ -115,8 +110,7 @@ LargestFile(const char* fixtures, const char* folder)
 	return largest;
 }
 
-text_run_array*
-Style(const BFont* font, rgb_color color)
+text_run_array* Style(const BFont* font, rgb_color color)
 {
 	text_run_array* runs = BTextView::AllocRunArray(1);
 	runs->runs[0] = text_run{0, *font, color};
@@ -124,8 +118,7 @@ Style(const BFont* font, rgb_color color)
 }
 
 // A body with its web addresses in link blue.
-void
-InsertBody(BTextView* view, const std::string& body, const text_run_array* plain,
+void InsertBody(BTextView* view, const std::string& body, const text_run_array* plain,
 	const text_run_array* link)
 {
 	size_t at = 0;
@@ -145,18 +138,19 @@ InsertBody(BTextView* view, const std::string& body, const text_run_array* plain
 	}
 }
 
-void
-FillText(BTextView* view, const char* fixtures)
+void FillText(BTextView* view, const char* fixtures)
 {
 	text_run_array* bold = Style(be_bold_font, make_color(0, 0, 0, 0));
 	text_run_array* plain = Style(be_plain_font, make_color(0, 0, 0, 0));
 	text_run_array* age = Style(be_plain_font, make_color(0, 128, 0, 0));
 	text_run_array* sage = Style(be_plain_font, make_color(0, 0, 255, 0));
 	std::filesystem::path dat = LargestFile(fixtures, "dat");
-	std::vector<std::string> lines = dat.empty() ? std::vector<std::string>() : Lines(ReadShiftJIS(dat));
+	std::vector<std::string> lines =
+		dat.empty() ? std::vector<std::string>() : Lines(ReadShiftJIS(dat));
 	if (lines.empty()) {
 		for (int k = 0; k < 200; k++)
-			lines.push_back("名無しさん<><>2024/01/01 00:00:00<>本文です。<br>二行目の本文です。<>");
+			lines.push_back(
+				"名無しさん<><>2024/01/01 00:00:00<>本文です。<br>二行目の本文です。<>");
 	}
 	int number = 1;
 	for (const std::string& line : lines) {
@@ -176,8 +170,7 @@ FillText(BTextView* view, const char* fixtures)
 		BTextView::FreeRunArray(runs);
 }
 
-void
-FillOutline(BOutlineListView* outline, const char* fixtures)
+void FillOutline(BOutlineListView* outline, const char* fixtures)
 {
 	std::filesystem::path menu = LargestFile(fixtures, "bbsmenu");
 	std::string page = menu.empty() ? std::string() : ReadShiftJIS(menu);
@@ -219,7 +212,8 @@ FillOutline(BOutlineListView* outline, const char* fixtures)
 		category = new BStringItem(("カテゴリ" + std::to_string(c + 1)).c_str());
 		outline->AddItem(category);
 		for (int b = 10; b >= 1; b--)
-			outline->AddUnder(new BStringItem(("板" + std::to_string(c * 10 + b)).c_str()), category);
+			outline->AddUnder(
+				new BStringItem(("板" + std::to_string(c * 10 + b)).c_str()), category);
 	}
 }
 
@@ -247,7 +241,8 @@ class ThreadText : public BTextView {
 public:
 	ThreadText(BRect frame)
 		: BTextView(frame, "2ch:TextView", BRect(3, 3, frame.Width() - 6, frame.Height() - 6),
-			B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE | B_FULL_UPDATE_ON_RESIZE) {}
+			B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE | B_FULL_UPDATE_ON_RESIZE)
+	{}
 
 	void FrameResized(float width, float height) override
 	{
@@ -256,31 +251,36 @@ public:
 	}
 };
 
-void
-FillList(BColumnListView* list, const char* fixtures)
+void FillList(BColumnListView* list, const char* fixtures)
 {
 	float w = be_plain_font->StringWidth("あ");
 	list->AddColumn(new BIntegerColumn("No.", 3 * be_plain_font->StringWidth("No."), 0,
-		3 * be_plain_font->StringWidth("No."), B_ALIGN_LEFT), kNo);
+						3 * be_plain_font->StringWidth("No."), B_ALIGN_LEFT),
+		kNo);
 	list->AddColumn(new BBitmapColumn("S", 16, 16, 64, B_ALIGN_CENTER), kStatus);
-	list->AddColumn(new BStringColumn("タイトル", 20 * w, 0, 40 * w, B_TRUNCATE_END, B_ALIGN_LEFT), kTitle);
+	list->AddColumn(
+		new BStringColumn("タイトル", 20 * w, 0, 40 * w, B_TRUNCATE_END, B_ALIGN_LEFT), kTitle);
 	list->AddColumn(new BIntegerColumn("新着", 2 * be_plain_font->StringWidth("新着"), 0,
-		2 * be_plain_font->StringWidth("新着"), B_ALIGN_LEFT), kNew);
+						2 * be_plain_font->StringWidth("新着"), B_ALIGN_LEFT),
+		kNew);
 	list->AddColumn(new BIntegerColumn("既得", 2 * be_plain_font->StringWidth("既得"), 0,
-		2 * be_plain_font->StringWidth("既得"), B_ALIGN_LEFT), kRead);
+						2 * be_plain_font->StringWidth("既得"), B_ALIGN_LEFT),
+		kRead);
 	float date = 2 * be_plain_font->StringWidth("9999/99/99");
-	list->AddColumn(new BStringColumn("最終取得", date, 0, date, B_TRUNCATE_END, B_ALIGN_LEFT), kDate);
+	list->AddColumn(
+		new BStringColumn("最終取得", date, 0, date, B_TRUNCATE_END, B_ALIGN_LEFT), kDate);
 	list->AddColumn(new BStringColumn("", 0, 0, 0, B_TRUNCATE_END, B_ALIGN_LEFT), kDat);
 	list->SetSelectionMode(B_SINGLE_SELECTION_LIST);
 	list->SetColor(B_COLOR_BACKGROUND, make_color(255, 255, 255));
 	list->SetColor(B_COLOR_SELECTION, make_color(152, 152, 152));
 
 	std::filesystem::path subject = LargestFile(fixtures, "subject");
-	std::vector<std::string> lines = subject.empty() ? std::vector<std::string>()
-		: Lines(ReadShiftJIS(subject));
+	std::vector<std::string> lines =
+		subject.empty() ? std::vector<std::string>() : Lines(ReadShiftJIS(subject));
 	if (lines.empty()) {
 		for (int k = 0; k < 300; k++)
-			lines.push_back(std::to_string(1200000000 + k) + ".dat<>スレッド" + std::to_string(k) + " (" + std::to_string(k % 1000) + ")");
+			lines.push_back(std::to_string(1200000000 + k) + ".dat<>スレッド" + std::to_string(k)
+				+ " (" + std::to_string(k % 1000) + ")");
 	}
 	int32 number = 1;
 	for (const std::string& line : lines) {
@@ -311,11 +311,9 @@ class Watcher : public BView {
 public:
 	Watcher(ViewsDemoSay say, BTextView* text, BOutlineListView* outline, BColumnListView* list,
 		SplitPane* outer, SplitPane* inner)
-		:
-		BView(BRect(0, 0, 0, 0), "watcher", B_FOLLOW_NONE, B_PULSE_NEEDED),
-		fSay(std::move(say)), fText(text), fOutline(outline), fList(list), fOuter(outer), fInner(inner)
-	{
-	}
+		: BView(BRect(0, 0, 0, 0), "watcher", B_FOLLOW_NONE, B_PULSE_NEEDED), fSay(std::move(say)),
+		  fText(text), fOutline(outline), fList(list), fOuter(outer), fInner(inner)
+	{}
 
 	void AllAttached() override
 	{
@@ -328,7 +326,8 @@ public:
 		Report(fPlaces, Places());
 		int32 start, finish;
 		fText->GetSelection(&start, &finish);
-		Report(fSelection, "views selection " + std::to_string(start) + " " + std::to_string(finish));
+		Report(
+			fSelection, "views selection " + std::to_string(start) + " " + std::to_string(finish));
 		Report(fScroll, "views scrolled " + std::to_string(int(fText->Bounds().top)));
 		std::string keys = "views sort";
 		for (int32 n = 0; n < fList->CountSortColumns(); n++) {
@@ -340,13 +339,18 @@ public:
 		}
 		Report(fKeys, keys);
 		BRow* row = fList->CurrentSelection();
-		Report(fRow, "views row " + (row != nullptr
-			? std::to_string(static_cast<BIntegerField*>(row->GetField(kNo))->Value()) : std::string("none")));
+		Report(fRow,
+			"views row "
+				+ (row != nullptr
+						? std::to_string(static_cast<BIntegerField*>(row->GetField(kNo))->Value())
+						: std::string("none")));
 		BListItem* item = fOutline->ItemAt(fOutline->CurrentSelection());
-		Report(fBoard, std::string("views board ")
-			+ (item != nullptr ? static_cast<BStringItem*>(item)->Text() : "none"));
-		Report(fBars, "views bars " + std::to_string(int(fOuter->GetBarPosition().x)) + " "
-			+ std::to_string(int(fInner->GetBarPosition().y)));
+		Report(fBoard,
+			std::string("views board ")
+				+ (item != nullptr ? static_cast<BStringItem*>(item)->Text() : "none"));
+		Report(fBars,
+			"views bars " + std::to_string(int(fOuter->GetBarPosition().x)) + " "
+				+ std::to_string(int(fInner->GetBarPosition().y)));
 	}
 
 private:
@@ -374,15 +378,18 @@ private:
 		BPoint later = fText->PointAt(std::min<int32>(fText->TextLength(), 60), &height);
 		places += At("views-text-later", fText, later + BPoint(1, height / 2));
 		BRect bar = fOuter->BarFrame();
-		places += At("views-vbar", fOuter, BPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
+		places += At(
+			"views-vbar", fOuter, BPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
 		bar = fInner->BarFrame();
-		places += At("views-hbar", fInner, BPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
+		places += At(
+			"views-hbar", fInner, BPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
 		for (int32 field : {int32(kNo), int32(kTitle), int32(kNew)}) {
 			float left, right;
 			if (fList->_ColumnEdges(fList->ColumnForField(field), &left, &right)) {
 				BPoint centre((left + right) / 2 - fList->HeaderView()->Bounds().left,
 					fList->_HeaderHeight() / 2);
-				places += At(("views-header-" + std::to_string(field)).c_str(), fList->HeaderView(), centre);
+				places += At(
+					("views-header-" + std::to_string(field)).c_str(), fList->HeaderView(), centre);
 			}
 		}
 		BRect row;
@@ -405,12 +412,12 @@ private:
 	std::string fPlaces, fSelection, fScroll, fKeys, fRow, fBoard, fBars;
 };
 
-}	// namespace
+} // namespace
 
-BWindow*
-make_views_demo_window(BRect frame, const char* fixtures, ViewsDemoSay say)
+BWindow* make_views_demo_window(BRect frame, const char* fixtures, ViewsDemoSay say)
 {
-	BWindow* window = new BWindow(frame, "kitdemo views", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS);
+	BWindow* window =
+		new BWindow(frame, "kitdemo views", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS);
 	BRect bounds = window->Bounds();
 
 	BRect inset = bounds.InsetByCopy(2, 2);
@@ -418,8 +425,8 @@ make_views_demo_window(BRect frame, const char* fixtures, ViewsDemoSay say)
 	BOutlineListView* outline = new DemoOutline(inset, "BoardList", B_SINGLE_SELECTION_LIST,
 		B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE);
 	FillOutline(outline, fixtures);
-	BScrollView* outlineScroll = new BScrollView("BoardListScrollView", outline, B_FOLLOW_ALL, 0,
-		false, true, B_FANCY_BORDER);
+	BScrollView* outlineScroll = new BScrollView(
+		"BoardListScrollView", outline, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
 
 	BColumnListView* list = new BColumnListView(bounds, "ThreadListView", B_FOLLOW_ALL,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_FANCY_BORDER, false);
@@ -429,8 +436,8 @@ make_views_demo_window(BRect frame, const char* fixtures, ViewsDemoSay say)
 	text->SetStylable(true);
 	FillText(text, fixtures);
 	text->MakeEditable(false);
-	BScrollView* textScroll = new BScrollView("Display Thread", text, B_FOLLOW_ALL, 0, false, true,
-		B_FANCY_BORDER);
+	BScrollView* textScroll =
+		new BScrollView("Display Thread", text, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
 
 	SplitPane* inner = new SplitPane(bounds, list, textScroll, B_FOLLOW_ALL);
 	inner->SetAlignment(B_HORIZONTAL);

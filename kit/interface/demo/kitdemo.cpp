@@ -73,7 +73,8 @@ void Say(const std::string& line)
 void SayAt(const char* name, BView* view, BPoint where)
 {
 	BPoint p = view->ConvertToScreen(where);
-	Say(std::string("at ") + name + " " + std::to_string(int(p.x)) + " " + std::to_string(int(p.y)));
+	Say(std::string("at ") + name + " " + std::to_string(int(p.x)) + " "
+		+ std::to_string(int(p.y)));
 }
 
 void SayCenter(const char* name, BView* view)
@@ -113,7 +114,8 @@ BPicture* MakeLampPicture(BView* canvas, rgb_color lamp)
 class LinesView : public BView {
 public:
 	LinesView(BRect frame)
-		: BView(frame, "lines", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE) {}
+		: BView(frame, "lines", B_FOLLOW_ALL, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE)
+	{}
 	void AttachedToWindow() override
 	{
 		SetViewColor(255, 255, 255);
@@ -130,7 +132,8 @@ public:
 			float y = 4 + i * line + fh.ascent;
 			if (y < update.top - line || y > update.bottom + line)
 				continue;
-			std::string text = std::to_string(i + 1) + " 名前：名無しさん　投稿日：2006/05/29 テスト行 " + std::to_string(i + 1);
+			std::string text = std::to_string(i + 1)
+				+ " 名前：名無しさん　投稿日：2006/05/29 テスト行 " + std::to_string(i + 1);
 			DrawString(text.c_str(), BPoint(4, y));
 		}
 		if (IsFocus()) {
@@ -245,24 +248,28 @@ public:
 
 		panel->AddChild(new BStringView(BRect(10, 6, 620, 26), "title",
 			"Zizarodo のキット — 日本語の表示：あいうえお・漢字・カタカナ"));
-		fName = new BTextControl(BRect(10, 32, 300, 56), "name", "名前", "名無しさん",
-			new BMessage(kNameConfirmed));
+		fName = new BTextControl(
+			BRect(10, 32, 300, 56), "name", "名前", "名無しさん", new BMessage(kNameConfirmed));
 		fName->SetDivider(50);
 		fName->SetModificationMessage(new BMessage(kNameModified));
 		panel->AddChild(fName);
-		BTextControl* mail = new BTextControl(BRect(10, 62, 300, 86), "mail", "メール", "sage", nullptr);
+		BTextControl* mail =
+			new BTextControl(BRect(10, 62, 300, 86), "mail", "メール", "sage", nullptr);
 		mail->SetDivider(50);
 		panel->AddChild(mail);
 
-		fWrite = new BButton(BRect(320, 32, 420, 58), "write", "書き込む", new BMessage(kButtonWrite));
+		fWrite =
+			new BButton(BRect(320, 32, 420, 58), "write", "書き込む", new BMessage(kButtonWrite));
 		panel->AddChild(fWrite);
-		fAlertButton = new BButton(BRect(430, 32, 530, 58), "alert", "警告…", new BMessage(kButtonAlert));
+		fAlertButton =
+			new BButton(BRect(430, 32, 530, 58), "alert", "警告…", new BMessage(kButtonAlert));
 		panel->AddChild(fAlertButton);
 		BButton* disabled = new BButton(BRect(540, 32, 620, 58), "disabled", "無効", nullptr);
 		disabled->SetEnabled(false);
 		panel->AddChild(disabled);
 
-		fSage = new BCheckBox(BRect(320, 64, 500, 84), "sage", "sageで書き込む", new BMessage(kCheckSage));
+		fSage = new BCheckBox(
+			BRect(320, 64, 500, 84), "sage", "sageで書き込む", new BMessage(kCheckSage));
 		panel->AddChild(fSage);
 
 		BBox* group = new BBox(BRect(10, 94, 300, 190), "board kind");
@@ -271,8 +278,8 @@ public:
 		for (int i = 0; i < 3; i++) {
 			BMessage* message = new BMessage(kRadioBoard);
 			message->AddString("board", boards[i]);
-			fRadios[i] = new BRadioButton(BRect(10, 22 + i * 22, 200, 42 + i * 22), boards[i],
-				boards[i], message);
+			fRadios[i] = new BRadioButton(
+				BRect(10, 22 + i * 22, 200, 42 + i * 22), boards[i], boards[i], message);
 			group->AddChild(fRadios[i]);
 		}
 		fRadios[0]->SetValue(B_CONTROL_ON);
@@ -305,25 +312,25 @@ public:
 		delete offline;
 		delete rest;
 		delete pressed;
-		panel->AddChild(new BStringView(BRect(384, 122, 620, 142), "switch label",
-			"← オンライン切替と書き込みボタン"));
+		panel->AddChild(new BStringView(
+			BRect(384, 122, 620, 142), "switch label", "← オンライン切替と書き込みボタン"));
 
 		BBox* line = new BBox(BRect(10, 198, 300, 199), "separator");
 		panel->AddChild(line);
 
-		LinesView* lines = new LinesView(BRect(12, 208, 300 - B_V_SCROLL_BAR_WIDTH,
-			420 - B_H_SCROLL_BAR_HEIGHT));
+		LinesView* lines =
+			new LinesView(BRect(12, 208, 300 - B_V_SCROLL_BAR_WIDTH, 420 - B_H_SCROLL_BAR_HEIGHT));
 		BScrollView* scroll = new BScrollView("scroll", lines, B_FOLLOW_NONE, 0, true, true);
 		panel->AddChild(scroll);
 
-		BTabView* tabs = new BTabView(BRect(320, 150, 620, 300), "tabs", B_WIDTH_FROM_LABEL,
-			B_FOLLOW_NONE);
+		BTabView* tabs =
+			new BTabView(BRect(320, 150, 620, 300), "tabs", B_WIDTH_FROM_LABEL, B_FOLLOW_NONE);
 		const char* pages[] = {"接続", "表示", "キャッシュ"};
 		for (const char* page : pages) {
 			BView* contents = new BView(BRect(0, 0, 10, 10), page, B_FOLLOW_ALL, B_WILL_DRAW);
 			contents->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
-			contents->AddChild(new BStringView(BRect(10, 10, 280, 30), "page text",
-				(std::string(page) + "の設定ページ").c_str()));
+			contents->AddChild(new BStringView(
+				BRect(10, 10, 280, 30), "page text", (std::string(page) + "の設定ページ").c_str()));
 			tabs->AddTab(contents);
 		}
 		panel->AddChild(tabs);
@@ -342,73 +349,76 @@ public:
 		return true;
 	}
 
-	void WindowActivated(bool active) override { Say(std::string("activated ") + (active ? "1" : "0")); }
+	void WindowActivated(bool active) override
+	{
+		Say(std::string("activated ") + (active ? "1" : "0"));
+	}
 
 	void MenusBeginning() override { Say("menus beginning"); }
 
 	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
-			case kReady:
-				AnnouncePositions();
-				Say("ready");
-				break;
-			case kMenuNew:
-			case kMenuAlert:
-			case kMenuSize: {
-				auto* item = static_cast<BMenuItem*>(message->GetPointer("source"));
-				Say(std::string("menu ") + (item ? item->Label() : "?") + " index "
-					+ std::to_string(message->GetInt32("index", -1)));
-				if (message->what == kMenuAlert)
-					ShowAlert();
-				break;
-			}
-			case kMenuViews:
-				ShowViews();
-				break;
-			case B_CUT:
-			case B_COPY:
-			case B_PASTE:
-			case B_SELECT_ALL:
-				Say("edit command");
-				if (CurrentFocus() != nullptr)
-					PostMessage(message, CurrentFocus());
-				break;
-			case kButtonWrite:
-				Say("button 書き込む");
-				break;
-			case kButtonAlert:
-				Say("button 警告");
+		case kReady:
+			AnnouncePositions();
+			Say("ready");
+			break;
+		case kMenuNew:
+		case kMenuAlert:
+		case kMenuSize: {
+			auto* item = static_cast<BMenuItem*>(message->GetPointer("source"));
+			Say(std::string("menu ") + (item ? item->Label() : "?") + " index "
+				+ std::to_string(message->GetInt32("index", -1)));
+			if (message->what == kMenuAlert)
 				ShowAlert();
-				break;
-			case kCheckSage:
-				Say("check sage=" + std::to_string(fSage->Value()));
-				break;
-			case kRadioBoard:
-				Say(std::string("radio ") + message->GetString("board", "?"));
-				break;
-			case kFieldBoard: {
-				auto* item = static_cast<BMenuItem*>(message->GetPointer("source"));
-				Say(std::string("field ") + (item ? item->Label() : "?"));
-				break;
-			}
-			case kNameConfirmed:
-				Say(std::string("name confirmed ") + fName->Text());
-				break;
-			case kNameModified:
-				Say(std::string("name ") + fName->Text());
-				break;
-			case kSwitch:
-				Say("switch " + std::to_string(fSwitch->Value()));
-				break;
-			case kWriteIcon:
-				Say("write icon");
-				break;
-			case kAlertDone:
-				Say("alert " + std::to_string(message->GetInt32("which", -1)));
-				break;
-			default:
-				BWindow::MessageReceived(message);
+			break;
+		}
+		case kMenuViews:
+			ShowViews();
+			break;
+		case B_CUT:
+		case B_COPY:
+		case B_PASTE:
+		case B_SELECT_ALL:
+			Say("edit command");
+			if (CurrentFocus() != nullptr)
+				PostMessage(message, CurrentFocus());
+			break;
+		case kButtonWrite:
+			Say("button 書き込む");
+			break;
+		case kButtonAlert:
+			Say("button 警告");
+			ShowAlert();
+			break;
+		case kCheckSage:
+			Say("check sage=" + std::to_string(fSage->Value()));
+			break;
+		case kRadioBoard:
+			Say(std::string("radio ") + message->GetString("board", "?"));
+			break;
+		case kFieldBoard: {
+			auto* item = static_cast<BMenuItem*>(message->GetPointer("source"));
+			Say(std::string("field ") + (item ? item->Label() : "?"));
+			break;
+		}
+		case kNameConfirmed:
+			Say(std::string("name confirmed ") + fName->Text());
+			break;
+		case kNameModified:
+			Say(std::string("name ") + fName->Text());
+			break;
+		case kSwitch:
+			Say("switch " + std::to_string(fSwitch->Value()));
+			break;
+		case kWriteIcon:
+			Say("write icon");
+			break;
+		case kAlertDone:
+			Say("alert " + std::to_string(message->GetInt32("which", -1)));
+			break;
+		default:
+			BWindow::MessageReceived(message);
 		}
 	}
 
@@ -439,7 +449,8 @@ private:
 			"続ける", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
 		if (alert->Lock()) {
 			for (int32 i = 0; i < alert->CountButtons(); i++)
-				SayCenter((std::string("alert-button-") + std::to_string(i)).c_str(), alert->ButtonAt(i));
+				SayCenter(
+					(std::string("alert-button-") + std::to_string(i)).c_str(), alert->ButtonAt(i));
 			alert->Unlock();
 		}
 		alert->Go(new BInvoker(new BMessage(kAlertDone), this));

@@ -5,30 +5,26 @@
 #include <algorithm>
 #include <climits>
 
-BListItem*
-OutlineModel::FullAt(int32 index) const
+BListItem* OutlineModel::FullAt(int32 index) const
 {
 	if (index < 0 || index >= CountFull())
 		return nullptr;
 	return fFull[size_t(index)];
 }
 
-int32
-OutlineModel::FullIndexOf(const BListItem* item) const
+int32 OutlineModel::FullIndexOf(const BListItem* item) const
 {
 	auto it = std::find(fFull.begin(), fFull.end(), item);
 	return it == fFull.end() ? -1 : int32(it - fFull.begin());
 }
 
-int32
-OutlineModel::VisibleIndexOf(const BListItem* item) const
+int32 OutlineModel::VisibleIndexOf(const BListItem* item) const
 {
 	auto it = std::find(fVisible.begin(), fVisible.end(), item);
 	return it == fVisible.end() ? -1 : int32(it - fVisible.begin());
 }
 
-bool
-OutlineModel::Add(BListItem* item, int32 fullIndex)
+bool OutlineModel::Add(BListItem* item, int32 fullIndex)
 {
 	if (item == nullptr || fMembers.count(item) > 0)
 		return false;
@@ -40,8 +36,7 @@ OutlineModel::Add(BListItem* item, int32 fullIndex)
 	return true;
 }
 
-bool
-OutlineModel::Append(BListItem* item, bool* visible)
+bool OutlineModel::Append(BListItem* item, bool* visible)
 {
 	if (item == nullptr || fMembers.count(item) > 0)
 		return false;
@@ -62,8 +57,7 @@ OutlineModel::Append(BListItem* item, bool* visible)
 	return true;
 }
 
-bool
-OutlineModel::AddUnder(BListItem* item, BListItem* superitem)
+bool OutlineModel::AddUnder(BListItem* item, BListItem* superitem)
 {
 	if (item == nullptr || fMembers.count(item) > 0)
 		return false;
@@ -77,15 +71,13 @@ OutlineModel::AddUnder(BListItem* item, BListItem* superitem)
 	return true;
 }
 
-BListItem*
-OutlineModel::Remove(int32 fullIndex)
+BListItem* OutlineModel::Remove(int32 fullIndex)
 {
 	std::vector<BListItem*> removed = RemoveRange(fullIndex, 1);
 	return removed.empty() ? nullptr : removed.front();
 }
 
-std::vector<BListItem*>
-OutlineModel::RemoveRange(int32 fullIndex, int32 count)
+std::vector<BListItem*> OutlineModel::RemoveRange(int32 fullIndex, int32 count)
 {
 	if (fullIndex < 0 || count <= 0 || fullIndex > CountFull() - count)
 		return {};
@@ -100,16 +92,14 @@ OutlineModel::RemoveRange(int32 fullIndex, int32 count)
 	return removed;
 }
 
-void
-OutlineModel::Clear()
+void OutlineModel::Clear()
 {
 	fFull.clear();
 	fVisible.clear();
 	fMembers.clear();
 }
 
-BListItem*
-OutlineModel::Superitem(const BListItem* item) const
+BListItem* OutlineModel::Superitem(const BListItem* item) const
 {
 	int32 index = FullIndexOf(item);
 	if (index < 0)
@@ -121,8 +111,7 @@ OutlineModel::Superitem(const BListItem* item) const
 	return nullptr;
 }
 
-int32
-OutlineModel::SubtreeEnd(int32 fullIndex) const
+int32 OutlineModel::SubtreeEnd(int32 fullIndex) const
 {
 	BListItem* item = FullAt(fullIndex);
 	if (item == nullptr)
@@ -133,8 +122,7 @@ OutlineModel::SubtreeEnd(int32 fullIndex) const
 	return end;
 }
 
-int32
-OutlineModel::CountSubitems(const BListItem* item, bool oneLevelOnly) const
+int32 OutlineModel::CountSubitems(const BListItem* item, bool oneLevelOnly) const
 {
 	int32 index = FullIndexOf(item);
 	if (index < 0)
@@ -150,8 +138,7 @@ OutlineModel::CountSubitems(const BListItem* item, bool oneLevelOnly) const
 	return count;
 }
 
-BListItem*
-OutlineModel::SubitemAt(const BListItem* item, int32 index, bool oneLevelOnly) const
+BListItem* OutlineModel::SubitemAt(const BListItem* item, int32 index, bool oneLevelOnly) const
 {
 	int32 at = FullIndexOf(item);
 	if (at < 0 || index < 0)
@@ -166,8 +153,7 @@ OutlineModel::SubitemAt(const BListItem* item, int32 index, bool oneLevelOnly) c
 	return nullptr;
 }
 
-bool
-OutlineModel::Expand(BListItem* item)
+bool OutlineModel::Expand(BListItem* item)
 {
 	if (FullIndexOf(item) < 0 || item->IsExpanded())
 		return false;
@@ -176,8 +162,7 @@ OutlineModel::Expand(BListItem* item)
 	return true;
 }
 
-bool
-OutlineModel::Collapse(BListItem* item)
+bool OutlineModel::Collapse(BListItem* item)
 {
 	if (FullIndexOf(item) < 0 || !item->IsExpanded())
 		return false;
@@ -186,8 +171,7 @@ OutlineModel::Collapse(BListItem* item)
 	return true;
 }
 
-void
-OutlineModel::Rebuild()
+void OutlineModel::Rebuild()
 {
 	fVisible.clear();
 	fVisible.reserve(fFull.size());
@@ -195,7 +179,8 @@ OutlineModel::Rebuild()
 	uint32 collapsedLevel = UINT32_MAX;
 	for (size_t k = 0; k < fFull.size(); k++) {
 		BListItem* item = fFull[k];
-		item->_SetHasSubitems(k + 1 < fFull.size() && fFull[k + 1]->OutlineLevel() > item->OutlineLevel());
+		item->_SetHasSubitems(
+			k + 1 < fFull.size() && fFull[k + 1]->OutlineLevel() > item->OutlineLevel());
 		if (item->OutlineLevel() > collapsedLevel) {
 			item->_SetVisible(false);
 			continue;

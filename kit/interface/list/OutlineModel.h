@@ -56,5 +56,5 @@ public:
 private:
 	std::vector<BListItem*> fFull;
 	std::vector<BListItem*> fVisible;
-	std::unordered_set<const BListItem*> fMembers;	// what fFull holds
+	std::unordered_set<const BListItem*> fMembers; // what fFull holds
 };

@@ -11,18 +11,16 @@
 
 namespace {
 
-float
-Pixels(int value)
+float Pixels(int value)
 {
 	return std::round(float(value) / PANGO_SCALE);
 }
 
-}	// namespace
+} // namespace
 
 // Pango wants valid UTF-8 without NULs. Bad bytes become '?' one for one,
 // so byte offsets stay those of the storage.
-const char*
-ParagraphLayout::Sanitized(const char* text, int32 length, std::string* scratch)
+const char* ParagraphLayout::Sanitized(const char* text, int32 length, std::string* scratch)
 {
 	const gchar* end = nullptr;
 	if (g_utf8_validate(text, length, &end))
@@ -46,8 +44,7 @@ ParagraphLayout& ParagraphLayout::operator=(ParagraphLayout&&) noexcept = defaul
 
 static_assert(std::is_nothrow_move_constructible_v<ParagraphLayout>);
 
-void
-ParagraphLayout::Clear()
+void ParagraphLayout::Clear()
 {
 	fLines.clear();
 	fStops.clear();
@@ -57,8 +54,7 @@ ParagraphLayout::Clear()
 	fPreedit.reset();
 }
 
-int32
-ParagraphLayout::ToDisplay(int32 offset) const
+int32 ParagraphLayout::ToDisplay(int32 offset) const
 {
 	// Text at the pre-edit point shows after it, and so does the caret.
 	if (fPreedit == nullptr || offset < fPreedit->at)
@@ -66,8 +62,7 @@ ParagraphLayout::ToDisplay(int32 offset) const
 	return offset + fPreedit->length;
 }
 
-int32
-ParagraphLayout::FromDisplay(int32 display) const
+int32 ParagraphLayout::FromDisplay(int32 display) const
 {
 	if (fPreedit == nullptr || display < fPreedit->at)
 		return display;
@@ -80,15 +75,15 @@ namespace {
 
 // Font runs as Pango attributes; runs that differ only in colour lay out
 // as one.
-void
-SetFontRuns(PangoLayout* layout, const std::vector<StyleSpan>& runs)
+void SetFontRuns(PangoLayout* layout, const std::vector<StyleSpan>& runs)
 {
 	PangoAttrList* attributes = pango_attr_list_new();
 	for (size_t k = 0; k < runs.size(); k++) {
 		size_t next = k + 1;
 		while (next < runs.size() && runs[next].style->font == runs[k].style->font)
 			next++;
-		PangoAttribute* font = pango_attr_font_desc_new(FontContext::Description(runs[k].style->font));
+		PangoAttribute* font =
+			pango_attr_font_desc_new(FontContext::Description(runs[k].style->font));
 		font->start_index = guint(runs[k].offset);
 		font->end_index = next < runs.size() ? guint(runs[next].offset) : G_MAXUINT;
 		pango_attr_list_insert(attributes, font);
@@ -98,8 +93,7 @@ SetFontRuns(PangoLayout* layout, const std::vector<StyleSpan>& runs)
 	pango_attr_list_unref(attributes);
 }
 
-PangoLayout*
-NewLayout(const char* text, int32 length, const std::vector<StyleSpan>& runs,
+PangoLayout* NewLayout(const char* text, int32 length, const std::vector<StyleSpan>& runs,
 	const BFont& emptyFont, float width, alignment align)
 {
 	PangoLayout* layout = pango_layout_new(FontContext::Context());
@@ -108,16 +102,17 @@ NewLayout(const char* text, int32 length, const std::vector<StyleSpan>& runs,
 	if (width > 0) {
 		pango_layout_set_width(layout, int(width * PANGO_SCALE));
 		pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-		pango_layout_set_alignment(layout, align == B_ALIGN_CENTER ? PANGO_ALIGN_CENTER
-			: align == B_ALIGN_RIGHT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+		pango_layout_set_alignment(layout,
+			align == B_ALIGN_CENTER		 ? PANGO_ALIGN_CENTER
+				: align == B_ALIGN_RIGHT ? PANGO_ALIGN_RIGHT
+										 : PANGO_ALIGN_LEFT);
 	}
 	pango_layout_set_text(layout, text, length);
 	SetFontRuns(layout, runs);
 	return layout;
 }
 
-void
-ReadLines(PangoLayout* layout, std::vector<LineBox>* lines)
+void ReadLines(PangoLayout* layout, std::vector<LineBox>* lines)
 {
 	PangoLayoutIter* iter = pango_layout_get_iter(layout);
 	do {
@@ -139,8 +134,7 @@ ReadLines(PangoLayout* layout, std::vector<LineBox>* lines)
 }
 
 // Cluster starts, line by line, in layout order.
-std::vector<std::vector<CaretStop>>
-ClusterStops(PangoLayout* layout, size_t lineCount)
+std::vector<std::vector<CaretStop>> ClusterStops(PangoLayout* layout, size_t lineCount)
 {
 	std::vector<std::vector<CaretStop>> perLine(lineCount);
 	PangoLayoutIter* iter = pango_layout_get_iter(layout);
@@ -156,17 +150,16 @@ ClusterStops(PangoLayout* layout, size_t lineCount)
 			continue;
 		PangoRectangle logical;
 		pango_layout_iter_get_cluster_extents(iter, nullptr, &logical);
-		perLine[lineIndex].push_back(CaretStop{pango_layout_iter_get_index(iter),
-			float(logical.x) / PANGO_SCALE});
+		perLine[lineIndex].push_back(
+			CaretStop{pango_layout_iter_get_index(iter), float(logical.x) / PANGO_SCALE});
 	} while (pango_layout_iter_next_cluster(iter));
 	pango_layout_iter_free(iter);
 	return perLine;
 }
 
-}	// namespace
+} // namespace
 
-void
-ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
+void ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
 	const BFont& emptyFont, float width, alignment align, const Preedit* preedit)
 {
 	Clear();
@@ -188,10 +181,8 @@ ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSp
 
 // With a pre-edit at a point of this paragraph, keeps the text with the
 // pre-edit spliced in and gives the runs for it.
-bool
-ParagraphLayout::SplicePreedit(const char* clean, int32 length,
-	const std::vector<StyleSpan>& textRuns, const Preedit* preedit,
-	std::vector<StyleSpan>* spliced)
+bool ParagraphLayout::SplicePreedit(const char* clean, int32 length,
+	const std::vector<StyleSpan>& textRuns, const Preedit* preedit, std::vector<StyleSpan>* spliced)
 {
 	if (preedit == nullptr || preedit->at < 0 || preedit->at > length || preedit->text.empty())
 		return false;
@@ -226,8 +217,7 @@ ParagraphLayout::SplicePreedit(const char* clean, int32 length,
 
 // Each line's stops: its cluster starts in offset order, its start (when no
 // cluster begins there) and its end; then the paragraph's measures.
-void
-ParagraphLayout::PlaceStops(std::vector<std::vector<CaretStop>>& perLine)
+void ParagraphLayout::PlaceStops(std::vector<std::vector<CaretStop>>& perLine)
 {
 	for (size_t k = 0; k < fLines.size(); k++) {
 		std::vector<CaretStop>& stops = perLine[k];
@@ -239,8 +229,10 @@ ParagraphLayout::PlaceStops(std::vector<std::vector<CaretStop>>& perLine)
 			if (stop.offset >= box.start && stop.offset < box.end)
 				fStops.push_back(stop);
 		}
-		if (fStops.size() == size_t(box.firstStop) || fStops[size_t(box.firstStop)].offset != box.start) {
-			float left = fStops.size() > size_t(box.firstStop) ? fStops[size_t(box.firstStop)].x : 0;
+		if (fStops.size() == size_t(box.firstStop)
+			|| fStops[size_t(box.firstStop)].offset != box.start) {
+			float left =
+				fStops.size() > size_t(box.firstStop) ? fStops[size_t(box.firstStop)].x : 0;
 			fStops.insert(fStops.begin() + box.firstStop, CaretStop{box.start, left});
 		}
 		fStops.push_back(CaretStop{box.end, box.width});
@@ -252,8 +244,7 @@ ParagraphLayout::PlaceStops(std::vector<std::vector<CaretStop>>& perLine)
 		fHeight = fLines.back().top + fLines.back().height;
 }
 
-int32
-ParagraphLayout::LineForOffset(int32 offset) const
+int32 ParagraphLayout::LineForOffset(int32 offset) const
 {
 	offset = ToDisplay(offset);
 	for (size_t k = 0; k + 1 < fLines.size(); k++) {
@@ -263,8 +254,7 @@ ParagraphLayout::LineForOffset(int32 offset) const
 	return fLines.empty() ? 0 : int32(fLines.size()) - 1;
 }
 
-int32
-ParagraphLayout::LineForY(float y) const
+int32 ParagraphLayout::LineForY(float y) const
 {
 	auto it = std::upper_bound(fLines.begin(), fLines.end(), y,
 		[](float value, const LineBox& line) { return value < line.top + line.height; });
@@ -273,14 +263,12 @@ ParagraphLayout::LineForY(float y) const
 	return int32(it - fLines.begin());
 }
 
-float
-ParagraphLayout::XForOffset(int32 line, int32 offset) const
+float ParagraphLayout::XForOffset(int32 line, int32 offset) const
 {
 	return XForDisplay(line, ToDisplay(offset));
 }
 
-float
-ParagraphLayout::XForDisplay(int32 line, int32 offset) const
+float ParagraphLayout::XForDisplay(int32 line, int32 offset) const
 {
 	if (fLines.empty())
 		return 0;
@@ -292,8 +280,7 @@ ParagraphLayout::XForDisplay(int32 line, int32 offset) const
 	return x;
 }
 
-int32
-ParagraphLayout::OffsetForX(int32 line, float x) const
+int32 ParagraphLayout::OffsetForX(int32 line, float x) const
 {
 	if (fLines.empty())
 		return 0;

@@ -31,20 +31,20 @@ struct CaretStop {
 };
 
 struct LineBox {
-	int32 start = 0;          // first byte (display offset)
-	int32 end = 0;            // one past the last one, wrap whitespace included
+	int32 start = 0; // first byte (display offset)
+	int32 end = 0; // one past the last one, wrap whitespace included
 	float top = 0;
 	float height = 0;
-	float baseline = 0;       // from the line top
+	float baseline = 0; // from the line top
 	float width = 0;
-	int32 firstStop = 0;      // stops of this line, ascending offsets
+	int32 firstStop = 0; // stops of this line, ascending offsets
 	int32 stopCount = 0;
 };
 
 class ParagraphLayout {
 public:
 	struct Preedit {
-		int32 at = -1;			// text offset; -1: none
+		int32 at = -1; // text offset; -1: none
 		std::string text;
 		TextStyle style;
 	};
@@ -115,10 +115,10 @@ private:
 	float fWidth = 0;
 	float fTotalLineWidth = 0;
 	struct SplicedPreedit {
-		int32 at = -1;			// text offset
+		int32 at = -1; // text offset
 		int32 length = 0;
 		TextStyle style;
-		std::string display;	// the text with the pre-edit spliced in
+		std::string display; // the text with the pre-edit spliced in
 	};
 	std::unique_ptr<SplicedPreedit> fPreedit;
 };

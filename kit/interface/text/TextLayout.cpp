@@ -7,15 +7,12 @@
 #include <iterator>
 #include <type_traits>
 
-TextLayout::TextLayout(const TextStorage* storage)
-	:
-	fStorage(storage)
+TextLayout::TextLayout(const TextStorage* storage) : fStorage(storage)
 {
 	Reset();
 }
 
-void
-TextLayout::SetWidth(float width)
+void TextLayout::SetWidth(float width)
 {
 	if (width == fWidth)
 		return;
@@ -25,8 +22,7 @@ TextLayout::SetWidth(float width)
 	fPrefixValid = 0;
 }
 
-void
-TextLayout::SetAlignment(alignment align)
+void TextLayout::SetAlignment(alignment align)
 {
 	if (align == fAlignment)
 		return;
@@ -35,16 +31,14 @@ TextLayout::SetAlignment(alignment align)
 		Estimate(k);
 }
 
-int32
-TextLayout::PreeditParagraph() const
+int32 TextLayout::PreeditParagraph() const
 {
 	if (fPreedit.at < 0)
 		return -1;
 	return std::min(fStorage->ParagraphAt(fPreedit.at), CountParagraphs() - 1);
 }
 
-void
-TextLayout::SetPreedit(int32 offset, const std::string& text, const TextStyle& style)
+void TextLayout::SetPreedit(int32 offset, const std::string& text, const TextStyle& style)
 {
 	int32 old = PreeditParagraph();
 	if (text.empty()) {
@@ -62,8 +56,7 @@ TextLayout::SetPreedit(int32 offset, const std::string& text, const TextStyle& s
 		LayOut(now);
 }
 
-void
-TextLayout::Reset()
+void TextLayout::Reset()
 {
 	fParagraphs.clear();
 	fEstimated = 0;
@@ -71,8 +64,7 @@ TextLayout::Reset()
 	Apply(0, 0, fStorage->CountParagraphs());
 }
 
-void
-TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
+void TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 {
 	first = std::clamp(first, int32(0), CountParagraphs());
 	removed = std::clamp(removed, int32(0), CountParagraphs() - first);
@@ -101,16 +93,15 @@ TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 	fPrefixValid = std::min(fPrefixValid, size_t(first));
 }
 
-void
-TextLayout::LayOut(int32 paragraph)
+void TextLayout::LayOut(int32 paragraph)
 {
 	Entry& entry = fParagraphs[size_t(paragraph)];
 	int32 start = fStorage->ParagraphStart(paragraph);
 	int32 end = fStorage->ParagraphEnd(paragraph);
 	// An empty paragraph is as high as its '\n' (or, at the very end, as
 	// the style new text would take).
-	const TextStyle& empty = start < fStorage->Length()
-		? fStorage->StyleAt(start) : fStorage->StyleInEffect(start);
+	const TextStyle& empty =
+		start < fStorage->Length() ? fStorage->StyleAt(start) : fStorage->StyleInEffect(start);
 	ParagraphLayout::Preedit preedit;
 	if (paragraph == PreeditParagraph()) {
 		preedit = fPreedit;
@@ -128,8 +119,7 @@ TextLayout::LayOut(int32 paragraph)
 	Touch(paragraph);
 }
 
-void
-TextLayout::Estimate(int32 paragraph)
+void TextLayout::Estimate(int32 paragraph)
 {
 	Entry& entry = fParagraphs[size_t(paragraph)];
 	if (entry.laidOut) {
@@ -154,14 +144,12 @@ TextLayout::Estimate(int32 paragraph)
 	Touch(paragraph);
 }
 
-void
-TextLayout::Touch(int32 paragraph)
+void TextLayout::Touch(int32 paragraph)
 {
 	fPrefixValid = std::min(fPrefixValid, size_t(paragraph));
 }
 
-void
-TextLayout::ExtendPrefix(size_t upTo)
+void TextLayout::ExtendPrefix(size_t upTo)
 {
 	size_t count = fParagraphs.size();
 	if (fTops.size() != count + 1) {
@@ -181,8 +169,7 @@ TextLayout::ExtendPrefix(size_t upTo)
 	fPrefixValid = std::max(fPrefixValid, upTo);
 }
 
-void
-TextLayout::Ensure(int32 first, int32 last)
+void TextLayout::Ensure(int32 first, int32 last)
 {
 	first = std::max(first, int32(0));
 	last = std::min(last, CountParagraphs() - 1);
@@ -192,8 +179,7 @@ TextLayout::Ensure(int32 first, int32 last)
 	}
 }
 
-bool
-TextLayout::EnsureSome(int32 count)
+bool TextLayout::EnsureSome(int32 count)
 {
 	for (int32 k = 0; k < CountParagraphs() && count > 0 && fEstimated > 0; k++) {
 		if (!fParagraphs[size_t(k)].laidOut) {
@@ -204,30 +190,26 @@ TextLayout::EnsureSome(int32 count)
 	return fEstimated > 0;
 }
 
-const ParagraphLayout&
-TextLayout::Paragraph(int32 paragraph)
+const ParagraphLayout& TextLayout::Paragraph(int32 paragraph)
 {
 	Ensure(paragraph, paragraph);
 	return fParagraphs[size_t(paragraph)].layout;
 }
 
-float
-TextLayout::Height()
+float TextLayout::Height()
 {
 	ExtendPrefix(fParagraphs.size());
 	return fTops.back();
 }
 
-float
-TextLayout::ParagraphTop(int32 paragraph)
+float TextLayout::ParagraphTop(int32 paragraph)
 {
 	size_t index = size_t(std::clamp(paragraph, int32(0), CountParagraphs()));
 	ExtendPrefix(index);
 	return fTops[index];
 }
 
-int32
-TextLayout::ParagraphAtY(float y)
+int32 TextLayout::ParagraphAtY(float y)
 {
 	// Extend the prefix only as far as y.
 	ExtendPrefix(0);
@@ -238,8 +220,7 @@ TextLayout::ParagraphAtY(float y)
 	return std::clamp(index, int32(0), CountParagraphs() - 1);
 }
 
-float
-TextLayout::MaxLineWidth() const
+float TextLayout::MaxLineWidth() const
 {
 	float width = 0;
 	for (const Entry& entry : fParagraphs)
@@ -247,8 +228,7 @@ TextLayout::MaxLineWidth() const
 	return width;
 }
 
-int32
-TextLayout::OffsetAt(float x, float y)
+int32 TextLayout::OffsetAt(float x, float y)
 {
 	// Laying out the paragraph under y can move y into a later one.
 	int32 paragraph = ParagraphAtY(y);
@@ -261,8 +241,7 @@ TextLayout::OffsetAt(float x, float y)
 	return fStorage->ParagraphStart(paragraph) + layout.OffsetForX(line, x);
 }
 
-void
-TextLayout::PointAt(int32 offset, float* x, float* y, float* height)
+void TextLayout::PointAt(int32 offset, float* x, float* y, float* height)
 {
 	offset = std::clamp(offset, int32(0), fStorage->Length());
 	int32 paragraph = fStorage->ParagraphAt(offset);
@@ -278,56 +257,53 @@ TextLayout::PointAt(int32 offset, float* x, float* y, float* height)
 		*height = box.height;
 }
 
-int32
-TextLayout::CountLines()
+int32 TextLayout::CountLines()
 {
 	Ensure(0, CountParagraphs() - 1);
 	ExtendPrefix(fParagraphs.size());
 	return fLineStarts.back();
 }
 
-int32
-TextLayout::LineAt(int32 offset)
+int32 TextLayout::LineAt(int32 offset)
 {
 	offset = std::clamp(offset, int32(0), fStorage->Length());
 	int32 paragraph = fStorage->ParagraphAt(offset);
 	Ensure(0, paragraph);
 	ExtendPrefix(size_t(paragraph));
 	int32 local = offset - fStorage->ParagraphStart(paragraph);
-	return fLineStarts[size_t(paragraph)] + fParagraphs[size_t(paragraph)].layout.LineForOffset(local);
+	return fLineStarts[size_t(paragraph)]
+		+ fParagraphs[size_t(paragraph)].layout.LineForOffset(local);
 }
 
-TextLayout::LineRef
-TextLayout::LineByNumber(int32 number)
+TextLayout::LineRef TextLayout::LineByNumber(int32 number)
 {
 	number = std::max(number, int32(0));
 	// Lay out from the top until the paragraph holding the line is known
 	// for sure: every one before it must be laid out.
 	int32 paragraph = 0;
-	int32 known = 0;	// paragraphs [0, known) are laid out
+	int32 known = 0; // paragraphs [0, known) are laid out
 	for (;;) {
 		ExtendPrefix(fParagraphs.size());
 		auto it = std::upper_bound(fLineStarts.begin(), fLineStarts.end() - 1, number);
-		paragraph = std::clamp(int32(it - fLineStarts.begin()) - 1, int32(0), CountParagraphs() - 1);
+		paragraph =
+			std::clamp(int32(it - fLineStarts.begin()) - 1, int32(0), CountParagraphs() - 1);
 		while (known <= paragraph && IsLaidOut(known))
 			known++;
 		if (known > paragraph)
 			break;
 		Ensure(known, paragraph);
 	}
-	int32 line = std::min(number - fLineStarts[size_t(paragraph)],
-		fParagraphs[size_t(paragraph)].lines - 1);
+	int32 line =
+		std::min(number - fLineStarts[size_t(paragraph)], fParagraphs[size_t(paragraph)].lines - 1);
 	return LineRef{paragraph, line};
 }
 
-float
-TextLayout::LineTop(LineRef ref)
+float TextLayout::LineTop(LineRef ref)
 {
 	return ParagraphTop(ref.paragraph) + Line(ref).top;
 }
 
-const LineBox&
-TextLayout::Line(LineRef ref)
+const LineBox& TextLayout::Line(LineRef ref)
 {
 	return Paragraph(ref.paragraph).LineAt(ref.line);
 }

@@ -4,14 +4,12 @@
 
 namespace {
 
-bool
-IsContinuation(char c)
+bool IsContinuation(char c)
 {
 	return (uint8(c) & 0xC0) == 0x80;
 }
 
-void
-ApplyFont(BFont* font, const BFont& source, uint32 mask)
+void ApplyFont(BFont* font, const BFont& source, uint32 mask)
 {
 	if ((mask & B_FONT_ALL) == B_FONT_ALL) {
 		*font = source;
@@ -25,39 +23,31 @@ ApplyFont(BFont* font, const BFont& source, uint32 mask)
 		font->SetFace(source.Face());
 }
 
-}	// namespace
+} // namespace
 
-void
-TextStorage::ApplyStyle(TextStyle* target, const TextStyle& source, uint32 mask, bool setColor)
+void TextStorage::ApplyStyle(TextStyle* target, const TextStyle& source, uint32 mask, bool setColor)
 {
 	ApplyFont(&target->font, source.font, mask);
 	if (setColor)
 		target->color = source.color;
 }
 
-TextStorage::TextStorage(const TextStyle& nullStyle)
-	:
-	fStarts{0},
-	fNullStyle(nullStyle)
-{
-}
+TextStorage::TextStorage(const TextStyle& nullStyle) : fStarts{0}, fNullStyle(nullStyle)
+{}
 
-char
-TextStorage::ByteAt(int32 offset) const
+char TextStorage::ByteAt(int32 offset) const
 {
 	if (offset < 0 || offset >= Length())
 		return '\0';
 	return fText[size_t(offset)];
 }
 
-int32
-TextStorage::Clamp(int32 offset) const
+int32 TextStorage::Clamp(int32 offset) const
 {
 	return std::clamp(offset, int32(0), Length());
 }
 
-int32
-TextStorage::Intern(const TextStyle& style)
+int32 TextStorage::Intern(const TextStyle& style)
 {
 	if (fLastStyle >= 0 && fStyles[size_t(fLastStyle)] == style)
 		return fLastStyle;
@@ -69,8 +59,8 @@ TextStorage::Intern(const TextStyle& style)
 	return fLastStyle = int32(fStyles.size()) - 1;
 }
 
-TextStorage::Change
-TextStorage::Insert(int32 offset, const char* bytes, int32 length, const Run* runs, int32 runCount)
+TextStorage::Change TextStorage::Insert(
+	int32 offset, const char* bytes, int32 length, const Run* runs, int32 runCount)
 {
 	offset = Clamp(offset);
 	if (bytes == nullptr || length <= 0)
@@ -82,8 +72,8 @@ TextStorage::Insert(int32 offset, const char* bytes, int32 length, const Run* ru
 	return ReindexParagraphs(offset, 0, length);
 }
 
-void
-TextStorage::InsertRuns(int32 offset, int32 length, const Run* runs, int32 runCount, int32 inEffect)
+void TextStorage::InsertRuns(
+	int32 offset, int32 length, const Run* runs, int32 runCount, int32 inEffect)
 {
 	// Spliced in place: appending at the end touches only the last runs,
 	// however long the text already is.
@@ -104,7 +94,8 @@ TextStorage::InsertRuns(int32 offset, int32 length, const Run* runs, int32 runCo
 	}
 	// What followed the insertion point keeps the style it had.
 	if (offset < oldLength) {
-		const Span& covering = (k < fRuns.size() && fRuns[k].offset == offset) ? fRuns[k] : fRuns[k - 1];
+		const Span& covering =
+			(k < fRuns.size() && fRuns[k].offset == offset) ? fRuns[k] : fRuns[k - 1];
 		middle.push_back(Span{offset + length, covering.style});
 	}
 	if (k < fRuns.size() && fRuns[k].offset == offset)
@@ -115,8 +106,7 @@ TextStorage::InsertRuns(int32 offset, int32 length, const Run* runs, int32 runCo
 	NormalizeAround(k, k + middle.size());
 }
 
-void
-TextStorage::NormalizeAround(size_t first, size_t last)
+void TextStorage::NormalizeAround(size_t first, size_t last)
 {
 	// Only the runs in [first, last) changed; their neighbours may now be
 	// equal to them.
@@ -140,8 +130,7 @@ TextStorage::NormalizeAround(size_t first, size_t last)
 		fRuns.front().offset = 0;
 }
 
-TextStorage::Change
-TextStorage::Remove(int32 from, int32 to)
+TextStorage::Change TextStorage::Remove(int32 from, int32 to)
 {
 	from = Clamp(from);
 	to = Clamp(to);
@@ -153,8 +142,8 @@ TextStorage::Remove(int32 from, int32 to)
 	// the style that covers to; later runs move back.
 	auto begin = std::lower_bound(fRuns.begin(), fRuns.end(), from,
 		[](const Span& run, int32 value) { return run.offset < value; });
-	auto end = std::upper_bound(begin, fRuns.end(), to,
-		[](int32 value, const Span& run) { return value < run.offset; });
+	auto end = std::upper_bound(
+		begin, fRuns.end(), to, [](int32 value, const Span& run) { return value < run.offset; });
 	size_t k = size_t(begin - fRuns.begin());
 	if (begin != end) {
 		Span covering{from, (end - 1)->style};
@@ -169,8 +158,8 @@ TextStorage::Remove(int32 from, int32 to)
 	return ReindexParagraphs(from, count, 0);
 }
 
-TextStorage::Change
-TextStorage::SetText(const char* bytes, int32 length, const Run* runs, int32 runCount)
+TextStorage::Change TextStorage::SetText(
+	const char* bytes, int32 length, const Run* runs, int32 runCount)
 {
 	int32 oldCount = CountParagraphs();
 	fText.clear();
@@ -187,8 +176,8 @@ TextStorage::SetText(const char* bytes, int32 length, const Run* runs, int32 run
 	return Change{0, oldCount, CountParagraphs()};
 }
 
-TextStorage::Change
-TextStorage::SetStyle(int32 from, int32 to, const TextStyle& style, uint32 mask, bool setColor)
+TextStorage::Change TextStorage::SetStyle(
+	int32 from, int32 to, const TextStyle& style, uint32 mask, bool setColor)
 {
 	from = Clamp(from);
 	to = Clamp(to);
@@ -221,8 +210,8 @@ TextStorage::SetStyle(int32 from, int32 to, const TextStyle& style, uint32 mask,
 	return Change{first, last - first + 1, last - first + 1};
 }
 
-TextStorage::Change
-TextStorage::ReindexParagraphs(int32 offset, int32 removedLength, int32 insertedLength)
+TextStorage::Change TextStorage::ReindexParagraphs(
+	int32 offset, int32 removedLength, int32 insertedLength)
 {
 	// fText is already the new text; fStarts still describe the old one.
 	int32 delta = insertedLength - removedLength;
@@ -248,16 +237,14 @@ TextStorage::ReindexParagraphs(int32 offset, int32 removedLength, int32 inserted
 	return Change{first, last - first + 1, int32(fresh.size())};
 }
 
-const TextStyle&
-TextStorage::StyleAt(int32 offset) const
+const TextStyle& TextStorage::StyleAt(int32 offset) const
 {
 	if (fRuns.empty())
 		return fNullStyle;
 	return fStyles[size_t(fRuns[size_t(RunIndexAt(offset))].style)];
 }
 
-int32
-TextStorage::StyleIndexInEffect(int32 offset) const
+int32 TextStorage::StyleIndexInEffect(int32 offset) const
 {
 	if (fRuns.empty())
 		return const_cast<TextStorage*>(this)->Intern(fNullStyle);
@@ -265,8 +252,7 @@ TextStorage::StyleIndexInEffect(int32 offset) const
 	return fRuns[size_t(RunIndexAt(offset > 0 ? offset - 1 : 0))].style;
 }
 
-const TextStyle&
-TextStorage::StyleInEffect(int32 offset) const
+const TextStyle& TextStorage::StyleInEffect(int32 offset) const
 {
 	if (fRuns.empty())
 		return fNullStyle;
@@ -274,8 +260,7 @@ TextStorage::StyleInEffect(int32 offset) const
 	return StyleAt(offset > 0 ? offset - 1 : 0);
 }
 
-int32
-TextStorage::RunIndexAt(int32 offset) const
+int32 TextStorage::RunIndexAt(int32 offset) const
 {
 	if (fRuns.empty())
 		return -1;
@@ -286,8 +271,7 @@ TextStorage::RunIndexAt(int32 offset) const
 	return int32(it - fRuns.begin()) - 1;
 }
 
-std::vector<StyleSpan>
-TextStorage::RunsIn(int32 from, int32 to) const
+std::vector<StyleSpan> TextStorage::RunsIn(int32 from, int32 to) const
 {
 	std::vector<StyleSpan> result;
 	from = Clamp(from);
@@ -295,20 +279,19 @@ TextStorage::RunsIn(int32 from, int32 to) const
 	if (to <= from || fRuns.empty())
 		return result;
 	for (size_t k = size_t(RunIndexAt(from)); k < fRuns.size() && fRuns[k].offset < to; k++)
-		result.push_back(StyleSpan{std::max(fRuns[k].offset, from) - from, &fStyles[size_t(fRuns[k].style)]});
+		result.push_back(
+			StyleSpan{std::max(fRuns[k].offset, from) - from, &fStyles[size_t(fRuns[k].style)]});
 	return result;
 }
 
-int32
-TextStorage::ParagraphEnd(int32 paragraph) const
+int32 TextStorage::ParagraphEnd(int32 paragraph) const
 {
 	if (size_t(paragraph) + 1 < fStarts.size())
 		return fStarts[size_t(paragraph) + 1] - 1;
 	return Length();
 }
 
-int32
-TextStorage::ParagraphAt(int32 offset) const
+int32 TextStorage::ParagraphAt(int32 offset) const
 {
 	auto it = std::upper_bound(fStarts.begin(), fStarts.end(), offset);
 	if (it == fStarts.begin())
@@ -316,8 +299,7 @@ TextStorage::ParagraphAt(int32 offset) const
 	return int32(it - fStarts.begin()) - 1;
 }
 
-int32
-TextStorage::PreviousCharacter(int32 offset) const
+int32 TextStorage::PreviousCharacter(int32 offset) const
 {
 	offset = Clamp(offset);
 	if (offset == 0)
@@ -328,8 +310,7 @@ TextStorage::PreviousCharacter(int32 offset) const
 	return offset;
 }
 
-int32
-TextStorage::NextCharacter(int32 offset) const
+int32 TextStorage::NextCharacter(int32 offset) const
 {
 	offset = Clamp(offset);
 	if (offset >= Length())
@@ -340,8 +321,7 @@ TextStorage::NextCharacter(int32 offset) const
 	return offset;
 }
 
-int32
-TextStorage::CharacterStart(int32 offset) const
+int32 TextStorage::CharacterStart(int32 offset) const
 {
 	offset = Clamp(offset);
 	// A UTF-8 character has at most three continuation bytes; beyond that the

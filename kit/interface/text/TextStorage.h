@@ -58,12 +58,11 @@ public:
 	// Inserts length bytes at offset. runs (offsets relative to the inserted
 	// bytes, ascending) give their styles; without runs, or before the first
 	// run's offset, the bytes take the style in effect at offset.
-	Change Insert(int32 offset, const char* bytes, int32 length,
-		const Run* runs = nullptr, int32 runCount = 0);
+	Change Insert(int32 offset, const char* bytes, int32 length, const Run* runs = nullptr,
+		int32 runCount = 0);
 	// Removes [from, to).
 	Change Remove(int32 from, int32 to);
-	Change SetText(const char* bytes, int32 length, const Run* runs = nullptr,
-		int32 runCount = 0);
+	Change SetText(const char* bytes, int32 length, const Run* runs = nullptr, int32 runCount = 0);
 	// Restyles [from, to): mask selects what of style.font to apply
 	// (B_FONT_* bits), setColor whether to apply the colour.
 	Change SetStyle(int32 from, int32 to, const TextStyle& style, uint32 mask, bool setColor);
@@ -82,7 +81,10 @@ public:
 	std::vector<StyleSpan> RunsIn(int32 from, int32 to) const;
 	int32 CountRuns() const { return int32(fRuns.size()); }
 	int32 RunOffset(int32 index) const { return fRuns[size_t(index)].offset; }
-	const TextStyle& RunStyle(int32 index) const { return fStyles[size_t(fRuns[size_t(index)].style)]; }
+	const TextStyle& RunStyle(int32 index) const
+	{
+		return fStyles[size_t(fRuns[size_t(index)].style)];
+	}
 	// Index of the run that covers offset (-1 for an empty text).
 	int32 RunIndexAt(int32 offset) const;
 
@@ -103,7 +105,7 @@ public:
 private:
 	struct Span {
 		int32 offset;
-		int32 style;	// index into fStyles
+		int32 style; // index into fStyles
 	};
 
 	int32 Clamp(int32 offset) const;
@@ -116,9 +118,9 @@ private:
 	Change ReindexParagraphs(int32 offset, int32 removedLength, int32 insertedLength);
 
 	std::string fText;
-	std::vector<Span> fRuns;      // ascending, the first at 0; empty with the text
+	std::vector<Span> fRuns; // ascending, the first at 0; empty with the text
 	std::deque<TextStyle> fStyles; // each style once, never dropped
-	int32 fLastStyle = -1;        // the style interned last, tried first
-	std::vector<int32> fStarts;   // paragraph starts; fStarts[0] == 0
+	int32 fLastStyle = -1; // the style interned last, tried first
+	std::vector<int32> fStarts; // paragraph starts; fStarts[0] == 0
 	TextStyle fNullStyle;
 };

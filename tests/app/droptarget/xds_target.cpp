@@ -20,7 +20,10 @@ namespace {
 std::string gFolder;
 bool gDirectSave = false;
 
-GdkAtom DirectSaveAtom() { return gdk_atom_intern_static_string("XdndDirectSave0"); }
+GdkAtom DirectSaveAtom()
+{
+	return gdk_atom_intern_static_string("XdndDirectSave0");
+}
 
 gboolean OnDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer)
 {
@@ -33,16 +36,17 @@ gboolean OnDrop(GtkWidget* widget, GdkDragContext* context, gint, gint, guint ti
 		gint length = 0;
 		guchar* value = nullptr;
 		std::string name;
-		if (gdk_property_get(source, DirectSaveAtom(), GDK_NONE, 0, 4096, FALSE, &type, &format,
-				&length, &value) && value != nullptr)
+		if (gdk_property_get(
+				source, DirectSaveAtom(), GDK_NONE, 0, 4096, FALSE, &type, &format, &length, &value)
+			&& value != nullptr)
 			name.assign(reinterpret_cast<const char*>(value), size_t(length));
 		g_free(value);
 		printf("PROPOSED %s\n", name.c_str());
 		fflush(stdout);
 		std::string path = gFolder + "/" + name;
 		gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-		gdk_property_change(source, DirectSaveAtom(), gdk_atom_intern_static_string("text/plain"), 8,
-			GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(uri), gint(strlen(uri)));
+		gdk_property_change(source, DirectSaveAtom(), gdk_atom_intern_static_string("text/plain"),
+			8, GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(uri), gint(strlen(uri)));
 		g_free(uri);
 		gtk_drag_get_data(widget, context, DirectSaveAtom(), time);
 	} else {
@@ -57,7 +61,8 @@ void OnReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionDat
 	if (gtk_selection_data_get_target(data) == DirectSaveAtom()) {
 		gint length = gtk_selection_data_get_length(data);
 		const guchar* bytes = gtk_selection_data_get_data(data);
-		std::string answer = length > 0 ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : "";
+		std::string answer =
+			length > 0 ? std::string(reinterpret_cast<const char*>(bytes), size_t(length)) : "";
 		printf("XDS %s\n", answer.c_str());
 		gtk_drag_finish(context, answer == "S", FALSE, time);
 	} else {

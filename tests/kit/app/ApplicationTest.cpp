@@ -73,8 +73,7 @@ public:
 // Stands in for a window: a looper that registers with the application.
 class StandInWindow : public BLooper {
 public:
-	explicit StandInWindow(const char* name, bool agree = true)
-		: BLooper(name), fAgree(agree)
+	explicit StandInWindow(const char* name, bool agree = true) : BLooper(name), fAgree(agree)
 	{
 		be_app->RegisterWindow(AsWindow(), this);
 	}
@@ -127,11 +126,12 @@ TEST(ApplicationTest, RunDeliversTheStartMessagesToTheirHooks)
 	be_app_messenger.SendMessage(kPing);
 	app.quitWhenReady = true;
 
-	EXPECT_EQ(app.Run(), find_thread(nullptr));   // on the calling thread
-	EXPECT_EQ(app.events, (std::vector<std::string>{
-		"argv zizarodo file name", "refs bookmark", "about", "ping", "ready"}));
+	EXPECT_EQ(app.Run(), find_thread(nullptr)); // on the calling thread
+	EXPECT_EQ(app.events,
+		(std::vector<std::string>{
+			"argv zizarodo file name", "refs bookmark", "about", "ping", "ready"}));
 	EXPECT_EQ(app.quitRequests, 1);
-	EXPECT_EQ(app.PostMessage(kPing), B_BAD_HANDLER);   // after Quit
+	EXPECT_EQ(app.PostMessage(kPing), B_BAD_HANDLER); // after Quit
 }
 
 TEST(ApplicationTest, QuitRequestsAfterQuitAreIgnored)

@@ -23,7 +23,7 @@ std::string Text(const BMessage* data)
 TEST(ClipboardTest, CommittedDataIsWhatTheNextHolderSees)
 {
 	BClipboard clipboard("test");
-	EXPECT_EQ(clipboard.Data(), nullptr);   // only while locked
+	EXPECT_EQ(clipboard.Data(), nullptr); // only while locked
 	EXPECT_EQ(clipboard.Clear(), B_NOT_ALLOWED);
 
 	ASSERT_TRUE(clipboard.Lock());
@@ -37,7 +37,7 @@ TEST(ClipboardTest, CommittedDataIsWhatTheNextHolderSees)
 	EXPECT_EQ(Text(clipboard.Data()), "コピー");
 	clipboard.Clear();
 	EXPECT_EQ(Text(clipboard.Data()), "(none)");
-	clipboard.Revert();   // uncommitted edits go away
+	clipboard.Revert(); // uncommitted edits go away
 	EXPECT_EQ(Text(clipboard.Data()), "コピー");
 	clipboard.Clear();
 	clipboard.Unlock();

@@ -42,7 +42,7 @@ TEST(HandlerTest, UnhandledMessagesGoToTheNextHandlerThenNowhere)
 	BMessage forParent(FourCC("PRNT"));
 	BMessage forNobody(FourCC("NONE"));
 	view.MessageReceived(&forParent);
-	view.MessageReceived(&forNobody);   // dropped silently
+	view.MessageReceived(&forNobody); // dropped silently
 	EXPECT_EQ(view.seen, 0);
 	EXPECT_EQ(parent.seen, 1);
 }
@@ -60,7 +60,7 @@ TEST(HandlerTest, LockLooperLocksTheOwner)
 	EXPECT_TRUE(looper->IsLocked());
 	handler->UnlockLooper();
 	ASSERT_TRUE(looper->Lock());
-	looper->Quit();   // never ran: deleted here, its handlers let go
+	looper->Quit(); // never ran: deleted here, its handlers let go
 	EXPECT_EQ(handler->Looper(), nullptr);
 	delete handler;
 }

@@ -61,6 +61,7 @@ class CountingHandler : public BHandler {
 public:
 	explicit CountingHandler(std::atomic<int>* count) : BHandler("counter"), fCount(count) {}
 	void MessageReceived(BMessage*) override { (*fCount)++; }
+
 private:
 	std::atomic<int>* fCount;
 };
@@ -79,7 +80,7 @@ TEST(LooperTest, MessagesFromSeveralThreadsKeepEachSendersOrder)
 	constexpr int kThreads = 4;
 	constexpr int kPerThread = 300;
 	auto* looper = new TestLooper;
-	std::map<int32, std::vector<int32>> received;   // looper thread only
+	std::map<int32, std::vector<int32>> received; // looper thread only
 	Gate allIn;
 	looper->onMessage = [&](BMessage* message) {
 		int32 sender = message->GetInt32("sender", -1);
@@ -148,7 +149,7 @@ TEST(LooperTest, MessagesToADeletedOrRemovedHandlerAreDropped)
 		EXPECT_EQ(looper->PostMessage(kPing, deleted), B_OK);
 		EXPECT_EQ(looper->PostMessage(kPing, removed), B_OK);
 	}
-	delete deleted;   // leaves the looper as it goes
+	delete deleted; // leaves the looper as it goes
 	EXPECT_TRUE(looper->RemoveHandler(removed));
 	looper->Unlock();
 
@@ -189,7 +190,7 @@ TEST(LooperTest, DispatchHooksSeeEveryMessageWithCurrentMessageSet)
 	ASSERT_TRUE(done.Wait());
 	ASSERT_TRUE(BLooper::WaitUntilAllIdle(20000000));
 	ASSERT_TRUE(looper->Lock());
-	EXPECT_EQ(looper->CurrentMessage(), nullptr);   // outside a dispatch
+	EXPECT_EQ(looper->CurrentMessage(), nullptr); // outside a dispatch
 	EXPECT_EQ(handled.load(), 1);
 	EXPECT_EQ(looper->seenByDispatch, (std::vector<uint32>{kPing, kDone}));
 	EXPECT_EQ(looper->finishedInsideDispatch, 2);
@@ -211,7 +212,7 @@ TEST(LooperTest, AnyThreadMayLockAndTheDispatcherCanHandTheLockToAWorker)
 			return;
 		}
 		// The stop protocol: wait for a worker that needs our lock.
-		looper->Lock();   // nested, as a handler calling helpers would be
+		looper->Lock(); // nested, as a handler calling helpers would be
 		int32 depth = looper->UnlockFully();
 		std::thread worker([&] {
 			ASSERT_TRUE(looper->Lock());
@@ -293,7 +294,7 @@ TEST(LooperTest, QuitFromAnotherThreadWaitsUntilTheLooperIsDeleted)
 	std::atomic<int> handled{0};
 	looper->onMessage = [&](BMessage*) { handled++; };
 	ASSERT_TRUE(looper->Lock());
-	looper->PostMessage(kPing);   // may or may not run before the quit
+	looper->PostMessage(kPing); // may or may not run before the quit
 	looper->Quit();
 	EXPECT_TRUE(destroyed.load());
 	EXPECT_LE(handled.load(), 1);

@@ -41,8 +41,8 @@ std::string Encode(uint32 what, const std::vector<FieldBytes>& fields)
 		for (const std::string& value : field.values)
 			body += U32(uint32(value.size())) + value;
 	}
-	return "ZMSG" + U32(1) + U32(uint32(20 + body.size())) + U32(what)
-		+ U32(uint32(fields.size())) + body;
+	return "ZMSG" + U32(1) + U32(uint32(20 + body.size())) + U32(what) + U32(uint32(fields.size()))
+		+ body;
 }
 
 // A chain of messages, each holding the next in field "m".
@@ -105,10 +105,11 @@ TEST(MessageFlattenTest, TheLayoutIsTheDocumentedOne)
 	message.AddInt32("n", 5);
 	message.AddString("s", "ab");
 	message.AddString("s", "");
-	std::string expected = Encode(FourCC("TEST"), {
-		{B_INT32_TYPE, "n", {U32(5)}, 1},
-		{B_STRING_TYPE, "s", {std::string("ab\0", 3), std::string("\0", 1)}, 0},
-	});
+	std::string expected = Encode(FourCC("TEST"),
+		{
+			{B_INT32_TYPE, "n", {U32(5)}, 1},
+			{B_STRING_TYPE, "s", {std::string("ab\0", 3), std::string("\0", 1)}, 0},
+		});
 	EXPECT_EQ(message.Flatten(), expected);
 	EXPECT_EQ(message.FlattenedSize(), ssize_t(expected.size()));
 }
@@ -129,7 +130,8 @@ TEST(MessageFlattenTest, EveryTypeRoundTripsWithItsBytes)
 		const char* restoredName;
 		type_code restoredType;
 		int32 restoredCount;
-		ASSERT_EQ(restored.GetInfo(B_ANY_TYPE, i, &restoredName, &restoredType, &restoredCount), B_OK);
+		ASSERT_EQ(
+			restored.GetInfo(B_ANY_TYPE, i, &restoredName, &restoredType, &restoredCount), B_OK);
 		EXPECT_STREQ(restoredName, name);
 		EXPECT_EQ(restoredType, type) << name;
 		ASSERT_EQ(restoredCount, count) << name;
@@ -197,7 +199,7 @@ TEST(MessageFlattenTest, StreamsCarryOneMessage)
 	ssize_t written = 0;
 	ASSERT_EQ(original.Flatten(&io, &written), B_OK);
 	EXPECT_EQ(written, original.FlattenedSize());
-	io.Write("trailing", 8);   // what follows is not read
+	io.Write("trailing", 8); // what follows is not read
 	io.Seek(0, SEEK_SET);
 	BMessage restored;
 	ASSERT_EQ(restored.Unflatten(&io), B_OK);
@@ -251,7 +253,10 @@ TEST(MessageFlattenTest, HostileHeadersAndLengthsAreRejected)
 	};
 	// Offsets: 8 size, 16 field count, 20 type, 24 flags, 25 name length,
 	// 30 value count, 34 value length.
-	struct Case { const char* what; std::string bytes; };
+	struct Case {
+		const char* what;
+		std::string bytes;
+	};
 	const Case cases[] = {
 		{"bad magic", "ZMSH" + valid.substr(4)},
 		{"unknown version", patched(4, 2)},
@@ -260,23 +265,34 @@ TEST(MessageFlattenTest, HostileHeadersAndLengthsAreRejected)
 		{"huge field count", patched(16, 0xFFFFFFFF)},
 		{"one field too many", patched(16, 2)},
 		{"field type ANY", patched(20, B_ANY_TYPE)},
-		{"unknown flags", [&] { std::string b = valid; b[24] = char(0x81); return b; }()},
+		{"unknown flags",
+			[&] {
+				std::string b = valid;
+				b[24] = char(0x81);
+				return b;
+			}()},
 		{"huge name length", patched(25, 0xFFFFFFF0)},
 		{"huge value count", patched(30, 0x7FFFFFFF)},
 		{"no values", Encode(FourCC("OKAY"), {{B_INT32_TYPE, "n", {}, 1}})},
 		{"huge value length", patched(34, 0xFFFFFFFF)},
 		{"int32 of 3 bytes", Encode(FourCC("OKAY"), {{B_INT32_TYPE, "n", {"abc"}, 1}})},
-		{"rect of 8 bytes", Encode(FourCC("OKAY"), {{B_RECT_TYPE, "r", {std::string(8, '\0')}, 1}})},
+		{"rect of 8 bytes",
+			Encode(FourCC("OKAY"), {{B_RECT_TYPE, "r", {std::string(8, '\0')}, 1}})},
 		{"string without NUL", Encode(FourCC("OKAY"), {{B_STRING_TYPE, "s", {"abc"}, 0}})},
 		{"empty string value", Encode(FourCC("OKAY"), {{B_STRING_TYPE, "s", {""}, 0}})},
-		{"ref name with NUL", Encode(FourCC("OKAY"), {{B_REF_TYPE, "r",
-			{std::string(16, '\0') + std::string("a\0b\0", 4)}, 0}})},
+		{"ref name with NUL",
+			Encode(FourCC("OKAY"),
+				{{B_REF_TYPE, "r", {std::string(16, '\0') + std::string("a\0b\0", 4)}, 0}})},
 		{"ref too short", Encode(FourCC("OKAY"), {{B_REF_TYPE, "r", {std::string(16, '\0')}, 0}})},
-		{"name with NUL", Encode(FourCC("OKAY"), {{B_INT32_TYPE, std::string("a\0b", 3), {U32(1)}, 1}})},
-		{"duplicate names", Encode(FourCC("OKAY"), {{B_INT32_TYPE, "n", {U32(1)}, 1},
-			{B_INT32_TYPE, "n", {U32(2)}, 1}})},
-		{"garbage nested message", Encode(FourCC("OKAY"), {{B_MESSAGE_TYPE, "m", {"nonsense"}, 0}})},
-		{"nested size lies", Encode(FourCC("OKAY"), {{B_MESSAGE_TYPE, "m", {Encode(FourCC("INNR"), {}) + "x"}, 0}})},
+		{"name with NUL",
+			Encode(FourCC("OKAY"), {{B_INT32_TYPE, std::string("a\0b", 3), {U32(1)}, 1}})},
+		{"duplicate names",
+			Encode(FourCC("OKAY"),
+				{{B_INT32_TYPE, "n", {U32(1)}, 1}, {B_INT32_TYPE, "n", {U32(2)}, 1}})},
+		{"garbage nested message",
+			Encode(FourCC("OKAY"), {{B_MESSAGE_TYPE, "m", {"nonsense"}, 0}})},
+		{"nested size lies",
+			Encode(FourCC("OKAY"), {{B_MESSAGE_TYPE, "m", {Encode(FourCC("INNR"), {}) + "x"}, 0}})},
 	};
 	for (const auto& [what, bytes] : cases) {
 		BMessage restored;
@@ -308,8 +324,8 @@ TEST(MessageFlattenTest, NestingDeeperThanTheCapIsRefused)
 
 TEST(MessageFlattenTest, DamagedDataKeepsTheFieldsRestoredBeforeIt)
 {
-	std::string bytes = Encode(FourCC("PART"), {{B_INT32_TYPE, "good", {U32(7)}, 1},
-		{B_INT32_TYPE, "bad", {"xy"}, 1}});
+	std::string bytes = Encode(
+		FourCC("PART"), {{B_INT32_TYPE, "good", {U32(7)}, 1}, {B_INT32_TYPE, "bad", {"xy"}, 1}});
 	BMessage restored;
 	restored.AddString("old", "gone");
 	EXPECT_EQ(UnflattenExact(bytes, bytes.size(), &restored), B_BAD_DATA);

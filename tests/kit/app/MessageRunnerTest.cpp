@@ -53,7 +53,7 @@ constexpr uint32 kB = FourCC("BBBB");
 TEST(MessageRunnerTest, TheVirtualClockDeliversDueMessagesInOrderBeforeReturning)
 {
 	VirtualClock clock;
-	auto* recorder = new Recorder;   // not running: the queue shows what arrived
+	auto* recorder = new Recorder; // not running: the queue shows what arrived
 	bigtime_t start = BMessageRunner::Now();
 	BMessageRunner a(BMessenger(recorder), BMessage(kA), 300);
 	BMessageRunner b(BMessenger(recorder), BMessage(kB), 200, 3);
@@ -62,10 +62,10 @@ TEST(MessageRunnerTest, TheVirtualClockDeliversDueMessagesInOrderBeforeReturning
 
 	BMessageRunner::AdvanceVirtualClock(199);
 	EXPECT_EQ(recorder->CountMessagesQueued(), 0);
-	BMessageRunner::AdvanceVirtualClock(401);   // now at 600: A and B both due
-	EXPECT_EQ(recorder->CountMessagesQueued(), 5);   // B 200, 400, 600; A 300, 600
+	BMessageRunner::AdvanceVirtualClock(401); // now at 600: A and B both due
+	EXPECT_EQ(recorder->CountMessagesQueued(), 5); // B 200, 400, 600; A 300, 600
 	EXPECT_EQ(BMessageRunner::Now(), start + 600);
-	BMessageRunner::AdvanceVirtualClock(10000);   // B is used up after 3
+	BMessageRunner::AdvanceVirtualClock(10000); // B is used up after 3
 	int32 count;
 	EXPECT_EQ(b.GetInfo(nullptr, &count), B_BAD_VALUE);
 	bigtime_t interval;
@@ -73,7 +73,7 @@ TEST(MessageRunnerTest, TheVirtualClockDeliversDueMessagesInOrderBeforeReturning
 	EXPECT_EQ(interval, 300);
 	EXPECT_EQ(count, -1);
 
-	recorder->expected = 3 + 35;   // B three times, A at 300..10500
+	recorder->expected = 3 + 35; // B three times, A at 300..10500
 	recorder->Run();
 	ASSERT_TRUE(recorder->complete.Wait());
 	std::vector<uint32> received = recorder->Received();

@@ -14,7 +14,7 @@ TEST(MessageTest, FieldsKeepTheOrderOfFirstAddition)
 	BMessage message(FourCC("MOTH"));
 	message.AddString("zeta", "z");
 	message.AddInt32("alpha", 1);
-	message.AddString("zeta", "again");   // a second value: order unchanged
+	message.AddString("zeta", "again"); // a second value: order unchanged
 	message.AddBool("mid", true);
 
 	const char* expected[] = {"zeta", "alpha", "mid"};
@@ -88,8 +88,14 @@ TEST(MessageTest, FindDataGivesTheRawBytesOfEachType)
 	message.AddMessage("message", &nested);
 
 	const std::pair<const char*, ssize_t> sizes[] = {
-		{"string", 4}, {"bool", 1}, {"int32", 4}, {"int64", 8}, {"float", 4},
-		{"point", 8}, {"rect", 16}, {"message", nested.FlattenedSize()},
+		{"string", 4},
+		{"bool", 1},
+		{"int32", 4},
+		{"int64", 8},
+		{"float", 4},
+		{"point", 8},
+		{"rect", 16},
+		{"message", nested.FlattenedSize()},
 	};
 	for (const auto& [name, size] : sizes) {
 		const void* data = nullptr;
@@ -101,7 +107,7 @@ TEST(MessageTest, FindDataGivesTheRawBytesOfEachType)
 	const void* data;
 	ssize_t size;
 	message.FindData("string", B_STRING_TYPE, &data, &size);
-	EXPECT_EQ(std::memcmp(data, "abc", 4), 0);   // with its NUL
+	EXPECT_EQ(std::memcmp(data, "abc", 4), 0); // with its NUL
 	message.FindData("message", B_MESSAGE_TYPE, &data, &size);
 	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), nested.Flatten());
 }
@@ -217,7 +223,7 @@ TEST(MessageTest, RemoveAndRename)
 	EXPECT_EQ(message.RemoveData("a", 0), B_OK);
 	EXPECT_EQ(message.GetInt32("a", 0), 2);
 	EXPECT_EQ(message.RemoveData("a", 5), B_BAD_INDEX);
-	EXPECT_EQ(message.RemoveData("a", 0), B_OK);   // last value: field goes
+	EXPECT_EQ(message.RemoveData("a", 0), B_OK); // last value: field goes
 	EXPECT_FALSE(message.HasData("a"));
 	EXPECT_EQ(message.CountNames(B_ANY_TYPE), 1);
 

@@ -24,6 +24,7 @@ class Receiver : public BHandler {
 public:
 	Receiver(const char* name, std::atomic<int>* count) : BHandler(name), fCount(count) {}
 	void MessageReceived(BMessage*) override { (*fCount)++; }
+
 private:
 	std::atomic<int>* fCount;
 };
@@ -32,6 +33,7 @@ class CountingLooper : public BLooper {
 public:
 	explicit CountingLooper(std::atomic<int>* count) : fCount(count) {}
 	void MessageReceived(BMessage*) override { (*fCount)++; }
+
 private:
 	std::atomic<int>* fCount;
 };
@@ -75,7 +77,7 @@ TEST(MessengerTest, NamesAHandlerInsideItsLooper)
 	status_t busy = B_OK;
 	std::thread([&] { busy = toLooper.LockTargetWithTimeout(0); }).join();
 	EXPECT_EQ(busy, B_TIMED_OUT);
-	delete handler;   // with the lock held, as the rules want
+	delete handler; // with the lock held, as the rules want
 	looper->Unlock();
 	EXPECT_FALSE(toHandler.IsValid());
 	EXPECT_EQ(toHandler.SendMessage(kPing), B_BAD_HANDLER);
@@ -122,7 +124,7 @@ TEST(MessengerTest, RefsToTheFileManagerOpenTheirFolders)
 	ASSERT_EQ(get_ref_for_path(file.c_str(), &fileRef), B_OK);
 	BMessage refs(B_REFS_RECEIVED);
 	refs.AddRef("refs", &folderRef);
-	refs.AddRef("refs", &fileRef);   // not a folder: left alone
+	refs.AddRef("refs", &fileRef); // not a folder: left alone
 
 	status_t status;
 	BMessenger fileManager("application/x-vnd.Be-TRAK", -1, &status);

@@ -21,21 +21,20 @@ enum { kNo, kTitle, kNew, kDat };
 
 // A list shaped like the thread list: number, title, count, a hidden
 // zero-width column.
-BColumnListView*
-MakeList(BRect frame = BRect(0, 0, 380, 280))
+BColumnListView* MakeList(BRect frame = BRect(0, 0, 380, 280))
 {
 	auto* list = new BColumnListView(frame, "ThreadListView", B_FOLLOW_ALL,
 		B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE, B_FANCY_BORDER, false);
 	list->AddColumn(new BIntegerColumn("No.", 40, 0, 60, B_ALIGN_LEFT), kNo);
-	list->AddColumn(new BStringColumn("タイトル", 200, 0, 400, B_TRUNCATE_END, B_ALIGN_LEFT), kTitle);
+	list->AddColumn(
+		new BStringColumn("タイトル", 200, 0, 400, B_TRUNCATE_END, B_ALIGN_LEFT), kTitle);
 	list->AddColumn(new BIntegerColumn("新着", 50, 0, 100, B_ALIGN_LEFT), kNew);
 	list->AddColumn(new BStringColumn("", 0, 0, 0, B_TRUNCATE_END, B_ALIGN_LEFT), kDat);
 	list->SetSelectionMode(B_SINGLE_SELECTION_LIST);
 	return list;
 }
 
-BRow*
-MakeRow(int32 number, const char* title, int32 count)
+BRow* MakeRow(int32 number, const char* title, int32 count)
 {
 	BRow* row = new BRow(18);
 	row->SetField(new BIntegerField(number), kNo);
@@ -46,8 +45,7 @@ MakeRow(int32 number, const char* title, int32 count)
 }
 
 // The "No." values in display order.
-std::vector<int32>
-Numbers(BColumnListView* list)
+std::vector<int32> Numbers(BColumnListView* list)
 {
 	std::vector<int32> numbers;
 	for (int32 k = 0; k < list->CountRows(); k++)
@@ -55,15 +53,18 @@ Numbers(BColumnListView* list)
 	return numbers;
 }
 
-void
-Fill(BColumnListView* list)
+void Fill(BColumnListView* list)
 {
 	const struct {
 		int32 number;
 		const char* title;
 		int32 count;
 	} rows[] = {
-		{3, "いろは", 10}, {1, "あいう", 5}, {5, "abc", 10}, {2, "かきく", 5}, {4, "ABD", 7},
+		{3, "いろは", 10},
+		{1, "あいう", 5},
+		{5, "abc", 10},
+		{2, "かきく", 5},
+		{4, "ABD", 7},
 	};
 	for (const auto& [number, title, count] : rows)
 		list->AddRow(MakeRow(number, title, count));
@@ -83,7 +84,8 @@ TEST(ColumnListSortTest, FirstColumnAscendingByDefaultAndLateRowsLandInPlace)
 	list->AddRow(MakeRow(3, "three again", 1));
 	EXPECT_EQ(Numbers(list), (std::vector<int32>{0, 1, 2, 3, 3, 4, 5, 9}));
 	// Equal rows keep the order they came in.
-	EXPECT_STREQ(static_cast<BStringField*>(list->RowAt(4)->GetField(kTitle))->String(), "three again");
+	EXPECT_STREQ(
+		static_cast<BStringField*>(list->RowAt(4)->GetField(kTitle))->String(), "three again");
 
 	// Two keys: count descending, then number ascending.
 	list->SetSortColumn(list->ColumnForField(kNew), false, false);
@@ -104,7 +106,7 @@ TEST(ColumnListStateTest, SavedLayoutAndSortKeysRestoreExactly)
 	Fill(original);
 	original->MoveColumn(original->ColumnForField(kNew), 0);
 	original->ColumnForField(kTitle)->SetWidth(123.5f);
-	original->ColumnForField(kNo)->SetWidth(1000);	// clamped to its maximum
+	original->ColumnForField(kNo)->SetWidth(1000); // clamped to its maximum
 	original->SetColumnVisible(kTitle, false);
 	original->SetSortColumn(original->ColumnForField(kNew), false, false);
 	original->SetSortColumn(original->ColumnForField(kTitle), true, true);
@@ -154,14 +156,14 @@ TEST(ColumnListStateTest, DamagedStateIsSkippedNotObeyed)
 	BColumnListView* list = MakeList();
 	Fill(list);
 	BMessage state;
-	state.AddInt32("ID", 77);							// no such column
+	state.AddInt32("ID", 77); // no such column
 	state.AddFloat("width", 10);
 	state.AddBool("visible", false);
 	state.AddInt32("ID", kTitle);
-	state.AddFloat("width", std::nanf(""));				// not a width
+	state.AddFloat("width", std::nanf("")); // not a width
 	state.AddBool("visible", true);
-	state.AddInt32("ID", kNew);							// no width, no visibility
-	state.AddString("sortingenabled", "yes");			// wrong type
+	state.AddInt32("ID", kNew); // no width, no visibility
+	state.AddString("sortingenabled", "yes"); // wrong type
 	state.AddInt32("sortID", 42);
 	state.AddInt32("sortID", kTitle);
 	state.AddBool("sortascending", false);
@@ -265,7 +267,7 @@ TEST_F(ColumnListViewTest, HeaderClicksSortReverseAndAddKeys)
 	ClickHeader(kNew);
 	EXPECT_EQ(Order(), (std::vector<int32>{1, 2, 4, 3, 5}));
 	ClickHeader(kNo, true);
-	ClickHeader(kNo, true);	// the second shift-click reverses that key
+	ClickHeader(kNo, true); // the second shift-click reverses that key
 	EXPECT_EQ(Order(), (std::vector<int32>{2, 1, 4, 5, 3}));
 	WithLock(fWindow, [&] {
 		ASSERT_EQ(fList->CountSortColumns(), 2);
@@ -402,4 +404,4 @@ TEST_F(ColumnListViewTest, RowsUseTheColoursSet)
 	EXPECT_LT(CountPixelsOf(fWindow, other, make_color(152, 152, 152)), area / 50);
 }
 
-}	// namespace
+} // namespace

@@ -37,7 +37,8 @@ TEST(Alert, GoFromAWindowThreadAnswersTheClickedButtonWhileOtherWindowsRun)
 	asking->PostMessage(FourCC("ALRT"));
 	BAlert* alert = HeadlessHost::WaitForAlert();
 	ASSERT_NE(alert, nullptr);
-	EXPECT_EQ(HeadlessHost::AlertTexts(), std::vector<std::string>{"オフラインでエラーが発生しました"});
+	EXPECT_EQ(
+		HeadlessHost::AlertTexts(), std::vector<std::string>{"オフラインでエラーが発生しました"});
 	// The asking window is blocked in Go(); another window keeps working.
 	other->PostMessage(FourCC("PING"));
 	EXPECT_FALSE(HeadlessHost::WaitIdle(200000)) << "the asking window is busy in Go()";
@@ -64,12 +65,14 @@ TEST(Alert, QueuedAnswersAndEnterPressTheButtons)
 	HeadlessHost::AnswerNextAlert(0);
 	std::atomic<int32> first{-2};
 	// A worker (not a looper) may ask too.
-	std::thread worker([&] { first = (new BAlert("", "指定スレがありません。", "OK", "Oh!"))->Go(); });
+	std::thread worker(
+		[&] { first = (new BAlert("", "指定スレがありません。", "OK", "Oh!"))->Go(); });
 	worker.join();
 	EXPECT_EQ(first, 0);
 
 	std::atomic<int32> second{-2};
-	std::thread enter([&] { second = (new BAlert("Not Implemented.", "未実装です", "いいえ", "はい"))->Go(); });
+	std::thread enter(
+		[&] { second = (new BAlert("Not Implemented.", "未実装です", "いいえ", "はい"))->Go(); });
 	BAlert* alert = HeadlessHost::WaitForAlert();
 	ASSERT_NE(alert, nullptr);
 	ASSERT_TRUE(Settle());

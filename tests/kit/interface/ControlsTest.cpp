@@ -29,7 +29,8 @@ struct ControlsFixture : ::testing::Test {
 
 TEST_F(ControlsFixture, InvocationCarriesWhenAndASourceThatTellsControlsFromItems)
 {
-	auto* button = new BButton(BRect(10, 10, 100, 35), "apply", "適用", new BMessage(FourCC("APLY")));
+	auto* button =
+		new BButton(BRect(10, 10, 100, 35), "apply", "適用", new BMessage(FourCC("APLY")));
 	Add(button);
 	ShowAndSettle(window);
 	HeadlessHost::Click(button, CenterOf(button));
@@ -57,10 +58,12 @@ TEST_F(ControlsFixture, RadioSiblingsSwitchEachOtherOffAndOnlyTheClickedOneRepor
 	for (int i = 0; i < 3; i++) {
 		auto* message = new BMessage(FourCC("RADI"));
 		message->AddInt32("n", i);
-		radios[i] = new BRadioButton(BRect(10, 10 + 25 * i, 200, 30 + 25 * i), "r", "選択", message);
+		radios[i] =
+			new BRadioButton(BRect(10, 10 + 25 * i, 200, 30 + 25 * i), "r", "選択", message);
 		box->AddChild(radios[i]);
 	}
-	auto* elsewhere = new BRadioButton(BRect(10, 200, 200, 220), "other", "別", new BMessage(FourCC("OTHR")));
+	auto* elsewhere =
+		new BRadioButton(BRect(10, 200, 200, 220), "other", "別", new BMessage(FourCC("OTHR")));
 	Add(box);
 	Add(elsewhere);
 	WithLock(window, [&] {
@@ -95,8 +98,8 @@ TEST_F(ControlsFixture, TwoStatePictureButtonHasItsNewValueBeforeTheMessageArriv
 		std::vector<int32> values;
 	};
 	BPicture off, on;
-	auto* button = new BPictureButton(BRect(10, 10, 36, 22), "", &off, &on, new BMessage(FourCC("SOOF")),
-		B_TWO_STATE_BUTTON);
+	auto* button = new BPictureButton(
+		BRect(10, 10, 36, 22), "", &off, &on, new BMessage(FourCC("SOOF")), B_TWO_STATE_BUTTON);
 	auto* checker = new Checker;
 	Add(button);
 	WithLock(window, [&] {
@@ -106,7 +109,7 @@ TEST_F(ControlsFixture, TwoStatePictureButtonHasItsNewValueBeforeTheMessageArriv
 	ShowAndSettle(window);
 	HeadlessHost::Click(button, BPoint(5, 5));
 	ASSERT_TRUE(Settle());
-	HeadlessHost::AdvanceClock(1000000);   // not a double click
+	HeadlessHost::AdvanceClock(1000000); // not a double click
 	HeadlessHost::Click(button, BPoint(5, 5));
 	ASSERT_TRUE(Settle());
 	WithLock(window, [&] {
@@ -121,7 +124,8 @@ TEST_F(ControlsFixture, TwoStatePictureButtonHasItsNewValueBeforeTheMessageArriv
 
 TEST_F(ControlsFixture, TextControlEditsJapaneseTextAndUsesTheClipboard)
 {
-	auto* field = new BTextControl(BRect(10, 10, 300, 32), "name", "名前", "", new BMessage(FourCC("NAME")));
+	auto* field =
+		new BTextControl(BRect(10, 10, 300, 32), "name", "名前", "", new BMessage(FourCC("NAME")));
 	Add(field);
 	WithLock(window, [&] { field->MakeFocus(true); });
 	ShowAndSettle(window);
@@ -132,7 +136,7 @@ TEST_F(ControlsFixture, TextControlEditsJapaneseTextAndUsesTheClipboard)
 	WithLock(window, [&] {
 		EXPECT_STREQ(field->Text(), "名無しさx");
 		TextInput* input = field->TextView();
-		input->Select(0, 3);   // inside the first character: widened to it
+		input->Select(0, 3); // inside the first character: widened to it
 		int32 start, end;
 		input->GetSelection(&start, &end);
 		EXPECT_EQ(start, 0);
@@ -141,7 +145,7 @@ TEST_F(ControlsFixture, TextControlEditsJapaneseTextAndUsesTheClipboard)
 	// The shortcut posts B_COPY to the focus view: let it arrive first.
 	HeadlessHost::KeyDown("c", B_COMMAND_KEY | B_CONTROL_KEY);
 	ASSERT_TRUE(Settle());
-	HeadlessHost::KeyDown("\x1d");   // right arrow: to the end of the selection
+	HeadlessHost::KeyDown("\x1d"); // right arrow: to the end of the selection
 	HeadlessHost::KeyDown("v", B_COMMAND_KEY | B_CONTROL_KEY);
 	ASSERT_TRUE(Settle());
 	WithLock(window, [&] { EXPECT_STREQ(field->Text(), "名名無しさx"); });

@@ -27,7 +27,7 @@ TEST(Cursor, AViewsShapeWinsOverTheApplicationsWhichEveryWindowShowsAtOnce)
 	{
 		BCursor grab(B_CURSOR_ID_GRAB);
 		be_app->SetCursor(&grab);
-	}   // copied: the caller's cursor may go
+	} // copied: the caller's cursor may go
 	ASSERT_TRUE(Settle());
 	EXPECT_EQ(HeadlessHost::CursorOf(window), B_CURSOR_ID_GRAB) << "without moving the pointer";
 	EXPECT_EQ(HeadlessHost::CursorOf(other), B_CURSOR_ID_GRAB);

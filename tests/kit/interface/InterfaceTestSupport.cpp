@@ -6,8 +6,8 @@
 
 namespace {
 
-[[maybe_unused]] const auto* sEnvironment
-	= zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-interface");
+[[maybe_unused]] const auto* sEnvironment =
+	zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-interface");
 
 } // namespace
 

@@ -21,7 +21,8 @@ class RecordingWindow : public BWindow {
 public:
 	explicit RecordingWindow(BRect frame, const char* title = "test",
 		window_type type = B_TITLED_WINDOW, uint32 flags = 0)
-		: BWindow(frame, title, type, flags) {}
+		: BWindow(frame, title, type, flags)
+	{}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -52,7 +53,8 @@ class PaintView : public BView {
 public:
 	PaintView(BRect frame, const char* name, std::function<void(BView*)> paint,
 		uint32 flags = B_WILL_DRAW)
-		: BView(frame, name, B_FOLLOW_NONE, flags), fPaint(std::move(paint)) {}
+		: BView(frame, name, B_FOLLOW_NONE, flags), fPaint(std::move(paint))
+	{}
 	void Draw(BRect) override
 	{
 		if (fPaint)
@@ -80,5 +82,6 @@ inline bool SameColor(rgb_color a, rgb_color b)
 
 inline std::string ColorText(rgb_color c)
 {
-	return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + ")";
+	return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + ","
+		+ std::to_string(c.blue) + ")";
 }

@@ -13,9 +13,12 @@ struct DialogFixture : ::testing::Test {
 	void SetUp() override
 	{
 		window = new RecordingWindow(BRect(100, 100, 399, 249), "dialog");
-		field = new BTextControl(BRect(10, 10, 280, 30), "input", "検索", "", new BMessage(FourCC("FIND")));
-		check = new BCheckBox(BRect(10, 40, 200, 60), "check", "大文字小文字", new BMessage(FourCC("CHCK")));
-		disabled = new BButton(BRect(10, 70, 90, 95), "disabled", "無効", new BMessage(FourCC("DISA")));
+		field = new BTextControl(
+			BRect(10, 10, 280, 30), "input", "検索", "", new BMessage(FourCC("FIND")));
+		check = new BCheckBox(
+			BRect(10, 40, 200, 60), "check", "大文字小文字", new BMessage(FourCC("CHCK")));
+		disabled =
+			new BButton(BRect(10, 70, 90, 95), "disabled", "無効", new BMessage(FourCC("DISA")));
 		ok = new BButton(BRect(200, 110, 280, 135), "ok", "OK", new BMessage(FourCC("OKAY")));
 		WithLock(window, [&] {
 			window->AddChild(field);
@@ -84,7 +87,8 @@ TEST_F(DialogFixture, EnterElsewhereInvokesTheDefaultButton)
 	WithLock(window, [&] { ok->SetEnabled(false); });
 	HeadlessHost::KeyDown("\n");
 	ASSERT_TRUE(Settle());
-	EXPECT_EQ(window->Received(FourCC("OKAY")).size(), 1u) << "a disabled default button stays quiet";
+	EXPECT_EQ(window->Received(FourCC("OKAY")).size(), 1u)
+		<< "a disabled default button stays quiet";
 }
 
 TEST_F(DialogFixture, FocusChangesCallTheVirtualMakeFocusOnBothViews)

@@ -29,7 +29,8 @@ public:
 		edit = new BMenu("編集");
 		copy = new BMenuItem("コピー", new BMessage(B_COPY), 'C');
 		edit->AddItem(copy);
-		reload = new BMenuItem("再読込", new BMessage(FourCC("MTRF")), 'R', B_SHIFT_KEY | B_COMMAND_KEY);
+		reload =
+			new BMenuItem("再読込", new BMessage(FourCC("MTRF")), 'R', B_SHIFT_KEY | B_COMMAND_KEY);
 		edit->AddItem(reload);
 		plainReload = new BMenuItem("スレ再読込", new BMessage(FourCC("MRFR")), 'R');
 		edit->AddItem(plainReload);
@@ -120,7 +121,8 @@ TEST_F(MenuFixture, MenusBeginningRunsBeforeTheMenuOpensAndDisabledItemsStayQuie
 	WithLock(window->edit->Window(), [&] { EXPECT_FALSE(window->copy->IsEnabled()); });
 	ClickItem(window->edit, 0);
 	EXPECT_TRUE(window->Received(B_COPY).empty());
-	EXPECT_NE(HeadlessHost::OpenMenuWindow(0), nullptr) << "a disabled item does not close the menu";
+	EXPECT_NE(HeadlessHost::OpenMenuWindow(0), nullptr)
+		<< "a disabled item does not close the menu";
 	HeadlessHost::KeyDown("\x1b");
 	ASSERT_TRUE(Settle());
 	EXPECT_EQ(HeadlessHost::OpenMenuWindow(0), nullptr);
@@ -184,9 +186,7 @@ TEST_F(MenuFixture, SubmenusCascadeInTheirOwnWindowsAndRadioItemsMarkWhenChosen)
 	ASSERT_NE(second, nullptr);
 	EXPECT_NE(second, first);
 	EXPECT_EQ(window->sizes->Window(), second);
-	WithLock(second, [&] {
-		EXPECT_GE(second->Frame().left, first->Frame().right - 4);
-	});
+	WithLock(second, [&] { EXPECT_GE(second->Frame().left, first->Frame().right - 4); });
 	ClickItem(window->sizes, 2);
 	auto received = window->Received(FourCC("SIZE"));
 	ASSERT_EQ(received.size(), 1u);
@@ -347,7 +347,9 @@ BPopUpMenu* ProbeMenu(const char* name)
 class ContextView : public BView {
 public:
 	ContextView(BRect frame, bool sync)
-		: BView(frame, "context", B_FOLLOW_NONE, B_WILL_DRAW), menu(ProbeMenu("context")), fSync(sync) {}
+		: BView(frame, "context", B_FOLLOW_NONE, B_WILL_DRAW), menu(ProbeMenu("context")),
+		  fSync(sync)
+	{}
 	~ContextView() override { delete menu; }
 	void MouseDown(BPoint where) override
 	{
@@ -453,7 +455,7 @@ TEST_F(MenuTeardown, QuittingClosesCascadedBarMenusBeforeTheViewsAreDestroyed)
 	HeadlessHost::MouseMove(window->file, BPoint(item.left + 10, item.top + 4));
 	ExpectMenusShown(2);
 	WithLock(window, [&] { EXPECT_NE(window->recent->Window(), nullptr); });
-	CloseWindow(window);   // from this thread, window locked
+	CloseWindow(window); // from this thread, window locked
 	ExpectAllGone();
 }
 
@@ -526,7 +528,8 @@ TEST(MenuFieldSize, ANotFixedFieldsButtonFitsTheLabelItShows)
 {
 	auto* menu = new BPopUpMenu("");
 	menu->AddItem(new BMenuItem("9", new BMessage(FourCC("SIZE"))));
-	menu->AddItem(new BMenuItem("とても長い項目の名前ですとても長い", new BMessage(FourCC("SIZE"))));
+	menu->AddItem(
+		new BMenuItem("とても長い項目の名前ですとても長い", new BMessage(FourCC("SIZE"))));
 	BMenuField field(BRect(0, 0, 699, 24), "mField", "サイズ:", menu);
 	field.SetDivider(110);
 	EXPECT_EQ(field.MenuFrame().right, 699) << "fixed: up to the right edge";

@@ -17,8 +17,7 @@ namespace {
 constexpr uint32 kInvoke = FourCC("MBIV");
 constexpr uint32 kSelect = FourCC("MSEL");
 
-std::vector<std::string>
-Labels(const std::vector<BListItem*>& items)
+std::vector<std::string> Labels(const std::vector<BListItem*>& items)
 {
 	std::vector<std::string> labels;
 	for (BListItem* item : items)
@@ -33,7 +32,8 @@ class RecordingOutline : public BOutlineListView {
 public:
 	RecordingOutline(BRect frame)
 		: BOutlineListView(frame, "BoardList", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL,
-			B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE) {}
+			B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE)
+	{}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -67,7 +67,8 @@ TEST(OutlineModelTest, ReverseAddUnderKeepsPageOrderAndCollapseHidesOnlyFromTheV
 	BStringItem* deep = make("深い");
 	model.AddUnder(deep, model.FullAt(model.FullIndexOf(tech) + 1));
 
-	const Labels_t all = {"ニュース", "速報1", "速報2", "速報3", "技術", "ハード", "深い", "プログラム"};
+	const Labels_t all = {
+		"ニュース", "速報1", "速報2", "速報3", "技術", "ハード", "深い", "プログラム"};
 	EXPECT_EQ(Labels(model.Visible()), all);
 	EXPECT_EQ(deep->OutlineLevel(), 2u);
 	EXPECT_EQ(model.Superitem(deep), model.FullAt(5));
@@ -75,7 +76,8 @@ TEST(OutlineModelTest, ReverseAddUnderKeepsPageOrderAndCollapseHidesOnlyFromTheV
 	EXPECT_EQ(model.CountSubitems(tech, false), 3);
 
 	model.Collapse(news);
-	EXPECT_EQ(Labels(model.Visible()), (Labels_t{"ニュース", "技術", "ハード", "深い", "プログラム"}));
+	EXPECT_EQ(
+		Labels(model.Visible()), (Labels_t{"ニュース", "技術", "ハード", "深い", "プログラム"}));
 	EXPECT_EQ(model.CountFull(), 8);
 	EXPECT_FALSE(model.FullAt(2)->IsItemVisible());
 
@@ -108,7 +110,9 @@ protected:
 			auto* category = new BStringItem(("カテゴリ" + std::to_string(c)).c_str());
 			fList->AddItem(category);
 			for (int b = 3; b >= 1; b--)
-				fList->AddUnder(new BStringItem(("板" + std::to_string(c) + std::to_string(b)).c_str()), category);
+				fList->AddUnder(
+					new BStringItem(("板" + std::to_string(c) + std::to_string(b)).c_str()),
+					category);
 		}
 		fList->SetInvocationMessage(new BMessage(kInvoke));
 		fList->SetSelectionMessage(new BMessage(kSelect));
@@ -187,13 +191,13 @@ TEST_F(OutlineListViewTest, KeyboardMovesTheSelectionAndFoldsTheOutline)
 		int32 visible;
 	};
 	const Step steps[] = {
-		{down, 0, 12},	// nothing selected: the first item
+		{down, 0, 12}, // nothing selected: the first item
 		{down, 1, 12},
-		{left, 0, 12},	// on a board: up to its category
-		{left, 0, 9},	// on an expanded category: collapse it
-		{down, 1, 9},	// the next category
+		{left, 0, 12}, // on a board: up to its category
+		{left, 0, 9}, // on an expanded category: collapse it
+		{down, 1, 9}, // the next category
 		{up, 0, 9},
-		{right, 0, 12},	// expand again
+		{right, 0, 12}, // expand again
 		{end, 11, 12},
 		{home, 0, 12},
 	};
@@ -254,7 +258,7 @@ TEST_F(OutlineListViewTest, SelectedRowIsFilledWithTheDarkenedLowColour)
 	EXPECT_GT(CountPixelsNot(fWindow, selected, fill), 0);
 }
 
-}	// namespace
+} // namespace
 
 // #pragma mark - bulk operations against the one-by-one ones
 
@@ -263,15 +267,13 @@ namespace {
 // Everything the two index spaces show of an outline: each item of the full
 // list with its level and flags, then the rows shown with their frames and
 // selection.
-std::vector<std::string>
-Snapshot(const BOutlineListView& outline)
+std::vector<std::string> Snapshot(const BOutlineListView& outline)
 {
 	std::vector<std::string> lines;
 	for (int32 i = 0; i < outline.FullListCountItems(); i++) {
 		BListItem* item = outline.FullListItemAt(i);
-		lines.push_back(std::string("full ") + static_cast<BStringItem*>(item)->Text()
-			+ " level " + std::to_string(item->OutlineLevel())
-			+ (item->IsItemVisible() ? " shown" : " hidden")
+		lines.push_back(std::string("full ") + static_cast<BStringItem*>(item)->Text() + " level "
+			+ std::to_string(item->OutlineLevel()) + (item->IsItemVisible() ? " shown" : " hidden")
 			+ (item->HasSubitems() ? " latch" : "") + (item->IsSelected() ? " selected" : ""));
 	}
 	for (int32 i = 0; i < outline.CountItems(); i++) {

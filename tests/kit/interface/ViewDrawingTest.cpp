@@ -174,7 +174,7 @@ TEST_F(DrawFixture, PictureKeepsItsOwnBitmapAndReplaysFills)
 		BBitmap bitmap(BRect(0, 0, 3, 3), B_RGB32);
 		auto* px = static_cast<uint32*>(bitmap.Bits());
 		for (int i = 0; i < 16; i++)
-			px[i] = 0xFF00FF00;   // green
+			px[i] = 0xFF00FF00; // green
 		window = new BWindow(BRect(100, 100, 139, 129), "picture", B_TITLED_WINDOW, 0);
 		WithLock(window, [&] {
 			window->AddChild(recorder);

@@ -77,7 +77,8 @@ TEST(ViewTree, AttachAndDetachHooksRunParentFirstAndFrameEventsReport)
 	std::vector<std::string> log;
 	struct HookView : BView {
 		HookView(const char* name, std::vector<std::string>& log, uint32 flags = 0)
-			: BView(BRect(0, 0, 10, 10), name, B_FOLLOW_ALL, flags), fLog(log) {}
+			: BView(BRect(0, 0, 10, 10), name, B_FOLLOW_ALL, flags), fLog(log)
+		{}
 		void AttachedToWindow() override { fLog.push_back(std::string("attached ") + Name()); }
 		void AllAttached() override { fLog.push_back(std::string("all ") + Name()); }
 		void DetachedFromWindow() override { fLog.push_back(std::string("detached ") + Name()); }
@@ -95,8 +96,9 @@ TEST(ViewTree, AttachAndDetachHooksRunParentFirstAndFrameEventsReport)
 		parent->ResizeTo(30, 20);
 		window->RemoveChild(parent);
 	});
-	EXPECT_EQ(log, (std::vector<std::string>{"attached parent", "attached child", "all child",
-		"all parent", "resized 30x20", "detached parent", "detached child"}));
+	EXPECT_EQ(log,
+		(std::vector<std::string>{"attached parent", "attached child", "all child", "all parent",
+			"resized 30x20", "detached parent", "detached child"}));
 	delete parent;
 	CloseWindow(window);
 }

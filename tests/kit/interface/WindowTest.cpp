@@ -40,7 +40,9 @@ TEST(Window, WorkerLocksTheWindowBetweenDispatchesAndLockFailsOnceItIsGone)
 TEST(Window, PulsesFollowTheVirtualClockAndReachOnlyViewsThatAskEvenWhenInactive)
 {
 	struct PulseView : BView {
-		PulseView(const char* name, uint32 flags) : BView(BRect(0, 0, 5, 5), name, B_FOLLOW_NONE, flags) {}
+		PulseView(const char* name, uint32 flags)
+			: BView(BRect(0, 0, 5, 5), name, B_FOLLOW_NONE, flags)
+		{}
 		void Pulse() override { pulses++; }
 		std::atomic<int> pulses{0};
 	};
@@ -178,7 +180,10 @@ TEST(Window, MouseMovesReportEnteringInsideAndExitingAndThePressHoldsTheView)
 {
 	struct TransitView : BView {
 		TransitView(BRect frame, const char* name) : BView(frame, name, B_FOLLOW_NONE, 0) {}
-		void MouseMoved(BPoint, uint32 transit, const BMessage*) override { transits.push_back(transit); }
+		void MouseMoved(BPoint, uint32 transit, const BMessage*) override
+		{
+			transits.push_back(transit);
+		}
 		void MouseUp(BPoint) override { ups++; }
 		std::vector<uint32> transits;
 		int ups = 0;
@@ -200,8 +205,10 @@ TEST(Window, MouseMovesReportEnteringInsideAndExitingAndThePressHoldsTheView)
 	HeadlessHost::MouseUp(left, BPoint(20, 10));
 	ASSERT_TRUE(Settle());
 	WithLock(window, [&] {
-		EXPECT_EQ(left->transits, (std::vector<uint32>{B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW}));
-		EXPECT_EQ(right->transits, (std::vector<uint32>{B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW}));
+		EXPECT_EQ(
+			left->transits, (std::vector<uint32>{B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW}));
+		EXPECT_EQ(
+			right->transits, (std::vector<uint32>{B_ENTERED_VIEW, B_INSIDE_VIEW, B_EXITED_VIEW}));
 		EXPECT_EQ(right->ups, 1);
 		EXPECT_EQ(left->ups, 0);
 	});

@@ -46,7 +46,7 @@ TEST(OSTest, SpawnedThreadsStartSuspendedAndKeepNameAndPriority)
 	status_t exitValue = -1;
 	ASSERT_EQ(wait_for_thread(thread, &exitValue), B_OK);
 	EXPECT_EQ(exitValue, B_OK);
-	EXPECT_EQ(seen.load(), thread);   // find_thread(nullptr) inside it
+	EXPECT_EQ(seen.load(), thread); // find_thread(nullptr) inside it
 	EXPECT_EQ(resume_thread(thread), B_BAD_THREAD_ID);
 }
 
@@ -106,7 +106,7 @@ TEST(OSTest, ThreadIdsAreNeverReused)
 	EXPECT_GE(foreign, 0);
 	EXPECT_NE(foreign, self);
 	EXPECT_EQ(ids.count(foreign), 0u);
-	EXPECT_EQ(wait_for_thread(foreign, nullptr), B_OK);   // it has ended
+	EXPECT_EQ(wait_for_thread(foreign, nullptr), B_OK); // it has ended
 }
 
 TEST(OSTest, SemaphoreCountsAndTimeouts)
@@ -130,7 +130,7 @@ TEST(OSTest, SemaphoreCountsAndTimeouts)
 	EXPECT_EQ(release_sem(sem), B_BAD_SEM_ID);
 	EXPECT_EQ(create_sem(-1, "bad"), B_BAD_VALUE);
 	sem_id next = create_sem(0, "next");
-	EXPECT_NE(next, sem);   // ids are not reused either
+	EXPECT_NE(next, sem); // ids are not reused either
 	delete_sem(next);
 }
 
@@ -145,7 +145,10 @@ TEST(OSTest, ReleaseWakesAWaiterAndDeleteWakesAllWithAnError)
 
 	std::atomic<int> woken{0};
 	std::atomic<status_t> results[2] = {B_OK, B_OK};
-	std::thread a([&] { results[0] = acquire_sem(sem); woken++; });
+	std::thread a([&] {
+		results[0] = acquire_sem(sem);
+		woken++;
+	});
 	std::thread b([&] {
 		results[1] = acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, B_INFINITE_TIMEOUT);
 		woken++;

@@ -39,7 +39,7 @@ TEST_F(SplitPaneTest, BarPositionsRoundTripExactly)
 {
 	struct Case {
 		float position;
-		float shownOuter;	// where the bar is drawn in a 500-pixel splitter
+		float shownOuter; // where the bar is drawn in a 500-pixel splitter
 	};
 	const Case cases[] = {{137.5f, 137.5f}, {0, 24}, {480, 500 - 6 - 24}, {250, 250}};
 	for (const auto& [position, shown] : cases) {
@@ -129,4 +129,4 @@ TEST_F(SplitPaneTest, DraggingMovesTheBarWithinTheMinimumSizes)
 	});
 }
 
-}	// namespace
+} // namespace

@@ -166,7 +166,8 @@ TEST_P(AtomicFileTest, AFolderInTheWayIsRefused)
 	ASSERT_TRUE(WriteFile(later + "/inside", "x"));
 	EXPECT_NE(file.Commit(), B_OK);
 	EXPECT_EQ(ReadFile(later + "/inside"), "x");
-	EXPECT_EQ(VisibleAndTemporary(fFolder.path), (std::vector<std::string>{"BBS", "menu", "subject.txt"}));
+	EXPECT_EQ(VisibleAndTemporary(fFolder.path),
+		(std::vector<std::string>{"BBS", "menu", "subject.txt"}));
 }
 
 TEST_P(AtomicFileTest, NewFilesAndLinkedTargets)
@@ -214,19 +215,20 @@ TEST(StaleTemporariesTest, OnlyOldTemporariesOfOurPatternAreRemoved)
 	} files[] = {
 		{root / temp, old, true},
 		{root / "host/board/.zkit-tmp-fedcba9876543210", old, true},
-		{root / ("host/board/deeper/" + temp), old, false},		// below the depth asked for
-		{root / ("host/" + temp), fresh, false},				// newer than the start
-		{root / ("host/" + temp.substr(0, temp.size() - 1) + "g"), old, false},	 // not hex
-		{root / ".zkit-tmp-0123", old, false},					// too short
-		{root / "zkit-tmp-0123456789abcdef", old, false},		// the user's name
+		{root / ("host/board/deeper/" + temp), old, false}, // below the depth asked for
+		{root / ("host/" + temp), fresh, false}, // newer than the start
+		{root / ("host/" + temp.substr(0, temp.size() - 1) + "g"), old, false}, // not hex
+		{root / ".zkit-tmp-0123", old, false}, // too short
+		{root / "zkit-tmp-0123456789abcdef", old, false}, // the user's name
 		{root / "subject.txt", old, false},
-		{root / (".zkit-attributes/" + temp), old, false},		// the sidecar's own
+		{root / (".zkit-attributes/" + temp), old, false}, // the sidecar's own
 		{outside / temp, old, false},
 	};
 	for (const auto& file : files)
 		make(file.path, file.when);
 	// A link named like a temporary, and a folder linked in, lead outside.
-	ASSERT_EQ(symlink((outside / temp).c_str(), (root / "host/.zkit-tmp-aaaaaaaaaaaaaaaa").c_str()), 0);
+	ASSERT_EQ(
+		symlink((outside / temp).c_str(), (root / "host/.zkit-tmp-aaaaaaaaaaaaaaaa").c_str()), 0);
 	ASSERT_EQ(symlink(outside.path.c_str(), (root / "host/board/linked").c_str()), 0);
 	ASSERT_EQ(create_directory((root / "host/.zkit-tmp-bbbbbbbbbbbbbbbb").c_str(), 0777), B_OK);
 

@@ -20,7 +20,7 @@ TEST(DirectoryTest, GetNextRefListsEveryEntryOnceInListingOrder)
 	for (const char* name : {"b", "a", "スレ一覧", "with space", ".hidden-by-user"})
 		ASSERT_TRUE(WriteFile(folder / name, ""));
 	ASSERT_EQ(create_directory((folder / "sub").c_str(), 0777), B_OK);
-	ASSERT_TRUE(WriteFile(folder / ".zkit-tmp-0123456789abcdef", ""));   // a crashed rewrite
+	ASSERT_TRUE(WriteFile(folder / ".zkit-tmp-0123456789abcdef", "")); // a crashed rewrite
 
 	BDirectory dir(folder.path.c_str());
 	ASSERT_EQ(dir.InitCheck(), B_OK);
@@ -48,7 +48,7 @@ TEST(DirectoryTest, GetNextRefListsEveryEntryOnceInListingOrder)
 	ASSERT_EQ(dir.GetNextRef(&ref), B_OK);
 	EXPECT_EQ(std::string(ref.name), order.front());
 	EXPECT_EQ(dir.CountEntries(), 6);
-	ASSERT_EQ(dir.GetNextRef(&ref), B_OK);   // counting started the listing again
+	ASSERT_EQ(dir.GetNextRef(&ref), B_OK); // counting started the listing again
 	EXPECT_EQ(std::string(ref.name), order.front());
 
 	BEntry entry;

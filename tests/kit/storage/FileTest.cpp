@@ -86,7 +86,7 @@ TEST(FileTest, ReadWriteSeekAndSize)
 	char buffer[32] = {};
 	ASSERT_EQ(file.ReadAt(5, buffer, 3), 3);
 	EXPECT_EQ(std::string(buffer, 3), "one");
-	EXPECT_EQ(file.Position(), 19);   // ReadAt leaves the position alone
+	EXPECT_EQ(file.Position(), 19); // ReadAt leaves the position alone
 	ASSERT_EQ(file.WriteAt(0, "LINE", 4), 4);
 	ASSERT_EQ(file.Seek(0, SEEK_SET), 0);
 	ASSERT_EQ(file.Read(buffer, sizeof(buffer)), 19);

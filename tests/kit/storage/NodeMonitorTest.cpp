@@ -95,8 +95,8 @@ protected:
 		EXPECT_EQ(fLooper->Next().GetInt32("opcode", 0), B_ENTRY_REMOVED);
 	}
 
-	void ExpectMoved(const BMessage& message, ino_t from, ino_t to, const char* name,
-		const std::string& newPath)
+	void ExpectMoved(
+		const BMessage& message, ino_t from, ino_t to, const char* name, const std::string& newPath)
 	{
 		EXPECT_EQ(message.what, B_NODE_MONITOR);
 		EXPECT_EQ(message.GetInt32("opcode", 0), B_ENTRY_MOVED);
@@ -217,7 +217,7 @@ TEST_F(NodeMonitorTest, TheKitsHiddenFilesNeverShow)
 
 TEST_F(NodeMonitorTest, StoppingEndsTheNotices)
 {
-	ASSERT_EQ(watch_node(&fNode, B_WATCH_DIRECTORY, fMessenger), B_OK);   // once is enough
+	ASSERT_EQ(watch_node(&fNode, B_WATCH_DIRECTORY, fMessenger), B_OK); // once is enough
 	ASSERT_EQ(watch_node(&fNode, B_STOP_WATCHING, fMessenger), B_OK);
 	ASSERT_TRUE(WriteFile(fWatched + "/unseen", ""));
 	ASSERT_EQ(watch_node(&fNode, B_WATCH_DIRECTORY, fMessenger), B_OK);

@@ -293,8 +293,9 @@ TEST(NodeSidecarTest, DamagedRecordsReadAsNoAttributes)
 	for (const std::string& bytes : damaged) {
 		ASSERT_TRUE(WriteFile(record, bytes));
 		char buffer[16];
-		EXPECT_EQ(node.ReadAttr("META:url", B_STRING_TYPE, 0, buffer, sizeof(buffer)),
-			B_ENTRY_NOT_FOUND) << bytes.size() << " bytes";
+		EXPECT_EQ(
+			node.ReadAttr("META:url", B_STRING_TYPE, 0, buffer, sizeof(buffer)), B_ENTRY_NOT_FOUND)
+			<< bytes.size() << " bytes";
 		char name[B_ATTR_NAME_LENGTH];
 		node.RewindAttrs();
 		EXPECT_EQ(node.GetNextAttrName(name), B_ENTRY_NOT_FOUND);

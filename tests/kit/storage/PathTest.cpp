@@ -21,7 +21,8 @@ TEST(PathTest, SetToTidiesAndJoins)
 		const char* expected;
 		const char* expectedLeaf;
 	} cases[] = {
-		{"/home/user/.config", "Zizarodo/Bookmarks", B_OK, "/home/user/.config/Zizarodo/Bookmarks", "Bookmarks"},
+		{"/home/user/.config", "Zizarodo/Bookmarks", B_OK, "/home/user/.config/Zizarodo/Bookmarks",
+			"Bookmarks"},
 		{"/a//b/./c/", nullptr, B_OK, "/a/b/c", "c"},
 		{"/a/b/../c", nullptr, B_OK, "/a/c", "c"},
 		{"/../..", nullptr, B_OK, "/", ""},

@@ -43,8 +43,7 @@ struct TempFolder {
 // Sets (or, with nullptr, unsets) an environment variable for one scope.
 class EnvGuard {
 public:
-	EnvGuard(const char* name, const char* value)
-		: fName(name)
+	EnvGuard(const char* name, const char* value) : fName(name)
 	{
 		if (const char* old = getenv(name))
 			fOld = old;
@@ -71,8 +70,7 @@ private:
 // Forces an attribute store for one scope.
 class StoreGuard {
 public:
-	explicit StoreGuard(attribute_store_mode mode)
-		: fOld(attribute_store_for_testing())
+	explicit StoreGuard(attribute_store_mode mode) : fOld(attribute_store_for_testing())
 	{
 		set_attribute_store_for_testing(mode);
 	}

@@ -49,7 +49,7 @@ TEST_F(TrashTest, AFolderGoesToFilesWithItsRecord)
 	std::string pathLine = "[Trash Info]\nPath=" + fCache + "\nDeletionDate=";
 	ASSERT_EQ(info.compare(0, pathLine.size(), pathLine), 0) << info;
 	std::string date = info.substr(pathLine.size());
-	ASSERT_EQ(date.size(), 20u) << info;   // YYYY-MM-DDThh:mm:ss and a newline
+	ASSERT_EQ(date.size(), 20u) << info; // YYYY-MM-DDThh:mm:ss and a newline
 	EXPECT_EQ(date.back(), '\n');
 	struct tm local = {};
 	const char* end = strptime(date.c_str(), "%Y-%m-%dT%H:%M:%S", &local);
@@ -107,8 +107,9 @@ TEST_F(TrashTest, PathsAreUrlEscaped)
 	ASSERT_EQ(create_directory(odd.c_str(), 0777), B_OK);
 	ASSERT_EQ(move_to_trash(odd.c_str()), B_OK);
 	std::string info = ReadFile(Trash("info/キャッシュ 100%.trashinfo"));
-	std::string expected = "Path=" + fFolder.path + "/config/"
-		"%E3%82%AD%E3%83%A3%E3%83%83%E3%82%B7%E3%83%A5%20100%25\n";
+	std::string expected = "Path=" + fFolder.path
+		+ "/config/"
+		  "%E3%82%AD%E3%83%A3%E3%83%83%E3%82%B7%E3%83%A5%20100%25\n";
 	EXPECT_NE(info.find(expected), std::string::npos) << info;
 }
 
@@ -120,7 +121,7 @@ TEST_F(TrashTest, RefusesWhatCannotBeTrashed)
 	ASSERT_EQ(find_directory(B_TRASH_DIRECTORY, &trash, true), B_OK);
 	EXPECT_EQ(move_to_trash(trash.Path()), B_NOT_ALLOWED);
 	EXPECT_EQ(move_to_trash((std::string(trash.Path()) + "/files").c_str()), B_NOT_ALLOWED);
-	EXPECT_EQ(move_to_trash(fFolder.path.c_str()), B_NOT_ALLOWED);   // holds the Trash
+	EXPECT_EQ(move_to_trash(fFolder.path.c_str()), B_NOT_ALLOWED); // holds the Trash
 }
 
 TEST(TrashCrossDeviceTest, AnotherFileSystemIsRefusedAndNothingIsLost)

@@ -23,7 +23,7 @@ TEST(DataIOTest, MallocIOReadsWritesAndSeeks)
 	char buffer[16] = {};
 	EXPECT_EQ(io.Read(buffer, sizeof(buffer)), 5);
 	EXPECT_STREQ(buffer, "hello");
-	EXPECT_EQ(io.Read(buffer, sizeof(buffer)), 0);   // end of data
+	EXPECT_EQ(io.Read(buffer, sizeof(buffer)), 0); // end of data
 
 	EXPECT_EQ(io.Seek(-2, SEEK_END), 3);
 	EXPECT_EQ(io.Write("LO!", 3), 3);
@@ -31,7 +31,7 @@ TEST(DataIOTest, MallocIOReadsWritesAndSeeks)
 	EXPECT_EQ(io.Seek(-1, SEEK_CUR), 5);
 	EXPECT_EQ(io.ReadAt(1, buffer, 2), 2);
 	EXPECT_EQ(std::string(buffer, 2), "el");
-	EXPECT_EQ(io.Position(), 5);   // ReadAt leaves the position alone
+	EXPECT_EQ(io.Position(), 5); // ReadAt leaves the position alone
 	EXPECT_LT(io.Seek(-100, SEEK_CUR), 0);
 	EXPECT_LT(io.Seek(0, 7), 0);
 	off_t size = 0;
@@ -45,7 +45,7 @@ TEST(DataIOTest, WritingPastTheEndFillsWithZeros)
 	io.WriteAt(0, "ab", 2);
 	EXPECT_EQ(io.WriteAt(5, "z", 1), 1);
 	EXPECT_EQ(Contents(io), std::string("ab\0\0\0z", 6));
-	io.Seek(10, SEEK_SET);   // seeking alone does not grow it
+	io.Seek(10, SEEK_SET); // seeking alone does not grow it
 	EXPECT_EQ(io.BufferLength(), 6u);
 	io.Write("!", 1);
 	EXPECT_EQ(io.BufferLength(), 11u);
@@ -83,7 +83,7 @@ TEST(DataIOTest, ReadExactlyAndWriteExactly)
 	char buffer[4];
 	EXPECT_EQ(io.ReadExactly(buffer, 3), B_OK);
 	io.Seek(1, SEEK_SET);
-	EXPECT_NE(io.ReadExactly(buffer, 3), B_OK);   // only two bytes left
+	EXPECT_NE(io.ReadExactly(buffer, 3), B_OK); // only two bytes left
 }
 
 TEST(DataIOTest, MemoryIOStaysInsideItsBuffer)
@@ -98,7 +98,7 @@ TEST(DataIOTest, MemoryIOStaysInsideItsBuffer)
 	char storage[6] = {};
 	BMemoryIO writer(static_cast<void*>(storage), sizeof(storage));
 	EXPECT_EQ(writer.SetSize(2), B_OK);
-	EXPECT_EQ(writer.WriteAt(4, "abcdef", 6), 2);   // cut at the buffer's end
+	EXPECT_EQ(writer.WriteAt(4, "abcdef", 6), 2); // cut at the buffer's end
 	EXPECT_EQ(writer.WriteAt(6, "a", 1), 0);
 	off_t size;
 	writer.GetSize(&size);

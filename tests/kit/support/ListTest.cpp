@@ -42,7 +42,7 @@ TEST(ListTest, KeepsOrderAndChecksIndexes)
 	BList copy(list);
 	list.MakeEmpty();
 	EXPECT_TRUE(list.IsEmpty());
-	EXPECT_EQ(copy.CountItems(), 1);   // a copy does not share the array
+	EXPECT_EQ(copy.CountItems(), 1); // a copy does not share the array
 }
 
 TEST(ListTest, RearrangingAndSorting)

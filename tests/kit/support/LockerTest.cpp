@@ -20,13 +20,13 @@ TEST(LockerTest, RecursiveForTheOwnerExclusiveForOthers)
 		EXPECT_FALSE(lock.IsLocked());
 		EXPECT_EQ(lock.LockWithTimeout(0), B_TIMED_OUT);
 		EXPECT_EQ(lock.LockWithTimeout(20000), B_TIMED_OUT);
-		lock.Unlock();   // not the owner: ignored
+		lock.Unlock(); // not the owner: ignored
 	});
 	other.join();
 	EXPECT_EQ(lock.CountLocks(), 2);
 
 	lock.Unlock();
-	EXPECT_TRUE(lock.IsLocked());   // one Unlock per Lock
+	EXPECT_TRUE(lock.IsLocked()); // one Unlock per Lock
 	lock.Unlock();
 	EXPECT_FALSE(lock.IsLocked());
 	EXPECT_EQ(lock.LockingThreadId(), -1);

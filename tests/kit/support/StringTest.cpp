@@ -12,13 +12,13 @@ TEST(StringTest, ConstructionAndAssignment)
 	EXPECT_STREQ(BString("ab", 10).String(), "ab");
 
 	BString s("日本語");
-	EXPECT_EQ(s.Length(), 9);   // bytes, not characters
+	EXPECT_EQ(s.Length(), 9); // bytes, not characters
 	BString copy(s);
 	s = "x";
 	EXPECT_STREQ(copy.String(), "日本語");
 	s.SetTo("hello world", 5);
 	EXPECT_EQ(s, "hello");
-	s.SetTo(s.String() + 1);   // from its own buffer
+	s.SetTo(s.String() + 1); // from its own buffer
 	EXPECT_EQ(s, "ello");
 	EXPECT_EQ(s.ByteAt(99), 0);
 }
@@ -41,14 +41,19 @@ TEST(StringTest, AppendAndStreamOperators)
 
 TEST(StringTest, CompareIsByteWiseAndICompareIsAsciiOnly)
 {
-	struct Case { const char* a; const char* b; int compare; int icompare; };
+	struct Case {
+		const char* a;
+		const char* b;
+		int compare;
+		int icompare;
+	};
 	const Case cases[] = {
 		{"abc", "abc", 0, 0},
 		{"abc", "abd", -1, -1},
 		{"be:types", "BE:TYPES", 1, 0},
 		{"ab", "abc", -1, -1},
-		{"\xE3\x81\x82", "a", 1, 1},         // UTF-8 bytes sort above ASCII
-		{"\xC3\xA9", "\xC3\x89", 1, 1},      // é / É: not folded
+		{"\xE3\x81\x82", "a", 1, 1}, // UTF-8 bytes sort above ASCII
+		{"\xC3\xA9", "\xC3\x89", 1, 1}, // é / É: not folded
 		{"", nullptr, 0, 0},
 	};
 	for (const auto& [a, b, compare, icompare] : cases) {
@@ -79,7 +84,11 @@ TEST(StringTest, FindAnswersOffsetOrError)
 
 TEST(StringTest, EditingOperations)
 {
-	struct Case { const char* input; BString (*edit)(BString); const char* expected; };
+	struct Case {
+		const char* input;
+		BString (*edit)(BString);
+		const char* expected;
+	};
 	const Case cases[] = {
 		{"a/b/c", [](BString s) { return s.ReplaceAll("/", "."); }, "a.b.c"},
 		{"aaa", [](BString s) { return s.ReplaceAll("a", "aa"); }, "aaaaaa"},
@@ -110,7 +119,7 @@ TEST(StringTest, CopyIntoClampsAndMoveIntoRemoves)
 	EXPECT_EQ(part, "89");
 	s.CopyInto(part, 20, 2);
 	EXPECT_EQ(part, "");
-	s.CopyInto(s, 1, 2);   // into itself
+	s.CopyInto(s, 1, 2); // into itself
 	EXPECT_EQ(s, "12");
 
 	char buffer[8];

@@ -28,8 +28,8 @@ Result ToUtf8(const std::string& input, int32 room = -1, uint32 encoding = B_SJI
 	int32 srcLen = int32(input.size());
 	int32 dstLen = int32(out.size());
 	int32 state = 0;
-	status_t status = convert_to_utf8(encoding, input.data(), &srcLen, out.data(), &dstLen,
-		&state, B_SUBSTITUTE);
+	status_t status =
+		convert_to_utf8(encoding, input.data(), &srcLen, out.data(), &dstLen, &state, B_SUBSTITUTE);
 	return {status, std::string(out.data(), size_t(dstLen)), srcLen};
 }
 
@@ -39,8 +39,8 @@ Result FromUtf8(const std::string& input, int32 room = -1, uint32 encoding = B_S
 	int32 srcLen = int32(input.size());
 	int32 dstLen = int32(out.size());
 	int32 state = 0;
-	status_t status = convert_from_utf8(encoding, input.data(), &srcLen, out.data(), &dstLen,
-		&state, B_SUBSTITUTE);
+	status_t status = convert_from_utf8(
+		encoding, input.data(), &srcLen, out.data(), &dstLen, &state, B_SUBSTITUTE);
 	return {status, std::string(out.data(), size_t(dstLen)), srcLen};
 }
 
@@ -85,7 +85,7 @@ std::string StreamDecode(const std::string& input, size_t inputHalf, size_t outp
 		output += result.output;
 		carried = chunk.substr(size_t(result.consumed));
 		if (take == 0 && result.consumed == 0)
-			break;   // a lone lead byte at the very end is dropped
+			break; // a lone lead byte at the very end is dropped
 	}
 	return output;
 }
@@ -148,7 +148,10 @@ TEST(UTF8Test, ShiftJisEncodesWhatPostsContain)
 		{"vendor characters", "①㈱Ⅰ∥－", "\x87\x40\x87\x8a\x87\x54\x81\x61\x81\x7c", 15},
 		{"half-width katakana", "ｱ", "\xb1", 3},
 		{"ASCII", "a\\~", "a\\~", 3},
-		{"no such character: one substitute", "a\U0001F600b", "a\x1a" "b", 6},
+		{"no such character: one substitute", "a\U0001F600b",
+			"a\x1a"
+			"b",
+			6},
 		{"invalid UTF-8 byte", "a\xffz", "a\x1az", 3},
 		{"a cut-off character is left", "a\xe6\x9b", "a", 1},
 	};
@@ -215,7 +218,8 @@ TEST(UTF8Test, StateAndArguments)
 	srcLen = -1;
 	EXPECT_EQ(convert_to_utf8(B_SJIS_CONVERSION, "x", &srcLen, out, &dstLen, &state), B_BAD_VALUE);
 	srcLen = 1;
-	EXPECT_EQ(convert_to_utf8(B_SJIS_CONVERSION, nullptr, &srcLen, out, &dstLen, &state), B_BAD_VALUE);
+	EXPECT_EQ(
+		convert_to_utf8(B_SJIS_CONVERSION, nullptr, &srcLen, out, &dstLen, &state), B_BAD_VALUE);
 	EXPECT_EQ(convert_to_utf8(B_SJIS_CONVERSION, "x", nullptr, out, &dstLen, &state), B_BAD_VALUE);
 	EXPECT_EQ(convert_from_utf8(9999, "x", &srcLen, out, &dstLen, &state), B_ERROR);
 }
@@ -226,8 +230,12 @@ TEST(UTF8Test, LatinOneAndEucJapanese)
 	EXPECT_EQ(FromUtf8("café書", -1, B_ISO1_CONVERSION).output, "caf\xe9\x1a");
 	EXPECT_EQ(ToUtf8("\xbd\xf1", -1, B_EUC_CONVERSION).output, "書");
 	EXPECT_EQ(FromUtf8("書", -1, B_EUC_CONVERSION).output, "\xbd\xf1");
-	Result bad = ToUtf8("\xff" "a\xbd", -1, B_EUC_CONVERSION);
-	EXPECT_EQ(bad.output, "\x1a" "a");
+	Result bad = ToUtf8("\xff"
+						"a\xbd",
+		-1, B_EUC_CONVERSION);
+	EXPECT_EQ(bad.output,
+		"\x1a"
+		"a");
 	EXPECT_EQ(bad.consumed, 2);
 }
 

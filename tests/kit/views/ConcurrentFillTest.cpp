@@ -20,8 +20,8 @@ namespace {
 TEST(ConcurrentFillTest, WorkerFillsUnderTheLockWhileTheWindowHandlesInput)
 {
 	auto* window = new ViewsWindow(BRect(50, 50, 849, 549));
-	auto* text = new BTextView(BRect(0, 0, 299, 499), "text", BRect(3, 3, 290, 490),
-		B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE);
+	auto* text = new BTextView(BRect(0, 0, 299, 499), "text", BRect(3, 3, 290, 490), B_FOLLOW_ALL,
+		B_WILL_DRAW | B_NAVIGABLE);
 	auto* outline = new BOutlineListView(BRect(300, 0, 499, 499), "outline");
 	auto* list = new BColumnListView(BRect(500, 0, 799, 499), "list", B_FOLLOW_ALL,
 		B_WILL_DRAW | B_NAVIGABLE, B_FANCY_BORDER, false);
@@ -70,7 +70,8 @@ TEST(ConcurrentFillTest, WorkerFillsUnderTheLockWhileTheWindowHandlesInput)
 	const char down[] = {char(B_DOWN_ARROW), 0};
 	for (int round = 0; !done; round++) {
 		HeadlessHost::Click(round % 3 == 0 ? static_cast<BView*>(text)
-			: round % 3 == 1 ? static_cast<BView*>(outline) : list->RowAreaView(),
+				: round % 3 == 1		   ? static_cast<BView*>(outline)
+										   : list->RowAreaView(),
 			BPoint(20, 10 + (round * 37) % 400));
 		HeadlessHost::KeyDown(down);
 		HeadlessHost::Wheel(text, 0, 2);
@@ -100,4 +101,4 @@ TEST(ConcurrentFillTest, WorkerFillsUnderTheLockWhileTheWindowHandlesInput)
 		delete item;
 }
 
-}	// namespace
+} // namespace

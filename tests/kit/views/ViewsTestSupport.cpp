@@ -4,13 +4,12 @@
 
 namespace {
 
-[[maybe_unused]] const auto* sEnvironment
-	= zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-views");
+[[maybe_unused]] const auto* sEnvironment =
+	zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-views");
 
-}	// namespace
+} // namespace
 
-void
-ViewsWindow::MessageReceived(BMessage* message)
+void ViewsWindow::MessageReceived(BMessage* message)
 {
 	{
 		std::lock_guard<std::mutex> guard(fMutex);
@@ -19,8 +18,7 @@ ViewsWindow::MessageReceived(BMessage* message)
 	BWindow::MessageReceived(message);
 }
 
-std::vector<BMessage>
-ViewsWindow::Received(uint32 what)
+std::vector<BMessage> ViewsWindow::Received(uint32 what)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	std::vector<BMessage> result;
@@ -31,38 +29,33 @@ ViewsWindow::Received(uint32 what)
 	return result;
 }
 
-bool
-Settle()
+bool Settle()
 {
 	return HeadlessHost::WaitIdle(10000000);
 }
 
-void
-ShowAndSettle(BWindow* window)
+void ShowAndSettle(BWindow* window)
 {
 	window->Show();
 	HeadlessHost::Activate(window);
 	ASSERT_TRUE(Settle());
 }
 
-void
-CloseWindow(BWindow* window)
+void CloseWindow(BWindow* window)
 {
 	if (window->Lock())
 		window->Quit();
 	Settle();
 }
 
-void
-WithLock(BWindow* window, const std::function<void()>& fn)
+void WithLock(BWindow* window, const std::function<void()>& fn)
 {
 	ASSERT_TRUE(window->Lock());
 	fn();
 	window->Unlock();
 }
 
-int32
-CountPixelsNot(BWindow* window, BRect rect, rgb_color color)
+int32 CountPixelsNot(BWindow* window, BRect rect, rgb_color color)
 {
 	int32 count = 0;
 	for (float y = rect.top; y <= rect.bottom; y++) {
@@ -74,8 +67,7 @@ CountPixelsNot(BWindow* window, BRect rect, rgb_color color)
 	return count;
 }
 
-int32
-CountPixelsOf(BWindow* window, BRect rect, rgb_color color)
+int32 CountPixelsOf(BWindow* window, BRect rect, rgb_color color)
 {
 	int32 count = 0;
 	for (float y = rect.top; y <= rect.bottom; y++) {

@@ -18,7 +18,8 @@
 class ViewsWindow : public BWindow {
 public:
 	explicit ViewsWindow(BRect frame = BRect(100, 100, 499, 399), const char* title = "views")
-		: BWindow(frame, title, B_TITLED_WINDOW, 0) {}
+		: BWindow(frame, title, B_TITLED_WINDOW, 0)
+	{}
 
 	void MessageReceived(BMessage* message) override;
 	// Copies of what reached MessageReceived, of one kind (0: all).

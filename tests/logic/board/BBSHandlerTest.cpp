@@ -42,19 +42,17 @@ public:
 	std::vector<std::string> fUris;
 };
 
-std::vector<std::string>
-Draw(BBSHandler& reader)
+std::vector<std::string> Draw(BBSHandler& reader)
 {
 	RecordingSink sink;
 	reader.DrawBoardList(sink);
 	return sink.fEvents;
 }
 
-std::string
-Text(const BBSHandler& reader)
+std::string Text(const BBSHandler& reader)
 {
-	return std::string(static_cast<const char*>(reader.Buffer().Buffer()),
-		reader.Buffer().BufferLength());
+	return std::string(
+		static_cast<const char*>(reader.Buffer().Buffer()), reader.Buffer().BufferLength());
 }
 
 TEST(SplitMenuSourceTest, HostAndPage)
@@ -72,8 +70,7 @@ TEST(SplitMenuSourceTest, HostAndPage)
 		{"127.0.0.1:8080/menu/", true, "127.0.0.1:8080", "menu/bbsmenu.html"},
 		{"127.0.0.1:8080/menu", true, "127.0.0.1:8080", "menu/bbsmenu.html"},
 		{"h/x/list.html", true, "h", "x/list.html"},
-		{"https://menu.example.net/bbsmenu.html", true, "https://menu.example.net",
-			"bbsmenu.html"},
+		{"https://menu.example.net/bbsmenu.html", true, "https://menu.example.net", "bbsmenu.html"},
 		{"https://127.0.0.1:8443", true, "https://127.0.0.1:8443", "bbsmenu.html"},
 		{"http://h/x/list.html", true, "http://h", "x/list.html"},
 		{"https:///bbsmenu.html", false, "", ""},
@@ -154,14 +151,15 @@ TEST_F(BBSHandlerTest, MenuFetchedThenReadFromTheCache)
 		ASSERT_EQ(machi.LoadFromInet(), B_OK);
 		auto requests = sSim->Requests();
 		ASSERT_EQ(requests.size(), 1u);
-		EXPECT_EQ(requests[0], "GET /bbsmenu.html HTTP/1.0\r\nHost: " + host
-			+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\nConnection: close\r\n"
-			+ "Accept-Encoding: gzip\r\n\r\n");
+		EXPECT_EQ(requests[0],
+			"GET /bbsmenu.html HTTP/1.0\r\nHost: " + host
+				+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\nConnection: close\r\n"
+				+ "Accept-Encoding: gzip\r\n\r\n");
 		fetched = Text(machi);
 		EXPECT_EQ(fetched, ShiftJisToUtf8(sSim->Get("/bbsmenu.html")));
-		EXPECT_EQ(Draw(machi), (std::vector<std::string>{"C:まちＢＢＳ",
-			"B:東京|" + host + "/tokyo/", "B:神奈川|" + host + "/kana/",
-			"B:近畿|" + host + "/kinki/"}));
+		EXPECT_EQ(Draw(machi),
+			(std::vector<std::string>{"C:まちＢＢＳ", "B:東京|" + host + "/tokyo/",
+				"B:神奈川|" + host + "/kana/", "B:近畿|" + host + "/kinki/"}));
 		EXPECT_FALSE(fs::exists(cache));
 	}
 	// Written when the reader went away: the whole page, as UTF-8.
@@ -181,8 +179,9 @@ TEST_F(BBSHandlerTest, AMenuThatMovedForGoodIsAskedForAtItsNewAddress)
 	for (int code : {302, 307, 301, 308}) {
 		SCOPED_TRACE(code);
 		UseMenu("oldmenu.html");
-		sSim->Control("/fault", "{\"kind\":\"redirect\",\"path\":\"/oldmenu.html\",\"code\":"
-			+ std::to_string(code) + ",\"location\":\"/bbsmenu.html\",\"count\":1}");
+		sSim->Control("/fault",
+			"{\"kind\":\"redirect\",\"path\":\"/oldmenu.html\",\"code\":" + std::to_string(code)
+				+ ",\"location\":\"/bbsmenu.html\",\"count\":1}");
 		BBS2chReader twoch;
 		ASSERT_EQ(twoch.LoadFromInet(), B_OK);
 		EXPECT_FALSE(Draw(twoch).empty());
@@ -204,11 +203,13 @@ TEST_F(BBSHandlerTest, EachReaderKeepsItsServices)
 	ASSERT_GE(events.size(), 5u);
 	EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 5),
 		(std::vector<std::string>{"C:ニュース", "B:ニュー速VIP|" + host + "/news4vip/",
-			"B:ニュース速報+|" + host + "/newsplus/", "C:ＰＣ等", "B:プログラマー|" + host + "/prog/"}));
+			"B:ニュース速報+|" + host + "/newsplus/", "C:ＰＣ等",
+			"B:プログラマー|" + host + "/prog/"}));
 	for (const auto& event : events)
 		EXPECT_EQ(event.find("pink"), std::string::npos) << event;
-	EXPECT_EQ(Draw(pink), (std::vector<std::string>{"C:大人の時間",
-		"B:pink初心者|" + host + "/pinkqa/", "B:ぴんく難民|" + host + "/pinknanmin/"}));
+	EXPECT_EQ(Draw(pink),
+		(std::vector<std::string>{"C:大人の時間", "B:pink初心者|" + host + "/pinkqa/",
+			"B:ぴんく難民|" + host + "/pinknanmin/"}));
 }
 
 // What one service shows of a menu: categories, boards, first and last board.
@@ -221,11 +222,10 @@ struct ServiceSlice {
 	bool operator==(const ServiceSlice&) const = default;
 };
 
-std::ostream&
-operator<<(std::ostream& out, const ServiceSlice& slice)
+std::ostream& operator<<(std::ostream& out, const ServiceSlice& slice)
 {
-	return out << slice.categories << " categories, " << slice.boards << " boards, "
-		<< slice.first << " .. " << slice.last;
+	return out << slice.categories << " categories, " << slice.boards << " boards, " << slice.first
+			   << " .. " << slice.last;
 }
 
 class SliceSink : public BoardMenuSink {
@@ -248,14 +248,13 @@ public:
 
 struct MenuServices {
 	std::string label;
-	std::string text;	// UTF-8
+	std::string text; // UTF-8
 	ServiceSlice twoch;
 	ServiceSlice pink;
 	ServiceSlice machi;
 };
 
-void
-ExpectServices(const MenuServices& menu)
+void ExpectServices(const MenuServices& menu)
 {
 	const std::pair<const ServiceRange*, const ServiceSlice*> services[] = {
 		{&BBS2chReader::Range(), &menu.twoch},
@@ -309,13 +308,12 @@ TEST(ServiceRangeTest, RealMenus)
 	machiSc.categories = 2;
 	const MenuServices menus[] = {
 		{"2ch.net menu", ShiftJisToUtf8(shiwano),
-			{43, 822, "地震headline|headline.2ch.net/bbynamazu/", "発言統計|xagebsse.hypermart.net/"},
-			{1, 69, "TOPページ|www.bbspink.com/", "English|kilauea.bbspink.com/bbbb/"},
-			machi},
+			{43, 822, "地震headline|headline.2ch.net/bbynamazu/",
+				"発言統計|xagebsse.hypermart.net/"},
+			{1, 69, "TOPページ|www.bbspink.com/", "English|kilauea.bbspink.com/bbbb/"}, machi},
 		{"2ch.sc menu", ShiftJisToUtf8(sc),
 			{43, 831, "運営事務所|sweet.2ch.sc/patisserie/", "削除依頼|macaron.2ch.sc/saku/"},
-			{1, 2, "xpic|xpic.sc/", "ラウンジ&#9829|xpic.sc/b"},
-			machiSc},
+			{1, 2, "xpic|xpic.sc/", "ラウンジ&#9829|xpic.sc/b"}, machiSc},
 	};
 	for (const auto& menu : menus)
 		ExpectServices(menu);
@@ -365,12 +363,14 @@ TEST_F(BBSHandlerTest, FailedFetchKeepsTheMenu)
 TEST_F(BBSHandlerTest, HostileMenuWritesNothingOutside)
 {
 	const std::string page = "<BR><BR><B>悪い板</B><BR>\n"
-		"<A HREF=http://h/../../../../escape/>dots</A><br>\n"
-		"<A HREF=http:///abs/>absolute</A><br>\n"
-		"<A HREF=http://" + sSim->Host() + "/../../x/>host and dots</A><br>\n"
-		"<A HREF=http://h//empty/>empty part</A><br>\n"
-		"<A HREF=http://h\\x/>backslash</A><br>\n"
-		"<BR><BR><B>END</B>\n";
+							 "<A HREF=http://h/../../../../escape/>dots</A><br>\n"
+							 "<A HREF=http:///abs/>absolute</A><br>\n"
+							 "<A HREF=http://"
+		+ sSim->Host()
+		+ "/../../x/>host and dots</A><br>\n"
+		  "<A HREF=http://h//empty/>empty part</A><br>\n"
+		  "<A HREF=http://h\\x/>backslash</A><br>\n"
+		  "<BR><BR><B>END</B>\n";
 	WriteWholeFile(sSim->World() + "/hostile.html", page);
 	UseMenu("hostile.html");
 
@@ -390,4 +390,4 @@ TEST_F(BBSHandlerTest, HostileMenuWritesNothingOutside)
 	EXPECT_FALSE(fs::exists(fHome.SettingsFolder() + "escape"));
 }
 
-}	// namespace
+} // namespace

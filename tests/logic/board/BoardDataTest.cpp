@@ -45,7 +45,7 @@ TEST(BoardDataTest, EmptyArchiveAndSetters)
 
 	char label[] = "板";
 	item.SetLabel(label);
-	label[0] = 'x';	// the item keeps its own copy
+	label[0] = 'x'; // the item keeps its own copy
 	EXPECT_STREQ(item.Text(), "板");
 	item.SetUri("h/b/");
 	item.SetUri(nullptr);
@@ -58,4 +58,4 @@ TEST(BoardDataTest, EmptyArchiveAndSetters)
 	EXPECT_NE(copy.Text(), item.Text());
 }
 
-}	// namespace
+} // namespace

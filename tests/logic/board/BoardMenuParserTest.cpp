@@ -14,10 +14,7 @@ namespace {
 // Records what the parser reports as "C:name" and "B:name|uri" lines.
 class RecordingSink : public BoardMenuSink {
 public:
-	bool StopRequested() override
-	{
-		return fStopAfter >= 0 && int(fEvents.size()) >= fStopAfter;
-	}
+	bool StopRequested() override { return fStopAfter >= 0 && int(fEvents.size()) >= fStopAfter; }
 	bool CategoryStarted(const char* name) override
 	{
 		fEvents.push_back(std::string("C:") + name);
@@ -34,37 +31,43 @@ public:
 	int fRefuseAfter = -1;
 };
 
-std::vector<std::string>
-Parse(const std::string& text, const char* startcat = nullptr, const char* endcat = nullptr)
+std::vector<std::string> Parse(
+	const std::string& text, const char* startcat = nullptr, const char* endcat = nullptr)
 {
 	RecordingSink sink;
 	ParseBoardMenu(text.data(), text.size(), startcat, endcat, sink);
 	return sink.fEvents;
 }
 
-const std::string kThreeServices =
-	"<HTML><A HREF=http://top.example/>入り口</A>\n"
-	"<BR><BR><B>ニュース</B><BR>\n"
-	"<A HREF=http://a.example/news/>速報</A><br>\n"
-	"<A HREF=http://a.example/plus/ TARGET=_blank>速報+</A><br>\n"
-	"<BR><BR><B>大人の時間</B><BR>\n"
-	"<A HREF=http://p.example/pink/>ピンク</A><br>\n"
-	"<BR><BR><B>PINK雑談</B><BR>\n"
-	"<A HREF=http://p.example/zatsu/>雑談</A><br>\n"
-	"<BR><BR><B>チャット</B><BR>\n"
-	"<A HREF=http://irc.example/>IRC</A><br>\n"
-	"<BR><BR><B>まちＢＢＳ</B><BR>\n"
-	"<A HREF=http://tokyo.machi.example/tokyo/>東京</A><br>\n"
-	"<A HREF=http://kanto.machi.example/kanto/>関東</A><br>\n"
-	"<BR><BR><B>他のサイト</B><BR>\n"
-	"<A HREF=http://other.example/>よそ</A><br>\n";
+const std::string kThreeServices = "<HTML><A HREF=http://top.example/>入り口</A>\n"
+								   "<BR><BR><B>ニュース</B><BR>\n"
+								   "<A HREF=http://a.example/news/>速報</A><br>\n"
+								   "<A HREF=http://a.example/plus/ TARGET=_blank>速報+</A><br>\n"
+								   "<BR><BR><B>大人の時間</B><BR>\n"
+								   "<A HREF=http://p.example/pink/>ピンク</A><br>\n"
+								   "<BR><BR><B>PINK雑談</B><BR>\n"
+								   "<A HREF=http://p.example/zatsu/>雑談</A><br>\n"
+								   "<BR><BR><B>チャット</B><BR>\n"
+								   "<A HREF=http://irc.example/>IRC</A><br>\n"
+								   "<BR><BR><B>まちＢＢＳ</B><BR>\n"
+								   "<A HREF=http://tokyo.machi.example/tokyo/>東京</A><br>\n"
+								   "<A HREF=http://kanto.machi.example/kanto/>関東</A><br>\n"
+								   "<BR><BR><B>他のサイト</B><BR>\n"
+								   "<A HREF=http://other.example/>よそ</A><br>\n";
 
 const std::vector<std::string> kAllEvents = {
-	"C:ニュース", "B:速報|a.example/news/", "B:速報+|a.example/plus/",
-	"C:大人の時間", "B:ピンク|p.example/pink/",
-	"C:PINK雑談", "B:雑談|p.example/zatsu/",
-	"C:チャット", "B:IRC|irc.example/",
-	"C:まちＢＢＳ", "B:東京|tokyo.machi.example/tokyo/", "B:関東|kanto.machi.example/kanto/",
+	"C:ニュース",
+	"B:速報|a.example/news/",
+	"B:速報+|a.example/plus/",
+	"C:大人の時間",
+	"B:ピンク|p.example/pink/",
+	"C:PINK雑談",
+	"B:雑談|p.example/zatsu/",
+	"C:チャット",
+	"B:IRC|irc.example/",
+	"C:まちＢＢＳ",
+	"B:東京|tokyo.machi.example/tokyo/",
+	"B:関東|kanto.machi.example/kanto/",
 	"C:他のサイト",
 };
 
@@ -92,7 +95,8 @@ TEST(BoardMenuParserTest, ServiceRangesKeepPageOrder)
 				"B:関東|kanto.machi.example/kanto/", "C:他のサイト"}},
 	};
 	for (const auto& [startcat, endcat, expected] : cases)
-		EXPECT_EQ(Parse(kThreeServices, startcat, endcat), expected) << (startcat ? startcat : "(none)");
+		EXPECT_EQ(Parse(kThreeServices, startcat, endcat), expected)
+			<< (startcat ? startcat : "(none)");
 }
 
 TEST(BoardMenuParserTest, MarkupEdgeCases)
@@ -105,22 +109,20 @@ TEST(BoardMenuParserTest, MarkupEdgeCases)
 	const std::string next = "<BR><BR><B>END</B>";
 	const Case cases[] = {
 		{"no header at all", "<A HREF=http://a/b/>x</A><BR><B>y</B>", {}},
-		{"boards after the last header are dropped",
-			"<BR><BR><B>A</B><A HREF=http://h/a/>a</A>", {"C:A"}},
+		{"boards after the last header are dropped", "<BR><BR><B>A</B><A HREF=http://h/a/>a</A>",
+			{"C:A"}},
 		{"a name is cut before the byte preceding '/'",
-			"<BR><BR><B>ab/c</B><A HREF=http://h/x/>de/f</A>" + next,
-			{"C:a", "B:d|h/x/", "C:END"}},
+			"<BR><BR><B>ab/c</B><A HREF=http://h/x/>de/f</A>" + next, {"C:a", "B:d|h/x/", "C:END"}},
 		{"lower-case tags are not recognised",
-			"<br><br><b>A</b><BR><BR><B>B</B><a href=http://h/a/>a</a>" + next,
-			{"C:B", "C:END"}},
+			"<br><br><b>A</b><BR><BR><B>B</B><a href=http://h/a/>a</a>" + next, {"C:B", "C:END"}},
 		{"a quoted URL keeps the slash and the quote",
 			"<BR><BR><B>A</B><A HREF=\"http://h/b/\">q</A>" + next,
 			{"C:A", "B:q|/h/b/\"", "C:END"}},
 		{"links before the first header are ignored",
 			"<A HREF=http://h/early/>e</A><BR><BR><B>A</B><A HREF=http://h/a/>a</A>" + next,
 			{"C:A", "B:a|h/a/", "C:END"}},
-		{"an empty URL is no board",
-			"<BR><BR><B>A</B><A HREF=http://>e</A>" + next, {"C:A", "C:END"}},
+		{"an empty URL is no board", "<BR><BR><B>A</B><A HREF=http://>e</A>" + next,
+			{"C:A", "C:END"}},
 		{"an https link keeps its scheme",
 			"<BR><BR><B>A</B><A HREF=https://h/a/>a</A><A HREF=http://h/b/>b</A>" + next,
 			{"C:A", "B:a|https://h/a/", "B:b|h/b/", "C:END"}},
@@ -138,12 +140,10 @@ TEST(BoardMenuParserTest, LongValuesAreCutOrDropped)
 {
 	std::string longName = "x";
 	for (int i = 0; i < 100; i++)
-		longName += "あ";	// 301 bytes
+		longName += "あ"; // 301 bytes
 	std::string longUrl(300, 'u');
-	std::string text = "<BR><BR><B>" + longName + "</B>"
-		+ "<A HREF=http://" + longUrl + "/>too long</A>"
-		+ "<A HREF=http://h/b/>" + longName + "</A>"
-		+ "<BR><BR><B>END</B>";
+	std::string text = "<BR><BR><B>" + longName + "</B>" + "<A HREF=http://" + longUrl
+		+ "/>too long</A>" + "<A HREF=http://h/b/>" + longName + "</A>" + "<BR><BR><B>END</B>";
 	auto events = Parse(text);
 	ASSERT_EQ(events.size(), 3u);
 	// The 255th byte would split a character: the cut comes before it.
@@ -157,18 +157,21 @@ TEST(BoardMenuParserTest, StopsAndRefusalsEndTheParse)
 {
 	RecordingSink stopping;
 	stopping.fStopAfter = 2;
-	EXPECT_EQ(ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, stopping),
+	EXPECT_EQ(
+		ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, stopping),
 		MenuParseEnd::kStopped);
 	EXPECT_EQ(stopping.fEvents.size(), 2u);
 
 	RecordingSink refusing;
 	refusing.fRefuseAfter = 4;
-	EXPECT_EQ(ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, refusing),
+	EXPECT_EQ(
+		ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, refusing),
 		MenuParseEnd::kSinkRefused);
 	EXPECT_EQ(refusing.fEvents.size(), 4u);
 
 	RecordingSink plain;
-	EXPECT_EQ(ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, "チャット", plain),
+	EXPECT_EQ(
+		ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, "チャット", plain),
 		MenuParseEnd::kEndCategory);
 	EXPECT_EQ(ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, plain),
 		MenuParseEnd::kEndOfText);
@@ -266,8 +269,8 @@ TEST(BoardMenuParserTest, RealMenus)
 // each with its scheme.
 TEST(BoardMenuParserTest, RealMenusWithHttpsLinksGiveTheSameBoards)
 {
-	for (const char* file : {"bbsmenu/shiwano-2ch_bbsmenu.html",
-			"bbsmenu/simple2ch-vcr_2ch.sc_bbsmenu.html"}) {
+	for (const char* file :
+		{"bbsmenu/shiwano-2ch_bbsmenu.html", "bbsmenu/simple2ch-vcr_2ch.sc_bbsmenu.html"}) {
 		SCOPED_TRACE(file);
 		std::string raw;
 		if (!ReadFixture(file, &raw))
@@ -276,7 +279,8 @@ TEST(BoardMenuParserTest, RealMenusWithHttpsLinksGiveTheSameBoards)
 		std::string secure;
 		const std::string from = "<A HREF=http://";
 		size_t at = 0;
-		for (size_t next; (next = text.find(from, at)) != std::string::npos; at = next + from.size())
+		for (size_t next; (next = text.find(from, at)) != std::string::npos;
+			 at = next + from.size())
 			secure += text.substr(at, next - at) + "<A HREF=https://";
 		secure += text.substr(at);
 		ASSERT_NE(secure, text);
@@ -298,7 +302,8 @@ TEST(BoardMenuParserTest, RealMenusWithHttpsLinksGiveTheSameBoards)
 				unchanged += bar != std::string::npos;
 				continue;
 			}
-			EXPECT_EQ(rewritten[i], plain[i].substr(0, bar + 1) + "https://" + plain[i].substr(bar + 1));
+			EXPECT_EQ(
+				rewritten[i], plain[i].substr(0, bar + 1) + "https://" + plain[i].substr(bar + 1));
 		}
 		EXPECT_LE(unchanged, otherLinks);
 	}
@@ -320,7 +325,8 @@ TEST(BoardMenuParserTest, RealMenuFirstCategoryInPageOrder)
 		"C:おすすめ",
 	};
 	ASSERT_GE(events.size(), expected.size());
-	EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + long(expected.size())), expected);
+	EXPECT_EQ(
+		std::vector<std::string>(events.begin(), events.begin() + long(expected.size())), expected);
 }
 
-}	// namespace
+} // namespace

@@ -76,9 +76,12 @@ protected:
 
 	static std::string Menu(const std::string& prog, const std::string& pinkProg)
 	{
-		return "<BR><BR><B>ＰＣ等</B><BR><A HREF=http://" + prog + ">プログラマー</A><br>\n"
-			"<BR><BR><B>大人の時間</B><BR><A HREF=http://" + pinkProg + ">ぴんく</A><br>\n"
-			"<BR><BR><B>まちＢＢＳ</B><BR>\n";
+		return "<BR><BR><B>ＰＣ等</B><BR><A HREF=http://" + prog
+			+ ">プログラマー</A><br>\n"
+			  "<BR><BR><B>大人の時間</B><BR><A HREF=http://"
+			+ pinkProg
+			+ ">ぴんく</A><br>\n"
+			  "<BR><BR><B>まちＢＢＳ</B><BR>\n";
 	}
 
 	static BMallocIO Page(const std::string& text)
@@ -92,8 +95,9 @@ protected:
 };
 
 // The attributes travel with the files in either store.
-class BoardMovesStoreTest : public BoardMovesTest,
-	public testing::WithParamInterface<attribute_store_mode> {
+class BoardMovesStoreTest
+	: public BoardMovesTest
+	, public testing::WithParamInterface<attribute_store_mode> {
 protected:
 	void SetUp() override { set_attribute_store_for_testing(GetParam()); }
 	void TearDown() override { set_attribute_store_for_testing(B_ATTRIBUTE_STORE_AUTO); }
@@ -117,7 +121,8 @@ TEST_P(BoardMovesStoreTest, NewerMenuMovesTheCacheFolderWhole)
 
 	EXPECT_EQ(Board("b.example/prog/"), before);
 	EXPECT_FALSE(fs::exists(Cache("a.example/prog/")));
-	EXPECT_EQ(ResolveMovedLocation("a.example/prog/1160000010.dat"), "b.example/prog/1160000010.dat");
+	EXPECT_EQ(
+		ResolveMovedLocation("a.example/prog/1160000010.dat"), "b.example/prog/1160000010.dat");
 	EXPECT_EQ(ResolveMovedLocation("a.example/news/"), "a.example/news/");
 
 	// The same menu again moves and records nothing more.
@@ -165,7 +170,8 @@ TEST_P(BoardMovesStoreTest, FailedRenameKeepsTheOldFolderAndTheNextStartRetries)
 	EXPECT_NE(ApplyBoardMoves([&](const char*, const char*) {
 		calls++;
 		return B_IO_ERROR;
-	}), B_OK);
+	}),
+		B_OK);
 	EXPECT_EQ(calls, 1);
 	EXPECT_EQ(Board("a.example/prog/"), before);
 	EXPECT_FALSE(fs::exists(Cache("b.example/prog/subject.txt")));
@@ -206,8 +212,9 @@ TEST_F(BoardMovesTest, JournalFollowsChainsAndSkipsHostileLines)
 		"b.example/prog/ /tmp/prog/\n"
 		"garbage\n"
 		"b.example/prog/ c.example/prog/\n");
-	EXPECT_EQ(ReadBoardMoves(), (std::vector<BoardMove>{{"a.example/prog/", "b.example/prog/"},
-		{"b.example/prog/", "c.example/prog/"}}));
+	EXPECT_EQ(ReadBoardMoves(),
+		(std::vector<BoardMove>{
+			{"a.example/prog/", "b.example/prog/"}, {"b.example/prog/", "c.example/prog/"}}));
 	EXPECT_EQ(ResolveMovedLocation("a.example/prog/1.dat"), "c.example/prog/1.dat");
 	EXPECT_EQ(ResolveMovedLocation("https://a.example/prog/1.dat"), "c.example/prog/1.dat");
 	// A board that moved back is where it is now.
@@ -216,4 +223,4 @@ TEST_F(BoardMovesTest, JournalFollowsChainsAndSkipsHostileLines)
 	EXPECT_EQ(ResolveMovedLocation("b.example/prog/"), "a.example/prog/");
 }
 
-}	// namespace
+} // namespace

@@ -25,8 +25,7 @@
 
 namespace fs = std::filesystem;
 
-bool
-ReadFixture(const char* relativePath, std::string* out)
+bool ReadFixture(const char* relativePath, std::string* out)
 {
 	std::string path = std::string(ZZ_FIXTURES) + "/" + relativePath;
 	if (!fs::is_regular_file(path))
@@ -35,8 +34,7 @@ ReadFixture(const char* relativePath, std::string* out)
 	return true;
 }
 
-std::string
-ShiftJisToUtf8(const std::string& text)
+std::string ShiftJisToUtf8(const std::string& text)
 {
 	BMemoryIO in(text.data(), text.size());
 	BMallocIO out;
@@ -44,8 +42,7 @@ ShiftJisToUtf8(const std::string& text)
 	return std::string(static_cast<const char*>(out.Buffer()), out.BufferLength());
 }
 
-std::string
-ReadWholeFile(const std::string& path)
+std::string ReadWholeFile(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	std::ostringstream bytes;
@@ -53,8 +50,7 @@ ReadWholeFile(const std::string& path)
 	return bytes.str();
 }
 
-void
-WriteWholeFile(const std::string& path, const std::string& bytes)
+void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), std::streamsize(bytes.size()));
@@ -62,14 +58,13 @@ WriteWholeFile(const std::string& path, const std::string& bytes)
 
 // #pragma mark - ConfigHomeGuard
 
-std::vector<std::string>
-ConfigHomeGuard::FilesOutsideSettings() const
+std::vector<std::string> ConfigHomeGuard::FilesOutsideSettings() const
 {
 	std::vector<std::string> files;
 	std::string settings = SettingsFolder();
 	std::error_code error;
 	for (auto it = fs::recursive_directory_iterator(Root(), error);
-			it != fs::recursive_directory_iterator(); it.increment(error)) {
+		 it != fs::recursive_directory_iterator(); it.increment(error)) {
 		if (error)
 			break;
 		std::string path = it->path().string();
@@ -84,8 +79,7 @@ ConfigHomeGuard::FilesOutsideSettings() const
 
 namespace {
 
-std::string
-Exchange(int port, const std::string& request)
+std::string Exchange(int port, const std::string& request)
 {
 	int fd = socket(AF_INET, SOCK_STREAM, 0);
 	if (fd < 0)
@@ -108,11 +102,10 @@ Exchange(int port, const std::string& request)
 	return answer;
 }
 
-std::string
-Base64Decode(const std::string& text)
+std::string Base64Decode(const std::string& text)
 {
-	static const std::string kAlphabet
-		= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	static const std::string kAlphabet =
+		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 	std::string out;
 	uint32_t bits = 0;
 	int count = 0;
@@ -130,13 +123,12 @@ Base64Decode(const std::string& text)
 	return out;
 }
 
-}	// namespace
+} // namespace
 
-std::string
-Base64Encode(const std::string& bytes)
+std::string Base64Encode(const std::string& bytes)
 {
-	static const char kAlphabet[]
-		= "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+	static const char kAlphabet[] =
+		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 	std::string out;
 	for (size_t i = 0; i < bytes.size(); i += 3) {
 		uint32_t chunk = uint32_t(uint8_t(bytes[i])) << 16;
@@ -152,26 +144,22 @@ Base64Encode(const std::string& bytes)
 	return out;
 }
 
-std::string
-BoardSim::Control(const std::string& path, const std::string& json)
+std::string BoardSim::Control(const std::string& path, const std::string& json)
 {
 	return fProcess.Control(path, json);
 }
 
-void
-BoardSim::ClearRequests()
+void BoardSim::ClearRequests()
 {
 	Control("/requests/clear");
 }
 
-void
-BoardSim::ClearFaults()
+void BoardSim::ClearFaults()
 {
 	Control("/faults/clear");
 }
 
-std::vector<std::string>
-BoardSim::Requests()
+std::vector<std::string> BoardSim::Requests()
 {
 	std::string answer = fProcess.Control("/requests");
 	std::vector<std::string> requests;
@@ -187,16 +175,14 @@ BoardSim::Requests()
 	return requests;
 }
 
-std::string
-BoardSim::Get(const std::string& path)
+std::string BoardSim::Get(const std::string& path)
 {
 	std::string answer = Exchange(fProcess.Port(), "GET " + path + " HTTP/1.0\r\n\r\n");
 	size_t body = answer.find("\r\n\r\n");
 	return body == std::string::npos ? "" : answer.substr(body + 4);
 }
 
-FileSnapshot
-Snapshot(const std::string& path)
+FileSnapshot Snapshot(const std::string& path)
 {
 	FileSnapshot snapshot;
 	if (!fs::is_regular_file(path))
@@ -211,14 +197,14 @@ Snapshot(const std::string& path)
 			continue;
 		std::string value(size_t(info.size), '\0');
 		node.ReadAttr(name, info.type, 0, value.data(), value.size());
-		snapshot.attributes.push_back(std::string(name) + "/" + std::to_string(info.type) + "=" + value);
+		snapshot.attributes.push_back(
+			std::string(name) + "/" + std::to_string(info.type) + "=" + value);
 	}
 	std::sort(snapshot.attributes.begin(), snapshot.attributes.end());
 	return snapshot;
 }
 
-void
-PrintTo(const FileSnapshot& snapshot, std::ostream* out)
+void PrintTo(const FileSnapshot& snapshot, std::ostream* out)
 {
 	if (!snapshot.exists) {
 		*out << "(no file)";
@@ -229,8 +215,7 @@ PrintTo(const FileSnapshot& snapshot, std::ostream* out)
 		*out << ", " << attribute;
 }
 
-std::string
-HttpDateOf(const std::string& path)
+std::string HttpDateOf(const std::string& path)
 {
 	struct stat st;
 	if (stat(path.c_str(), &st) != 0)
@@ -242,8 +227,7 @@ HttpDateOf(const std::string& path)
 	return text;
 }
 
-std::string
-HeaderOf(const std::string& request, const std::string& name)
+std::string HeaderOf(const std::string& request, const std::string& name)
 {
 	std::string key = "\r\n" + name + ": ";
 	size_t at = request.find(key);
@@ -253,8 +237,7 @@ HeaderOf(const std::string& request, const std::string& name)
 	return request.substr(at, request.find("\r\n", at) - at);
 }
 
-bool
-HasHeader(const std::string& request, const std::string& name)
+bool HasHeader(const std::string& request, const std::string& name)
 {
 	return request.find("\r\n" + name + ": ") != std::string::npos;
 }

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixedLines = std::string("\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\n")
-	+ "Connection: close\r\n";
+const std::string kFixedLines =
+	std::string("\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\n") + "Connection: close\r\n";
 
 class DatCacheTest : public ::testing::Test {
 protected:
@@ -51,8 +51,8 @@ protected:
 	{
 		return sSim->World() + "/" + board + "/dat/" + key + ".dat";
 	}
-	DatFetchResult Fetch(const std::string& board, const std::string& dat,
-		std::unique_ptr<BFile>* opened = nullptr)
+	DatFetchResult Fetch(
+		const std::string& board, const std::string& dat, std::unique_ptr<BFile>* opened = nullptr)
 	{
 		DatCache cache(sSim->BoardUri(board).c_str(), dat.c_str(), "スレの題名");
 		auto file = std::make_unique<BFile>();
@@ -63,7 +63,8 @@ protected:
 	}
 	std::string Request(const std::string& target, const std::string& extra) const
 	{
-		return "GET " + target + " HTTP/1.0\r\nHost: " + sSim->Host() + kFixedLines + extra + "\r\n";
+		return "GET " + target + " HTTP/1.0\r\nHost: " + sSim->Host() + kFixedLines + extra
+			+ "\r\n";
 	}
 	std::string Attr(const std::string& path, const char* name) const
 	{
@@ -74,8 +75,9 @@ protected:
 	}
 	void Append(const std::string& board, const std::string& key, int count)
 	{
-		sSim->Control("/append", "{\"board\":\"" + board + "\",\"key\":\"" + key
-			+ "\",\"count\":" + std::to_string(count) + "}");
+		sSim->Control("/append",
+			"{\"board\":\"" + board + "\",\"key\":\"" + key
+				+ "\",\"count\":" + std::to_string(count) + "}");
 	}
 	void Fault(const std::string& json) { sSim->Control("/fault", json); }
 
@@ -127,8 +129,10 @@ TEST_F(DatCacheTest, CachedCopyIsContinuedFromItsLastByte)
 	EXPECT_EQ(Snapshot(path), before);
 	auto requests = sSim->Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(requests[0], Request("/newsplus/dat/1151000080.dat",
-		"Range: bytes=" + std::to_string(size - 1) + "-\r\nIf-Modified-Since: " + stored + "\r\n"));
+	EXPECT_EQ(requests[0],
+		Request("/newsplus/dat/1151000080.dat",
+			"Range: bytes=" + std::to_string(size - 1) + "-\r\nIf-Modified-Since: " + stored
+				+ "\r\n"));
 
 	// New responses arrive as a 206 that starts with the overlap byte.
 	Append("newsplus", "1151000080", 3);
@@ -150,7 +154,7 @@ TEST_F(DatCacheTest, EmptyCopyAsksWithoutRange)
 {
 	struct Case {
 		const char* key;
-		const char* stored;	// "Last Modified" of the empty copy, or none
+		const char* stored; // "Last Modified" of the empty copy, or none
 	};
 	const Case cases[] = {
 		{"1152000001", "Thu, 01 Jan 1998 00:00:00 GMT"},
@@ -171,8 +175,9 @@ TEST_F(DatCacheTest, EmptyCopyAsksWithoutRange)
 
 		auto requests = sSim->Requests();
 		ASSERT_EQ(requests.size(), 1u);
-		EXPECT_EQ(requests[0], Request("/prog/dat/" + dat,
-			stored != nullptr ? std::string("If-Modified-Since: ") + stored + "\r\n" : ""));
+		EXPECT_EQ(requests[0],
+			Request("/prog/dat/" + dat,
+				stored != nullptr ? std::string("If-Modified-Since: ") + stored + "\r\n" : ""));
 		EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServerDat("prog", key)));
 	}
 }
@@ -264,11 +269,14 @@ TEST_F(DatCacheTest, MachiPageWithALongResponseConvertsWhole)
 	std::string body;
 	for (int i = 0; i < 1600; i++)
 		body += "長いレス" + std::to_string(i % 10) + "<br>";
-	const std::string request = "{\"board\":\"kana\",\"key\":\"1171000080\",\"responses\":["
+	const std::string request =
+		"{\"board\":\"kana\",\"key\":\"1171000080\",\"responses\":["
 		"{\"name\":\"長文\",\"mail\":\"sage\",\"date\":\"2007/02/10(土) 10:00:00 ID:long\","
-		"\"body\":\"" + body + "\"},"
-		"{\"name\":\"次\",\"mail\":\"\",\"date\":\"2007/02/10(土) 10:00:01 ID:next\","
-		"\"body\":\"その後\"}]}";
+		"\"body\":\""
+		+ body
+		+ "\"},"
+		  "{\"name\":\"次\",\"mail\":\"\",\"date\":\"2007/02/10(土) 10:00:01 ID:next\","
+		  "\"body\":\"その後\"}]}";
 	sSim->Control("/append", request);
 	const std::string served = ReadWholeFile(ServerDat("kana", "1171000080"));
 	ASSERT_GT(served.size(), 20u * 1024);
@@ -288,8 +296,8 @@ TEST_F(DatCacheTest, FallenThreadsComeFromThePastLogStore)
 {
 	struct Case {
 		const char* key;
-		const char* live;	// how the live path answers once it fell
-		bool keep;			// whether the store holds it
+		const char* live; // how the live path answers once it fell
+		bool keep; // whether the store holds it
 	} cases[] = {
 		{"1151999991", "404", true},
 		{"1151999992", "302", true},
@@ -304,8 +312,9 @@ TEST_F(DatCacheTest, FallenThreadsComeFromThePastLogStore)
 		ASSERT_EQ(Fetch("newsplus", dat).outcome, DatOutcome::kDownloaded);
 		Append("newsplus", key, 2);
 		const std::string whole = ReadWholeFile(ServerDat("newsplus", key));
-		sSim->Control("/fall", std::string("{\"board\":\"newsplus\",\"key\":\"") + key
-			+ "\",\"keep\":" + (keep ? "true" : "false") + "}");
+		sSim->Control("/fall",
+			std::string("{\"board\":\"newsplus\",\"key\":\"") + key
+				+ "\",\"keep\":" + (keep ? "true" : "false") + "}");
 		if (std::string(live) != "404") {
 			Fault(std::string("{\"kind\":\"status\",\"code\":") + live
 				+ ",\"path\":\"/newsplus/dat/" + dat + "\",\"count\":1}");
@@ -338,8 +347,9 @@ TEST_F(DatCacheTest, FallenThreadsComeFromThePastLogStore)
 			EXPECT_EQ(fell.httpStatus, 404);
 			EXPECT_EQ(Snapshot(path), before);
 			// Live again (the server put it back): continued as usual.
-			sSim->Control("/append", std::string("{\"board\":\"newsplus\",\"key\":\"") + key
-				+ "\",\"epoch\":1900000000,\"raw_b64\":\"" + Base64Encode(whole) + "\"}");
+			sSim->Control("/append",
+				std::string("{\"board\":\"newsplus\",\"key\":\"") + key
+					+ "\",\"epoch\":1900000000,\"raw_b64\":\"" + Base64Encode(whole) + "\"}");
 			EXPECT_EQ(Fetch("newsplus", dat).outcome, DatOutcome::kAppended);
 			EXPECT_EQ(ReadWholeFile(path), whole);
 		}
@@ -358,31 +368,38 @@ TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 {
 	struct Case {
 		const char* what;
-		std::string fault;		// control call body, or "" for a closed port
+		std::string fault; // control call body, or "" for a closed port
 		int code;
 		DatOutcome outcome;
 	};
 	const Case cases[] = {
 		// 302 and 404 say the thread fell; it is not in the past-log store.
-		{"302", "{\"kind\":\"status\",\"code\":302,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kFallen},
-		{"404", "{\"kind\":\"status\",\"code\":404,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kFallen},
-		{"416", "{\"kind\":\"status\",\"code\":416,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
-		{"500", "{\"kind\":\"status\",\"code\":500,\"count\":1}", HTTP_NOT_MODIFIED, DatOutcome::kServerError},
-		{"redirect to itself", "{\"kind\":\"redirect\",\"code\":301,"
-			"\"location\":\"/news4vip/dat/1150001000.dat\"}", HTTP_NOT_MODIFIED,
+		{"302", "{\"kind\":\"status\",\"code\":302,\"count\":1}", HTTP_NOT_MODIFIED,
+			DatOutcome::kFallen},
+		{"404", "{\"kind\":\"status\",\"code\":404,\"count\":1}", HTTP_NOT_MODIFIED,
+			DatOutcome::kFallen},
+		{"416", "{\"kind\":\"status\",\"code\":416,\"count\":1}", HTTP_NOT_MODIFIED,
 			DatOutcome::kServerError},
-		{"redirect to neither http nor https", "{\"kind\":\"redirect\",\"code\":308,"
+		{"500", "{\"kind\":\"status\",\"code\":500,\"count\":1}", HTTP_NOT_MODIFIED,
+			DatOutcome::kServerError},
+		{"redirect to itself",
+			"{\"kind\":\"redirect\",\"code\":301,"
+			"\"location\":\"/news4vip/dat/1150001000.dat\"}",
+			HTTP_NOT_MODIFIED, DatOutcome::kServerError},
+		{"redirect to neither http nor https",
+			"{\"kind\":\"redirect\",\"code\":308,"
 			"\"location\":\"ftp://127.0.0.1/news4vip/dat/1150001000.dat\",\"count\":1}",
 			HTTP_NOT_MODIFIED, DatOutcome::kServerError},
 		{"accepted then closed", "{\"kind\":\"refuse\",\"count\":1}", -1, DatOutcome::kNoAnswer},
 		{"connection refused", "", -1, DatOutcome::kNoAnswer},
 		{"body cut short", "{\"kind\":\"close_mid_body\",\"count\":1}", -1, DatOutcome::kNoAnswer},
-		{"length larger than the body", "{\"kind\":\"wrong_content_length\",\"delta\":500,\"count\":1}",
-			-1, DatOutcome::kNoAnswer},
+		{"length larger than the body",
+			"{\"kind\":\"wrong_content_length\",\"delta\":500,\"count\":1}", -1,
+			DatOutcome::kNoAnswer},
 		{"cut gzip body", "{\"kind\":\"truncate_gzip\",\"count\":1}", -1, DatOutcome::kNoAnswer},
 		{"announced above the answer cap",
-			"{\"kind\":\"wrong_content_length\",\"value\":70000000,\"count\":1}",
-			HTTP_NOT_MODIFIED, DatOutcome::kTooLarge},
+			"{\"kind\":\"wrong_content_length\",\"value\":70000000,\"count\":1}", HTTP_NOT_MODIFIED,
+			DatOutcome::kTooLarge},
 	};
 	const std::string path = CachePath("news4vip", "1150001000.dat");
 	ASSERT_EQ(Fetch("news4vip", "1150001000.dat").code, 0);
@@ -495,7 +512,7 @@ TEST_F(DatCacheTest, RealThreads)
 		std::string text = ShiftJisToUtf8(stored);
 		size_t lines = 0;
 		for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-				start = end + 1, lines++) {
+			 start = end + 1, lines++) {
 			std::string line = text.substr(start, end - start);
 			size_t separators = 0;
 			for (size_t at = line.find("<>"); at != std::string::npos; at = line.find("<>", at + 2))
@@ -511,8 +528,8 @@ TEST_F(DatCacheTest, RealThreads)
 	// The second part of the first thread arrives as a continuation.
 	std::string more;
 	ASSERT_TRUE(ReadFixture("dat/shiwano-2ch_1231808850_2.dat", &more));
-	sSim->Control("/append", "{\"board\":\"real\",\"key\":\"1231808850\",\"raw_b64\":\""
-		+ Base64Encode(more) + "\"}");
+	sSim->Control("/append",
+		"{\"board\":\"real\",\"key\":\"1231808850\",\"raw_b64\":\"" + Base64Encode(more) + "\"}");
 	std::string first;
 	ASSERT_TRUE(ReadFixture("dat/shiwano-2ch_1231808850.dat", &first));
 	EXPECT_EQ(Fetch("real", "1231808850.dat").outcome, DatOutcome::kAppended);
@@ -551,7 +568,7 @@ int64 ValidLength(BFile& file)
 {
 	int64 value = -1;
 	if (file.ReadAttr(DAT_ATTR_VALIDLENGTH, B_INT64_TYPE, 0, &value, sizeof(value))
-			!= ssize_t(sizeof(value)))
+		!= ssize_t(sizeof(value)))
 		return -1;
 	return value;
 }
@@ -592,19 +609,20 @@ TEST(CatdatTest, ATornTailIsCutBeforeTheCopyIsReadOrContinued)
 	ConfigHomeGuard home;
 	struct Case {
 		std::string bytes;
-		int64 recorded;		// -1: no "Valid Length"
+		int64 recorded; // -1: no "Valid Length"
 		std::string after;
 	};
 	const Case cases[] = {
-		{"a<>\nb<>\n", -1, "a<>\nb<>\n"},		// an old copy without the record
+		{"a<>\nb<>\n", -1, "a<>\nb<>\n"}, // an old copy without the record
 		{"a<>\nb<>\n", 8, "a<>\nb<>\n"},
-		{"a<>\nb<>\nc<", -1, "a<>\nb<>\n"},		// killed mid-line
-		{"a<>\nb<>\nc<>\n", 8, "a<>\nb<>\n"},		// killed before the length was recorded
-		{"a<>\nb<>\nc<>\n", 6, "a<>\n"},			// a record that is not at a line end
-		{"a<>\nb<>\nc<", 99, "a<>\nb<>\n"},		// a record past the end
+		{"a<>\nb<>\nc<", -1, "a<>\nb<>\n"}, // killed mid-line
+		{"a<>\nb<>\nc<>\n", 8, "a<>\nb<>\n"}, // killed before the length was recorded
+		{"a<>\nb<>\nc<>\n", 6, "a<>\n"}, // a record that is not at a line end
+		{"a<>\nb<>\nc<", 99, "a<>\nb<>\n"}, // a record past the end
 		{"a<>", -1, ""},
 		{"", -1, ""},
-		{std::string(10000, 'x') + "\n" + std::string(9000, 'y'), -1, std::string(10000, 'x') + "\n"},
+		{std::string(10000, 'x') + "\n" + std::string(9000, 'y'), -1,
+			std::string(10000, 'x') + "\n"},
 	};
 	const std::string board = "127.0.0.1:1/board/";
 	const std::string folder = home.SettingsFolder() + "2chCache/" + board;
@@ -626,4 +644,4 @@ TEST(CatdatTest, ATornTailIsCutBeforeTheCopyIsReadOrContinued)
 	}
 }
 
-}	// namespace
+} // namespace

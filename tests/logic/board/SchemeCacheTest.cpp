@@ -26,8 +26,8 @@ std::atomic<int> sTlsConnections{0};
 // The simulator speaks plain HTTP on its board port: a connection the
 // client asks to be TLS is counted and made plain, so the https leg sees
 // the same world.
-std::unique_ptr<HttpConnection> PlainInPlaceOfTls(const HttpEndpoint& endpoint,
-	const HttpLimits& limits, BString* error)
+std::unique_ptr<HttpConnection> PlainInPlaceOfTls(
+	const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error)
 {
 	if (endpoint.tls)
 		sTlsConnections++;
@@ -54,8 +54,9 @@ TEST(SchemeCache, BoardCachedOverHttpOpensFromTheSameCacheOverHttps)
 		BFile thread;
 		ASSERT_EQ(cache.LoadDatFromINet(&thread).outcome, DatOutcome::kDownloaded);
 		const int32 readCount = 5;
-		ASSERT_EQ(thread.WriteAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &readCount,
-			sizeof(readCount)), ssize_t(sizeof(readCount)));
+		ASSERT_EQ(
+			thread.WriteAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &readCount, sizeof(readCount)),
+			ssize_t(sizeof(readCount)));
 	}
 	const std::string cached = home.SettingsFolder() + "2chCache/" + plainUri + dat;
 	const std::string before = ReadWholeFile(cached);
@@ -79,13 +80,14 @@ TEST(SchemeCache, BoardCachedOverHttpOpensFromTheSameCacheOverHttps)
 	auto requests = sim.Requests();
 	ASSERT_EQ(requests.size(), 1u);
 	EXPECT_NE(requests[0].find("Range: bytes=" + std::to_string(before.size() - 1) + "-"),
-		std::string::npos) << requests[0];
+		std::string::npos)
+		<< requests[0];
 	const std::string after = ReadWholeFile(cached);
 	EXPECT_GT(after.size(), before.size());
 	EXPECT_EQ(after.substr(0, before.size()), before);
 	int32 readCount = 0;
-	EXPECT_EQ(thread.ReadAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &readCount,
-		sizeof(readCount)), ssize_t(sizeof(readCount)));
+	EXPECT_EQ(thread.ReadAttr(DAT_ATTR_THREADCOUNT, B_INT32_TYPE, 0, &readCount, sizeof(readCount)),
+		ssize_t(sizeof(readCount)));
 	EXPECT_EQ(readCount, 5);
 
 	// No folder was made for the scheme.
@@ -95,4 +97,4 @@ TEST(SchemeCache, BoardCachedOverHttpOpensFromTheSameCacheOverHttps)
 	EXPECT_EQ(hosts, std::vector<std::string>{sim.Host()});
 }
 
-}	// namespace
+} // namespace

@@ -30,4 +30,4 @@ TEST(StackTest, GrowsAndPopsLastFirst)
 	EXPECT_EQ(stack.CountItems(), 1);
 }
 
-}	// namespace
+} // namespace

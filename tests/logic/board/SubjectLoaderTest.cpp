@@ -87,9 +87,10 @@ TEST_F(SubjectLoaderTest, ConditionalFetchKeepsOrReplacesTheLocalCopy)
 	EXPECT_EQ(first.outcome, SubjectOutcome::kRewritten);
 	auto requests = sSim->Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(requests[0], "GET /news4vip/subject.txt HTTP/1.0\r\nHost: " + sSim->Host()
-		+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\nConnection: close\r\n"
-		+ "Accept-Encoding: gzip\r\n\r\n");
+	EXPECT_EQ(requests[0],
+		"GET /news4vip/subject.txt HTTP/1.0\r\nHost: " + sSim->Host()
+			+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\nConnection: close\r\n"
+			+ "Accept-Encoding: gzip\r\n\r\n");
 	const std::string server = sSim->Get("/news4vip/subject.txt");
 	ASSERT_FALSE(server.empty());
 	EXPECT_EQ(ReadWholeFile(path), server);
@@ -217,14 +218,15 @@ TEST_F(SubjectLoaderTest, RowsNeverLeaveTheBoardFolder)
 
 	// A hostile index names files elsewhere.
 	const std::string index = "../../../../outside.dat<>evil (1)\n/etc/passwd.dat<>abs (2)\n"
-		"1152000098.dat<>fine (3)\n";
+							  "1152000098.dat<>fine (3)\n";
 	SubjectParser parser(index.data(), index.size());
 	SubjectLine line;
 	int rows = 0;
 	while (parser.Next(line)) {
 		std::string title(line.title);
 		std::string name(line.datName);
-		ThreadRowData row = loader.makeThreadRow(title.c_str(), name.c_str(), line.count, line.position);
+		ThreadRowData row =
+			loader.makeThreadRow(title.c_str(), name.c_str(), line.count, line.position);
 		EXPECT_EQ(row.read, 0);
 		rows++;
 	}
@@ -238,9 +240,9 @@ TEST_F(SubjectLoaderTest, HostileBoardUrisAreRefused)
 	const std::string host = sSim->Host();
 	// A host or board of 64 bytes or more would be cut to fit the request's
 	// buffers and name another server or board: refused like the thread's.
-	for (const std::string& uri : {host + "/../../x/", std::string("/etc/"), host + "//",
-			host + "/a/../../", host + "/" + std::string(64, 'b') + "/",
-			std::string(64, 'h') + "/news4vip/"}) {
+	for (const std::string& uri :
+		{host + "/../../x/", std::string("/etc/"), host + "//", host + "/a/../../",
+			host + "/" + std::string(64, 'b') + "/", std::string(64, 'h') + "/news4vip/"}) {
 		SubjectLoader loader(uri.c_str());
 		EXPECT_EQ(loader.InitCheck(), B_BAD_VALUE) << uri;
 		BFile file;
@@ -253,4 +255,4 @@ TEST_F(SubjectLoaderTest, HostileBoardUrisAreRefused)
 	EXPECT_TRUE(fHome.FilesOutsideSettings().empty());
 }
 
-}	// namespace
+} // namespace

@@ -17,21 +17,20 @@ struct Row {
 	bool operator==(const Row&) const = default;
 };
 
-std::ostream&
-operator<<(std::ostream& out, const Row& row)
+std::ostream& operator<<(std::ostream& out, const Row& row)
 {
 	return out << "{" << row.position << ", " << row.datName << ", \"" << row.title << "\", "
-		<< row.count << "}";
+			   << row.count << "}";
 }
 
-std::vector<Row>
-ParseAll(const std::string& text)
+std::vector<Row> ParseAll(const std::string& text)
 {
 	std::vector<Row> rows;
 	SubjectParser parser(text.data(), text.size());
 	SubjectLine line;
 	while (parser.Next(line))
-		rows.push_back({line.position, std::string(line.datName), std::string(line.title), line.count});
+		rows.push_back(
+			{line.position, std::string(line.datName), std::string(line.title), line.count});
 	return rows;
 }
 
@@ -49,21 +48,22 @@ TEST(SubjectParserTest, Lines)
 		{"a count that is not a number", "1.dat<>A (abc)\n", {{1, "1.dat", "A ", 0}}},
 		{"the name ends at its first t or i", "test.dat<>X (1)\n", {{1, "t", "st.dat<>X ", 1}}},
 		{"empty index", "", {}},
-		{"positions count lines",
-			"1.dat<>A (1)\n2.dat<>B (2)\n3.dat<>C (3)\n",
+		{"positions count lines", "1.dat<>A (1)\n2.dat<>B (2)\n3.dat<>C (3)\n",
 			{{1, "1.dat", "A ", 1}, {2, "2.dat", "B ", 2}, {3, "3.dat", "C ", 3}}},
 		{"a last line without its line feed", "1.dat<>A (1)\n2.dat<>B (2)",
 			{{1, "1.dat", "A ", 1}, {2, "2.dat", "B ", 2}}},
-		{"a line without t or i is skipped but counted",
-			"\n999<>none (1)\n3.dat<>C (3)\n", {{3, "3.dat", "C ", 3}}},
+		{"a line without t or i is skipped but counted", "\n999<>none (1)\n3.dat<>C (3)\n",
+			{{3, "3.dat", "C ", 3}}},
 		{"a line without a count", "1.dat<>no count\n", {{1, "1.dat", "no count", 0}}},
 		{"a ')' without its '('", "1.dat<>odd)\n", {{1, "1.dat", "odd)", 0}}},
 		// The name search and the separator stop at the line's end instead
 		// of eating the next line.
 		{"a name without separator", "12.dat\n3.dat<>C (3)\n",
 			{{1, "12.dat", "", 0}, {2, "3.dat", "C ", 3}}},
-		{"a count too large for int32", "1.dat<>A (99999999999)\n", {{1, "1.dat", "A ", INT32_MAX}}},
-		{"CR before the line feed is dropped with the tail", "1.dat<>A (4)\r\n", {{1, "1.dat", "A ", 4}}},
+		{"a count too large for int32", "1.dat<>A (99999999999)\n",
+			{{1, "1.dat", "A ", INT32_MAX}}},
+		{"CR before the line feed is dropped with the tail", "1.dat<>A (4)\r\n",
+			{{1, "1.dat", "A ", 4}}},
 	};
 	for (const auto& [what, text, expected] : cases)
 		EXPECT_EQ(ParseAll(text), expected) << what;
@@ -105,11 +105,14 @@ TEST(SubjectParserTest, RealIndexes)
 	const Real reals[] = {
 		{"subject/shiwano-2ch_subject.txt", 714, 123990,
 			{1, "1302924333.dat", "【ハム太郎】春名ヒロ子ちゃんのスレ【ロコちゃん】 ", 23},
-			{714, "1210326553.dat", "【はにゃん】今週のさくらちゃんPart21【ですわ\xEF\xBD\x9E】 ", 1001}},
+			{714, "1210326553.dat", "【はにゃん】今週のさくらちゃんPart21【ですわ\xEF\xBD\x9E】 ",
+				1001}},
 		{"subject/mona_subject.txt", 2, 195,
-			{1, "1317477718.dat", "【東京】岩手の食材をテーマにした居酒屋が復興目指して急遽オープン ", 49},
+			{1, "1317477718.dat",
+				"【東京】岩手の食材をテーマにした居酒屋が復興目指して急遽オープン ", 49},
 			{2, "1314784433.dat",
-				"【食/デカ盛り】ドミノピザに直径約43cm「XLサイズ」登場！これで食いしん坊も大満足 ", 146}},
+				"【食/デカ盛り】ドミノピザに直径約43cm「XLサイズ」登場！これで食いしん坊も大満足 ",
+				146}},
 	};
 	for (const auto& [file, rowCount, countSum, first, last] : reals) {
 		std::string raw;
@@ -125,9 +128,10 @@ TEST(SubjectParserTest, RealIndexes)
 		EXPECT_EQ(rows.back(), last);
 		if (rowCount == 714) {
 			// Parentheses inside the title do not confuse the count.
-			EXPECT_EQ(rows[10], (Row{11, "1227089746.dat", "((((((((((((寒(((( ´Д｀))))杉)))))))))))) ", 50}));
+			EXPECT_EQ(rows[10],
+				(Row{11, "1227089746.dat", "((((((((((((寒(((( ´Д｀))))杉)))))))))))) ", 50}));
 		}
 	}
 }
 
-}	// namespace
+} // namespace

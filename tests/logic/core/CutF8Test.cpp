@@ -66,9 +66,9 @@ std::string IconvCp932(const std::string& sjis)
 	return out;
 }
 
-const std::string kA = "\x82\xa0";           // あ
+const std::string kA = "\x82\xa0"; // あ
 const std::string kAUtf8 = "\xe3\x81\x82";
-const std::string kKana = "\xb1";            // half-width ｱ
+const std::string kKana = "\xb1"; // half-width ｱ
 const std::string kKanaUtf8 = "\xef\xbd\xb1";
 
 } // namespace

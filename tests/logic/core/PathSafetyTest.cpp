@@ -14,7 +14,7 @@ TEST(PathSafety, BoardUris)
 		{"www.machi.to/tawara/", true},
 		{"127.0.0.1:8080/news4vip/", true},
 		{"jbbs.example.net/game/12345/", true},
-		{"host/board", true},          // final "/" missing: still a plain path
+		{"host/board", true}, // final "/" missing: still a plain path
 		{"https://pc11.2ch.net/prog/", true},
 		{"http://127.0.0.1:8080/news4vip/", true},
 		{"https://", false},
@@ -32,7 +32,9 @@ TEST(PathSafety, BoardUris)
 		{"..", false},
 		{"host\\..\\x/", false},
 		{"host/bo\nard/", false},
-		{"host/bo\x7f" "ard/", false},
+		{"host/bo\x7f"
+		 "ard/",
+			false},
 	};
 	for (const auto& [uri, safe] : cases)
 		EXPECT_EQ(IsSafeBoardUri(uri), safe) << uri;

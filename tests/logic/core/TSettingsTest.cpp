@@ -95,7 +95,7 @@ TEST_F(TSettingsTest, DestructorSavesAndGlobalFollowsTheStore)
 TEST_F(TSettingsTest, AbsentKeysFallBack)
 {
 	auto store = Store();
-	EXPECT_EQ(store->Load(), B_ERROR);  // no file yet
+	EXPECT_EQ(store->Load(), B_ERROR); // no file yet
 	EXPECT_EQ(store->GetRect(kSETTING_WINDOW_RECT), BRect(0, 0, -1, -1));
 	EXPECT_EQ(store->GetPoint("Find"), BPoint(0, 0));
 	BPoint untouched(7, 8);
@@ -212,11 +212,14 @@ TEST_F(TSettingsTest, SaveWaitsForTheHolderOfSettings)
 	EXPECT_TRUE(saved);
 
 	// The lock is free again for this thread and for others.
-	std::thread reader([&] { EXPECT_TRUE(store->Lock()); store->Unlock(); });
+	std::thread reader([&] {
+		EXPECT_TRUE(store->Lock());
+		store->Unlock();
+	});
 	reader.join();
 
 	TSettings* raw = store.release();
-	delete raw;  // saves again; the file must still hold the edit
+	delete raw; // saves again; the file must still hold the edit
 	auto loaded = Store();
 	ASSERT_EQ(loaded->Load(), B_OK);
 	EXPECT_STREQ(loaded->GetString(kSETTING_BBS_NAME, ""), "edited under the lock");
@@ -227,7 +230,7 @@ TEST_F(TSettingsTest, LockIsRecursive)
 	auto store = Store();
 	ASSERT_TRUE(store->Lock());
 	ASSERT_NE(store->Settings(), nullptr);
-	store->SetInt32("int", 3);  // a typed set while holding the lock twice
+	store->SetInt32("int", 3); // a typed set while holding the lock twice
 	EXPECT_EQ(store->GetInt32("int", 0), 3);
 	store->Unlock();
 	store->Unlock();

@@ -48,9 +48,8 @@ public:
 	{
 		PostMessage(kSentinel);
 		std::unique_lock<std::mutex> lock(fMutex);
-		bool arrived = fArrived.wait_for(lock, std::chrono::seconds(20), [&] {
-			return !fMessages.empty() && fMessages.back().what == kSentinel;
-		});
+		bool arrived = fArrived.wait_for(lock, std::chrono::seconds(20),
+			[&] { return !fMessages.empty() && fMessages.back().what == kSentinel; });
 		EXPECT_TRUE(arrived) << "the looper did not answer";
 		std::vector<BMessage> result;
 		for (BMessage& message : fMessages) {
@@ -119,8 +118,8 @@ public:
 			mainFrame = frame;
 		if (std::find(missing.begin(), missing.end(), which) != missing.end())
 			return nullptr;
-		RecordingLooper* looper = which == sameAddress ? new SameAddressLooper
-			: new RecordingLooper;
+		RecordingLooper* looper =
+			which == sameAddress ? new SameAddressLooper : new RecordingLooper;
 		looper->Run();
 		created.push_back({which, looper});
 		tokens.push_back(looper->Token());
@@ -132,8 +131,8 @@ public:
 		shown.push_back(window.LooperToken());
 	}
 
-	int32 Ask(const char* title, const char* text, const char* button0,
-		const char* button1, const char* button2) override
+	int32 Ask(const char* title, const char* text, const char* button0, const char* button1,
+		const char* button2) override
 	{
 		Question question{title, text, {}};
 		for (const char* button : {button0, button1, button2}) {
@@ -169,7 +168,7 @@ public:
 	std::optional<Window> sameAddress;
 	// Windows this shell cannot make, as a program without them.
 	std::vector<Window> missing;
-	std::vector<int32> shown;   // looper tokens
+	std::vector<int32> shown; // looper tokens
 	std::vector<Question> questions;
 	BRect mainFrame;
 	int32 answer = -1;
@@ -351,7 +350,8 @@ TEST_F(ZizarodoTest, ADamagedSettingsFileIsKeptBesideItAndTheUserToldOnce)
 		EXPECT_TRUE(keptName.starts_with("settings.damaged-")) << keptName;
 		EXPECT_TRUE(std::all_of(keptName.end() - 15, keptName.end(),
 			[](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; }));
-		EXPECT_EQ(zztest::ReadWholeFile(kept[0]), bytes) << "the damaged bytes are kept as they were";
+		EXPECT_EQ(zztest::ReadWholeFile(kept[0]), bytes)
+			<< "the damaged bytes are kept as they were";
 		EXPECT_NE(text.find(kept[0].string()), std::string::npos) << "the notice names the copy";
 		Stop();
 
@@ -398,10 +398,10 @@ TEST_F(ZizarodoTest, SetCurReaderMatchesNamesExactly)
 	BList* readers = fApp->ReaderList();
 	const struct {
 		const char* name;
-		int32 expected;  // index of the current reader afterwards
+		int32 expected; // index of the current reader afterwards
 	} steps[] = {
 		{"まちBBS", 2},
-		{"まちＢＢＳ", 2},     // full-width letters: no reader has that name
+		{"まちＢＢＳ", 2}, // full-width letters: no reader has that name
 		{"PINKちゃんねる", 1},
 		{"pinkちゃんねる", 1},
 		{"", 1},
@@ -501,7 +501,7 @@ TEST_F(ZizarodoTest, AWindowTheProgramLacksShowsTheNotice)
 		AppShell::Window::kPreferences, AppShell::Window::kWrite};
 	BMessage write(kMEG_WRITE_BUTTON);
 	for (const BMessage& command : {BMessage(kMENU_EDIT_FIND), BMessage(kMENU_THREAD_JUMP),
-			BMessage(kMENU_EDIT_OPENPREFERNCE), write}) {
+			 BMessage(kMENU_EDIT_OPENPREFERNCE), write}) {
 		SCOPED_TRACE(command.what);
 		fShell->questions.clear();
 		size_t shownBefore = fShell->shown.size();
@@ -544,11 +544,11 @@ TEST_F(ZizarodoTest, OnlineQuestions)
 	TSettings* store = fApp->Settings();
 	const struct {
 		bool offline;
-		bool offlineAlert;  // which question: OffLineAlert or Alert
-		int32 answer;       // button the user picks
+		bool offlineAlert; // which question: OffLineAlert or Alert
+		int32 answer; // button the user picks
 		int32 result;
 		bool offlineAfter;
-		const char* text;   // nullptr: no question is shown
+		const char* text; // nullptr: no question is shown
 	} cases[] = {
 		{true, false, 0, 0, false, "オフラインでエラーが発生しました。"},
 		{true, false, 1, -1, true, "オフラインでエラーが発生しました。"},
@@ -556,7 +556,7 @@ TEST_F(ZizarodoTest, OnlineQuestions)
 		{false, false, 1, -1, false, "オンラインでエラーが発生しました"},
 		{true, true, 0, 0, false, "オフラインです。"},
 		{true, true, 1, -1, true, "オフラインです。"},
-		{true, true, -1, -1, true, "オフラインです。"},  // no alert could be shown
+		{true, true, -1, -1, true, "オフラインです。"}, // no alert could be shown
 		{false, true, 1, 0, false, nullptr},
 	};
 	for (const auto& [offline, offlineAlert, answer, result, offlineAfter, text] : cases) {
@@ -579,8 +579,8 @@ TEST_F(ZizarodoTest, OnlineQuestions)
 			EXPECT_EQ(fShell->questions[0].buttons[1], "OK");
 		else
 			EXPECT_EQ(fShell->questions[0].buttons[1], "キャンセル");
-		EXPECT_EQ(fShell->questions[0].buttons[0],
-			offline ? "オンラインにする" : "オフラインにする");
+		EXPECT_EQ(
+			fShell->questions[0].buttons[0], offline ? "オンラインにする" : "オフラインにする");
 	}
 }
 
@@ -592,7 +592,8 @@ TEST_F(ZizarodoTest, NoticesAndAboutBox)
 	ASSERT_EQ(fShell->questions.size(), 2u);
 	EXPECT_EQ(fShell->questions[0].title, "Not Implemented.");
 	EXPECT_NE(fShell->questions[0].text.find("まだ未実装ですわ。"), std::string::npos);
-	EXPECT_EQ(std::count(fShell->questions[0].text.begin(), fShell->questions[0].text.end(), '\n'), 6);
+	EXPECT_EQ(
+		std::count(fShell->questions[0].text.begin(), fShell->questions[0].text.end(), '\n'), 6);
 	EXPECT_EQ(fShell->questions[0].buttons, std::vector<std::string>{"OK"});
 	EXPECT_EQ(fShell->questions[1].text, "Zizarodo ver. 20060529");
 	EXPECT_EQ(fShell->questions[1].buttons, std::vector<std::string>{"OK"});
@@ -648,8 +649,8 @@ TEST_F(ZizarodoTest, QuitReleasesReadersThenTheStoreOnce)
 	ASSERT_TRUE(fApp->Lock());
 	EXPECT_TRUE(fApp->QuitRequested());
 	fApp->Unlock();
-	EXPECT_EQ(fDeleted, (std::vector<std::string>{
-		"２ちゃんねる+store", "PINKちゃんねる+store", "まちBBS+store"}));
+	EXPECT_EQ(fDeleted,
+		(std::vector<std::string>{"２ちゃんねる+store", "PINKちゃんねる+store", "まちBBS+store"}));
 	EXPECT_EQ(theSettings, nullptr);
 	EXPECT_EQ(fApp->Settings(), nullptr);
 	EXPECT_EQ(fApp->CurReader(), nullptr);

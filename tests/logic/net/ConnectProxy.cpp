@@ -104,7 +104,8 @@ void ConnectProxy::Handle(int client)
 {
 	std::string head;
 	char c;
-	while (head.size() < 8192 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)) {
+	while (head.size() < 8192
+		&& (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)) {
 		pollfd entries[2] = {{client, POLLIN, 0}, {fStop[0], POLLIN, 0}};
 		if (poll(entries, 2, 10000) <= 0 || entries[1].revents != 0 || recv(client, &c, 1, 0) != 1)
 			return;

@@ -12,7 +12,7 @@
 namespace {
 
 const std::string kLabel = "\x93\x8a\x8d\x65\x93\xfa\x81\x46\x20"; // 投稿日： and a space
-const std::string kColon = "\x81\x46";								 // ：
+const std::string kColon = "\x81\x46"; // ：
 const std::string kEnd = "\n<table><tr><td></td></tr></table>\n";
 
 // One entry as the Machi read script writes it, without its line feed.
@@ -21,7 +21,7 @@ std::string Entry(int number, const std::string& name, const std::string& date,
 {
 	std::string who = "<b> " + name + " </b>";
 	who = mail.empty() ? "<font color=\"#008800\">" + who + "</font>"
-		: "<a href=\"mailto:" + mail + "\">" + who + "</a>";
+					   : "<a href=\"mailto:" + mail + "\">" + who + "</a>";
 	return "<dt>" + std::to_string(number) + " " + kColon + who + " " + kLabel + date + "<br><dd>"
 		+ body;
 }
@@ -54,7 +54,9 @@ std::string Convert(const std::string& page)
 
 TEST(Html2Dat, ConvertsEntriesIntoDatLines)
 {
-	const std::string kDate = "2006/06/11(" "\x93\xfa" ") 12:00:00 ID:abc";
+	const std::string kDate = "2006/06/11("
+							  "\x93\xfa"
+							  ") 12:00:00 ID:abc";
 	struct Case {
 		const char* what;
 		std::string page;
@@ -63,8 +65,7 @@ TEST(Html2Dat, ConvertsEntriesIntoDatLines)
 		{"two entries, numbers ignored",
 			Page({Entry(7, "one", kDate, "first"), Entry(3, "two", kDate, "second", "sage")}),
 			"one<><>" + kDate + "<>first<>\ntwo<>sage<>" + kDate + "<>second<>\n"},
-		{"a body over several lines",
-			Page({Entry(1, "n", "d", "line one\nline two\n<br>three")}),
+		{"a body over several lines", Page({Entry(1, "n", "d", "line one\nline two\n<br>three")}),
 			"n<><>d<>line one line two <br>three<>\n"},
 		{"a name in a font element",
 			Page({"<dt>1 " + kColon + "<b> <font color=#FF0000>\x96\xbc</font> </b> " + kLabel
@@ -78,12 +79,10 @@ TEST(Html2Dat, ConvertsEntriesIntoDatLines)
 		{"a mail link without its closing quote",
 			Page({"<dt>1 <a href=\"mailto:sage><b> n </b></a> " + kLabel + "d<br><dd>b"}),
 			"n<><>d<>b<>\n"},
-		{"a link without its end",
-			Page({Entry(1, "n", "d", "text <a href=nowhere")}),
+		{"a link without its end", Page({Entry(1, "n", "d", "text <a href=nowhere")}),
 			"n<><>d<>text <a href=nowhere<>\n"},
 		{"no name, no date label: the body is still found",
-			Page({"<dt>1 anonymous 2006/06/11<br><dd>just a body"}),
-			"<><><>just a body<>\n"},
+			Page({"<dt>1 anonymous 2006/06/11<br><dd>just a body"}), "<><><>just a body<>\n"},
 		{"no <dd>: an empty body",
 			Page({"<dt>1 <font><b> n </b></font> " + kLabel + "d<br>no body here"}),
 			"n<><>d<><>\n"},
@@ -99,8 +98,9 @@ TEST(Html2Dat, ConvertsEntriesIntoDatLines)
 TEST(Html2Dat, UnendedEntryKeepsTheLinesBeforeItAndNoPageHtml)
 {
 	// The last entry is followed by no "<d" or "<t" line: it has no end.
-	std::string page = Page({Entry(1, "a", "d", "one"), Entry(2, "b", "d", "two"),
-		Entry(3, "c", "d", "three")}, "\n</dl>\n</body></html>\n");
+	std::string page =
+		Page({Entry(1, "a", "d", "one"), Entry(2, "b", "d", "two"), Entry(3, "c", "d", "three")},
+			"\n</dl>\n</body></html>\n");
 	EXPECT_EQ(Convert(page), "a<><>d<>one<>\nb<><>d<>two<>\n");
 }
 
@@ -121,8 +121,9 @@ TEST(Html2Dat, EntriesLongerThanTheWindowConvertWhole)
 			c = c == '\n' ? ' ' : c;
 		std::string dat = Convert(Page({first + body, Entry(2, "m", "d", "after"),
 			Entry(3, "o", "d", std::string(length, 'y'))}));
-		EXPECT_EQ(dat, "n<><>d<>" + spaced + "<>\nm<><>d<>after<>\no<><>d<>"
-			+ std::string(length, 'y') + "<>\n");
+		EXPECT_EQ(dat,
+			"n<><>d<>" + spaced + "<>\nm<><>d<>after<>\no<><>d<>" + std::string(length, 'y')
+				+ "<>\n");
 	}
 }
 
@@ -154,7 +155,7 @@ TEST(Html2Dat, HostileBytesGiveOnlyDatLines)
 		EXPECT_TRUE(dat.empty() || dat.back() == '\n');
 		EXPECT_EQ(dat.find("<dt>"), std::string::npos);
 		for (size_t start = 0, end; (end = dat.find('\n', start)) != std::string::npos;
-				start = end + 1)
+			 start = end + 1)
 			EXPECT_EQ(dat.compare(end - 2, 2, "<>"), 0);
 	}
 }

@@ -78,7 +78,7 @@ TEST_F(HttpAnswer, BodyIsTakenOnlyWhenItMatchesItsHead)
 	const std::string tail = "\nd<>e<>f<>third<>\n";
 	struct Case {
 		const char* what;
-		int cached;			// info.body_length before: > 0 asks for a range
+		int cached; // info.body_length before: > 0 asks for a range
 		bool gzip;
 		std::string answer;
 		size_t piece;
@@ -86,12 +86,11 @@ TEST_F(HttpAnswer, BodyIsTakenOnlyWhenItMatchesItsHead)
 		std::string body;
 	} cases[] = {
 		{"whole", 0, false, Head(200, Length(dat.size())) + dat, 1024, 200, dat},
-		{"head and body a byte at a time", 0, false, Head(200, Length(dat.size())) + dat, 1,
-			200, dat},
+		{"head and body a byte at a time", 0, false, Head(200, Length(dat.size())) + dat, 1, 200,
+			dat},
 		{"longer than announced: cut", 0, false, Head(200, Length(5)) + dat, 1024, 200,
 			dat.substr(0, 5)},
-		{"shorter than announced", 0, false, Head(200, Length(dat.size() + 1)) + dat, 1024, -1,
-			""},
+		{"shorter than announced", 0, false, Head(200, Length(dat.size() + 1)) + dat, 1024, -1, ""},
 		{"no Content-Length", 0, false, Head(200, "") + dat, 1024, -1, ""},
 		{"empty body", 0, false, Head(200, Length(0)), 1024, -1, ""},
 		{"continuation from the overlap byte", 40, false, Head(206, Length(tail.size())) + tail,
@@ -101,14 +100,13 @@ TEST_F(HttpAnswer, BodyIsTakenOnlyWhenItMatchesItsHead)
 		{"continuation that is not a prefix, a byte at a time", 40, false,
 			Head(206, Length(tail.size())) + "X" + tail.substr(1), 1, HTTP_NOT_A_PREFIX, ""},
 		{"gzip", 0, true,
-			Head(200, Length(Gzip(dat).size()) + "Content-Encoding: gzip\r\n") + Gzip(dat), 7,
-			200, dat},
+			Head(200, Length(Gzip(dat).size()) + "Content-Encoding: gzip\r\n") + Gzip(dat), 7, 200,
+			dat},
 		{"gzip cut short", 0, true,
 			Head(200, "Content-Encoding: gzip\r\n") + Gzip(dat).substr(0, Gzip(dat).size() / 2),
 			1024, -1, ""},
 		{"not modified", 40, false, Head(304, ""), 1024, 304, ""},
-		{"not modified with a stray body", 40, false, Head(304, Length(3)) + "abc", 1024, 304,
-			""},
+		{"not modified with a stray body", 40, false, Head(304, Length(3)) + "abc", 1024, 304, ""},
 		{"no head", 0, false, "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n", 1024, -1, ""},
 		{"nothing at all", 0, false, "", 1024, -1, ""},
 	};
@@ -160,7 +158,7 @@ TEST_F(HttpAnswer, AnswersAboveTheCapAreRefused)
 		std::string answer;
 		uint64_t filler;
 		bool gzip;
-		bool early;	// refused on the head, before the body is waited for
+		bool early; // refused on the head, before the body is waited for
 	} cases[] = {
 		{"announced above the cap", Head(200, Length(70000000)), UINT64_MAX, false, true},
 		{"announced beyond any integer", Head(200, "Content-Length: 99999999999999999999999\r\n"),
@@ -169,8 +167,9 @@ TEST_F(HttpAnswer, AnswersAboveTheCapAreRefused)
 			UINT64_MAX, false, true},
 		{"head and body a byte above the cap", HeadAtCap(1), UINT64_MAX, false, true},
 		{"sent without a length past the cap", Head(200, ""), UINT64_MAX, false, false},
-		{"gzip inflating past the cap", Head(200, "Content-Encoding: gzip\r\n")
-			+ Gzip(std::string(kMaxAnswerSize + 1, '\n')), 0, true, false},
+		{"gzip inflating past the cap",
+			Head(200, "Content-Encoding: gzip\r\n") + Gzip(std::string(kMaxAnswerSize + 1, '\n')),
+			0, true, false},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -211,8 +210,8 @@ TEST_F(HttpAnswer, MachiPageAboveTheCapIsRefused)
 	http_info info;
 	info.res_start = 1;
 	BMallocIO out;
-	EXPECT_EQ(matchbbsthreadget("example.org", "bbs/read.pl?BBS=a&KEY=1", out, info),
-		HTTP_TOO_LARGE);
+	EXPECT_EQ(
+		matchbbsthreadget("example.org", "bbs/read.pl?BBS=a&KEY=1", out, info), HTTP_TOO_LARGE);
 	EXPECT_EQ(out.BufferLength(), 0u);
 	EXPECT_LT(script.delivered, uint64_t(1 << 20));
 }
@@ -245,14 +244,14 @@ TEST_F(HttpAnswer, DrippingServerIsCutOffAtTheDeadline)
 TEST_F(HttpAnswer, DeadlineComesFromTheSettings)
 {
 	EXPECT_EQ(http_request_deadline(), 120 * 1000000LL);
-	std::filesystem::path folder = std::filesystem::temp_directory_path()
-		/ ("zz-deadline-" + std::to_string(getpid()));
+	std::filesystem::path folder =
+		std::filesystem::temp_directory_path() / ("zz-deadline-" + std::to_string(getpid()));
 	std::filesystem::create_directories(folder);
 	{
 		TSettings settings((folder / "settings").c_str());
 		EXPECT_EQ(http_request_deadline(), 120 * 1000000LL);
-		for (const auto& [stored, expected] : {std::pair{45, 45}, {1, 1}, {0, 120}, {-3, 120},
-				{100000000, 120}}) {
+		for (const auto& [stored, expected] :
+			{std::pair{45, 45}, {1, 1}, {0, 120}, {-3, 120}, {100000000, 120}}) {
 			settings.SetInt32(kSETTING_REQUEST_DEADLINE, stored);
 			EXPECT_EQ(http_request_deadline(), expected * 1000000LL) << stored;
 		}

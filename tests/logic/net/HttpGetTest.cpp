@@ -107,7 +107,9 @@ const TestCertificates* HttpGet::sCertificates = nullptr;
 BoardSim* HttpGet::sSim = nullptr;
 
 // The same tests over "http" and over "https".
-class HttpGetOver : public HttpGet, public ::testing::WithParamInterface<const char*> {
+class HttpGetOver
+	: public HttpGet
+	, public ::testing::WithParamInterface<const char*> {
 protected:
 	void SetUp() override
 	{
@@ -167,8 +169,10 @@ TEST_P(HttpGetOver, UnchangedDocumentAnswersNotModified)
 	info.modified = date;
 	EXPECT_EQ(Get(kDat, info, out), HTTP_NOT_MODIFIED);
 	EXPECT_EQ(out.BufferLength(), 0u);
-	EXPECT_EQ(OnlyRequest(), Request(kDat, "Range: bytes=" + std::to_string(cached - 1)
-		+ "-\r\nIf-Modified-Since: " + date.String() + "\r\n"));
+	EXPECT_EQ(OnlyRequest(),
+		Request(kDat,
+			"Range: bytes=" + std::to_string(cached - 1)
+				+ "-\r\nIf-Modified-Since: " + date.String() + "\r\n"));
 	EXPECT_FALSE(info.gzipped);
 }
 
@@ -191,8 +195,10 @@ TEST_P(HttpGetOver, RangedRequestContinuesTheCachedCopyFromItsLastByte)
 	EXPECT_EQ(Contents(out), now.substr(cached.size() - 1));
 	EXPECT_EQ(Contents(out)[0], '\n');
 	EXPECT_NE(info.modified, first.modified);
-	EXPECT_EQ(OnlyRequest(), Request(path, "Range: bytes=" + std::to_string(cached.size() - 1)
-		+ "-\r\nIf-Modified-Since: " + first.modified.String() + "\r\n"));
+	EXPECT_EQ(OnlyRequest(),
+		Request(path,
+			"Range: bytes=" + std::to_string(cached.size() - 1)
+				+ "-\r\nIf-Modified-Since: " + first.modified.String() + "\r\n"));
 }
 
 TEST_P(HttpGetOver, RewrittenDatIsNoLongerAPrefix)
@@ -276,9 +282,9 @@ TEST_F(HttpGet, UnreachableHostsGiveNoAnswer)
 	int port = UnusedLoopbackPort();
 	ASSERT_GT(port, 0);
 	std::string refused = "127.0.0.1:" + std::to_string(port);
-	for (const std::string& host : {refused, std::string("127.0.0.1:0"),
-			std::string("127.0.0.1:99999"), std::string("127.0.0.1:"),
-			std::string("bad host"), std::string("")}) {
+	for (const std::string& host :
+		{refused, std::string("127.0.0.1:0"), std::string("127.0.0.1:99999"),
+			std::string("127.0.0.1:"), std::string("bad host"), std::string("")}) {
 		SCOPED_TRACE(host);
 		http_info info;
 		BMallocIO out;
@@ -452,8 +458,8 @@ TEST_F(HttpGet, MachiFailuresLeaveNothingToStore)
 	http_info info;
 	info.res_start = 1;
 	BMallocIO out;
-	EXPECT_EQ(matchbbsthreadget(Host().c_str(), "bbs/read.pl?BBS=tokyo&KEY=1170009999", out, info),
-		404);
+	EXPECT_EQ(
+		matchbbsthreadget(Host().c_str(), "bbs/read.pl?BBS=tokyo&KEY=1170009999", out, info), 404);
 
 	Fault(R"({"kind": "close_mid_body", "count": 1})");
 	EXPECT_EQ(matchbbsthreadget(Host().c_str(), path, out, info), HTTP_NO_ANSWER);
@@ -461,7 +467,7 @@ TEST_F(HttpGet, MachiFailuresLeaveNothingToStore)
 
 	// A page without a single response (an error page sent with 200).
 	Fault(R"({"kind": "raw", "count": 1, "data": )"
-		R"("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>gone</html>\n"})");
+		  R"("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>gone</html>\n"})");
 	EXPECT_EQ(matchbbsthreadget(Host().c_str(), path, out, info), HTTP_NO_ANSWER);
 	EXPECT_EQ(out.BufferLength(), 0u);
 }
@@ -497,7 +503,8 @@ TEST_F(HttpGet, TracesGoToDebugOutputOnlyWhenSwitchedOn)
 	set_debug_sink(nullptr);
 
 	EXPECT_EQ(sTraces.rfind("OKOK\n", 0), 0u);
-	EXPECT_NE(sTraces.find("requset =GET /bbs/read.pl?BBS=kana&KEY=1171000080&START=1 HTTP/1.0\r\n"),
+	EXPECT_NE(
+		sTraces.find("requset =GET /bbs/read.pl?BBS=kana&KEY=1171000080&START=1 HTTP/1.0\r\n"),
 		std::string::npos);
 	EXPECT_NE(sTraces.find("\n size "), std::string::npos);
 	EXPECT_NE(sTraces.find(" sts:200, gziped:0, modified:"), std::string::npos);

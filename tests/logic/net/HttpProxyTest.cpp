@@ -31,10 +31,17 @@ TEST_F(NoProxyAfter, AProxyNeedsAHostAndAPortNumber)
 		const char* port;
 		bool set;
 	} cases[] = {
-		{"127.0.0.1", "3128", true}, {"proxy.example", "8080", true}, {"::1", "1", true},
-		{"", "3128", false}, {"proxy.example", "", false}, {"proxy.example", "0", false},
-		{"proxy.example", "65536", false}, {"proxy.example", "80x", false},
-		{"proxy example", "80", false}, {"proxy\r\nHost: x", "80", false}, {nullptr, "80", false},
+		{"127.0.0.1", "3128", true},
+		{"proxy.example", "8080", true},
+		{"::1", "1", true},
+		{"", "3128", false},
+		{"proxy.example", "", false},
+		{"proxy.example", "0", false},
+		{"proxy.example", "65536", false},
+		{"proxy.example", "80x", false},
+		{"proxy example", "80", false},
+		{"proxy\r\nHost: x", "80", false},
+		{nullptr, "80", false},
 	};
 	for (const auto& [host, port, set] : cases) {
 		set_http_proxy(host, port);
@@ -80,7 +87,10 @@ TEST_F(NoProxyAfter, AFetchGoesToTheProxyWithTheBoardsAddress)
 	std::vector<std::string> requests = sim.Requests();
 	ASSERT_EQ(requests.size(), 1u);
 	EXPECT_EQ(requests[0].rfind("GET http://board.invalid/news4vip/subject.txt HTTP/1.0\r\n"
-		"Host: board.invalid:80\r\n", 0), 0u) << requests[0];
+								"Host: board.invalid:80\r\n",
+				  0),
+		0u)
+		<< requests[0];
 
 	// Without the proxy the same fetch finds no server.
 	set_http_proxy("", "");
@@ -120,15 +130,18 @@ TEST_F(HttpsProxy, TheRequestGoesThroughATunnelAsItWouldGoDirect)
 		<< http_last_error();
 	EXPECT_TRUE(std::string((const char*)out.Buffer(), out.BufferLength()) == sim.WorldFile(kDat));
 
-	EXPECT_EQ(fProxy.Heads(), std::vector<std::string>{"CONNECT " + Target(sim)
-		+ " HTTP/1.0\r\nHost: " + Target(sim) + "\r\n\r\n"});
+	EXPECT_EQ(fProxy.Heads(),
+		std::vector<std::string>{
+			"CONNECT " + Target(sim) + " HTTP/1.0\r\nHost: " + Target(sim) + "\r\n\r\n"});
 	// TLS runs end to end: what the client first sends in the tunnel is a
 	// TLS handshake record, and the board sees the request of a direct one.
 	EXPECT_EQ(fProxy.FirstTunnelBytes(), std::vector<int>{0x16});
 	std::vector<std::string> requests = sim.Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(requests[0].rfind("GET /" + std::string(kDat) + " HTTP/1.0\r\nHost: "
-		+ Target(sim) + "\r\n", 0), 0u) << requests[0];
+	EXPECT_EQ(requests[0].rfind(
+				  "GET /" + std::string(kDat) + " HTTP/1.0\r\nHost: " + Target(sim) + "\r\n", 0),
+		0u)
+		<< requests[0];
 }
 
 TEST_F(HttpsProxy, TheTargetsCertificateIsVerifiedThroughTheTunnel)

@@ -88,10 +88,13 @@ TEST_F(HttpsGet, AnswersAndRequestBytesAreThoseOfPlainHttp)
 	EXPECT_EQ(get(secure.c_str(), kDat, out, refresh), HTTP_NOT_MODIFIED);
 	std::vector<std::string> requests = sSim->Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(requests[0], "GET /" + std::string(kDat) + " HTTP/1.0\r\nHost: 127.0.0.1:"
-		+ std::to_string(sSim->TlsPort()) + "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\n"
-		"Connection: close\r\nRange: bytes=" + std::to_string(cached - 1)
-		+ "-\r\nIf-Modified-Since: " + first.modified.String() + "\r\n\r\n");
+	EXPECT_EQ(requests[0],
+		"GET /" + std::string(kDat)
+			+ " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(sSim->TlsPort())
+			+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\n"
+			  "Connection: close\r\nRange: bytes="
+			+ std::to_string(cached - 1) + "-\r\nIf-Modified-Since: " + first.modified.String()
+			+ "\r\n\r\n");
 }
 
 TEST_F(HttpsGet, CertificatesThatDoNotVerifyAreRefused)
@@ -100,7 +103,7 @@ TEST_F(HttpsGet, CertificatesThatDoNotVerifyAreRefused)
 		const char* what;
 		const char* certificate;
 		const char* host;
-		const char* reason;	// in the error and the trace line
+		const char* reason; // in the error and the trace line
 	} cases[] = {
 		{"not trusted", "untrusted", "127.0.0.1", "self"},
 		{"another host's, not trusted", "otherhost", "127.0.0.1", "self"},
@@ -111,7 +114,8 @@ TEST_F(HttpsGet, CertificatesThatDoNotVerifyAreRefused)
 		SCOPED_TRACE(c.what);
 		BoardSim server(sCertificates->Cert(c.certificate), sCertificates->Key(c.certificate));
 		ASSERT_GT(server.TlsPort(), 0);
-		std::string host = std::string("https://") + c.host + ":" + std::to_string(server.TlsPort());
+		std::string host =
+			std::string("https://") + c.host + ":" + std::to_string(server.TlsPort());
 		http_info info;
 		BMallocIO out;
 		sTraces.clear();
@@ -136,7 +140,7 @@ TEST_F(HttpsGet, EveryRequestHandshakesOnce)
 	const std::string secure = "https://127.0.0.1:" + std::to_string(sSim->TlsPort());
 	struct Case {
 		const char* what;
-		std::string fault;	// control call body, "" for none
+		std::string fault; // control call body, "" for none
 		int answer;
 	} cases[] = {
 		{"whole dat", "", HTTP_OK},

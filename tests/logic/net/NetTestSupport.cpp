@@ -18,7 +18,6 @@
 #include <time.h>
 #include <unistd.h>
 
-
 namespace {
 
 // The string values of every "name": "..." in a JSON text (no escapes:
@@ -164,35 +163,38 @@ std::string KeyOptions(const std::string& folder)
 // A self-signed certificate for subjectAltName san, valid from now on.
 bool MakeCertificate(const std::string& folder, const std::string& san)
 {
-	return Run("mkdir -p " + folder) && Run("openssl req -x509" + KeyOptions(folder)
-		+ " -days 2 -addext subjectAltName=" + san + " -keyout " + folder + "/key.pem -out "
-		+ folder + "/cert.pem");
+	return Run("mkdir -p " + folder)
+		&& Run("openssl req -x509" + KeyOptions(folder) + " -days 2 -addext subjectAltName=" + san
+			+ " -keyout " + folder + "/key.pem -out " + folder + "/cert.pem");
 }
 
 // One whose validity ended long ago: "openssl req" cannot date a
 // certificate in the past, "openssl ca" can.
 bool MakeExpiredCertificate(const std::string& folder, const std::string& san)
 {
-	if (!Run("mkdir -p " + folder) || !Run("openssl req -new" + KeyOptions(folder)
-			+ " -addext subjectAltName=" + san + " -keyout " + folder + "/key.pem -out "
-			+ folder + "/request.pem"))
+	if (!Run("mkdir -p " + folder)
+		|| !Run("openssl req -new" + KeyOptions(folder) + " -addext subjectAltName=" + san
+			+ " -keyout " + folder + "/key.pem -out " + folder + "/request.pem"))
 		return false;
 	std::ofstream(folder + "/index.txt").close();
 	std::ofstream(folder + "/serial") << "01\n";
-	std::ofstream(folder + "/ca.cnf") << "[ca]\ndefault_ca = zz\n[zz]\ndatabase = " << folder
+	std::ofstream(folder + "/ca.cnf")
+		<< "[ca]\ndefault_ca = zz\n[zz]\ndatabase = " << folder
 		<< "/index.txt\nnew_certs_dir = " << folder << "\nserial = " << folder
 		<< "/serial\ndefault_md = sha256\npolicy = any\ncopy_extensions = copy\n"
-		"unique_subject = no\n[any]\ncommonName = supplied\n";
+		   "unique_subject = no\n[any]\ncommonName = supplied\n";
 	return Run("openssl ca -batch -config " + folder + "/ca.cnf -selfsign -keyfile " + folder
-		+ "/key.pem -in " + folder + "/request.pem -startdate 20200101000000Z"
-		" -enddate 20200102000000Z -out " + folder + "/cert.pem");
+		+ "/key.pem -in " + folder
+		+ "/request.pem -startdate 20200101000000Z"
+		  " -enddate 20200102000000Z -out "
+		+ folder + "/cert.pem");
 }
 
 } // namespace
 
 TestCertificates::TestCertificates()
-	: fFolder(std::filesystem::temp_directory_path().string() + "/zz-tls-"
-		+ std::to_string(getpid()))
+	: fFolder(
+		std::filesystem::temp_directory_path().string() + "/zz-tls-" + std::to_string(getpid()))
 {
 	if (!MakeCertificate(fFolder + "/trusted", "IP:127.0.0.1")
 		|| !MakeCertificate(fFolder + "/untrusted", "IP:127.0.0.1")

@@ -19,7 +19,7 @@ bool ReadWholeFile(const std::string& path, std::string* out);
 // One board simulator on the demo world, listening on 127.0.0.1.
 class BoardSim {
 public:
-	BoardSim() = default;	// starts it; Started() tells whether it came up
+	BoardSim() = default; // starts it; Started() tells whether it came up
 	// With --tls CERT KEY: also an HTTPS port (TlsPort()).
 	BoardSim(const std::string& cert, const std::string& key) : fProcess({"--tls", cert, key}) {}
 

@@ -57,20 +57,24 @@ TEST(CheckResponseHeader, ParsesTheHeadWithinTheReceivedBytes)
 		bool gzipped;
 		std::string modified;
 	} cases[] = {
-		{"HTTP/1.0 200 OK\r\nLast-Modified: " + kDate + "\r\nContent-Length: 1234\r\n"
-			"Content-Encoding: gzip\r\n\r\nbody\r\n\r\n",
+		{"HTTP/1.0 200 OK\r\nLast-Modified: " + kDate
+				+ "\r\nContent-Length: 1234\r\n"
+				  "Content-Encoding: gzip\r\n\r\nbody\r\n\r\n",
 			-2, 200, 1234, true, kDate},
 		{"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\n", -2, 404, 9, false, ""},
 		// Case and the one space after the colon matter.
 		{"HTTP/1.0 200 OK\r\nContent-encoding: gzip\r\ncontent-length: 5\r\n"
-			"Last-Modified:" + kDate + "\r\n\r\n", -2, 200, 0, false, kDate.substr(1)},
+		 "Last-Modified:"
+				+ kDate + "\r\n\r\n",
+			-2, 200, 0, false, kDate.substr(1)},
 		// The whole number, however many digits; past INT_MAX it saturates.
-		{"HTTP/1.0 206 Partial\r\nContent-Length: 123456789\r\n\r\n", -2, 206, 123456789, false, ""},
+		{"HTTP/1.0 206 Partial\r\nContent-Length: 123456789\r\n\r\n", -2, 206, 123456789, false,
+			""},
 		{"HTTP/1.0 200 OK\r\nContent-Length: 12000642\r\n\r\n", -2, 200, 12000642, false, ""},
-		{"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", -2, 200,
-			INT_MAX, false, ""},
-		{"HTTP/1.0 200 OK\r\nLast-Modified: " + std::string(100, 'x') + "\r\n\r\n",
-			-2, 200, 0, false, std::string(63, 'x')},
+		{"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n", -2, 200, INT_MAX,
+			false, ""},
+		{"HTTP/1.0 200 OK\r\nLast-Modified: " + std::string(100, 'x') + "\r\n\r\n", -2, 200, 0,
+			false, std::string(63, 'x')},
 		{"HTTP/1.0 2x0 OK\r\nLast-Modified:\r\n\r\n", -2, 0, 0, false, ""},
 		{"HTTP/1.0\r\n\r\n", -2, 0, 0, false, ""},
 		{"\r\n\r\n", 4, 0, 0, false, ""},
@@ -122,7 +126,8 @@ TEST(InitExHeader, ComposesRangeGzipAndDateInOrder)
 		{0, false, "Sun\r\nX-Evil: 1", "", false},
 		{0, false, "Sun\nX-Evil: 1", "", false},
 		{0, false, std::string(64, 'd'), "", false},
-		{0, false, std::string(63, 'd'), "If-Modified-Since: " + std::string(63, 'd') + "\r\n", false},
+		{0, false, std::string(63, 'd'), "If-Modified-Since: " + std::string(63, 'd') + "\r\n",
+			false},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.lines);
@@ -208,8 +213,8 @@ TEST(Uri2Host, SplitsHostAndBoardAndCutsToTheBuffers)
 		{"", "", ""},
 		{"https://www.example.com/board/", "www.example.com", "board"},
 		{"http://127.0.0.1:8080/news4vip/", "127.0.0.1:8080", "news4vip"},
-		{std::string(100, 'h') + "/" + std::string(100, 'b') + "/",
-			std::string(63, 'h'), std::string(63, 'b')},
+		{std::string(100, 'h') + "/" + std::string(100, 'b') + "/", std::string(63, 'h'),
+			std::string(63, 'b')},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.uri);
@@ -231,8 +236,8 @@ TEST(BoardAddress, TheSchemeGoesToTheServerAndNeverToTheCacheKey)
 {
 	struct Case {
 		const char* uri;
-		const char* server;		// what the client is asked to reach
-		const char* key;		// the board's folder and comparison key
+		const char* server; // what the client is asked to reach
+		const char* key; // the board's folder and comparison key
 	} cases[] = {
 		{"www.example.com/board/", "www.example.com", "www.example.com/board/"},
 		{"https://www.example.com/board/", "https://www.example.com", "www.example.com/board/"},

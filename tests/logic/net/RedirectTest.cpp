@@ -29,8 +29,8 @@ TEST(ResolveRedirect, LocationsAgainstTheAddressAsked)
 			"https://h.example:8443", ""},
 		{"absolute path keeps the host", plain, "/other/y.dat", RedirectCheck::kOk,
 			"http://127.0.0.1:8080", "other/y.dat"},
-		{"relative to the folder", plain, "2.dat", RedirectCheck::kOk,
-			"http://127.0.0.1:8080", "news4vip/dat/2.dat"},
+		{"relative to the folder", plain, "2.dat", RedirectCheck::kOk, "http://127.0.0.1:8080",
+			"news4vip/dat/2.dat"},
 		{"dot segments", plain, "../../prog/./subject.txt", RedirectCheck::kOk,
 			"http://127.0.0.1:8080", "prog/subject.txt"},
 		{"dot segments never climb above the root", plain, "../../../../x", RedirectCheck::kOk,
@@ -39,10 +39,10 @@ TEST(ResolveRedirect, LocationsAgainstTheAddressAsked)
 			"https://m.example", "b/"},
 		{"query kept, fragment dropped", secure, "/read?k=1#r5", RedirectCheck::kOk,
 			"https://h.example", "read?k=1"},
-		{"blanks around the value", plain, "  /a  ", RedirectCheck::kOk,
-			"http://127.0.0.1:8080", "a"},
-		{"https down to http", secure, "http://h.example/b/subject.txt",
-			RedirectCheck::kDowngrade, "", ""},
+		{"blanks around the value", plain, "  /a  ", RedirectCheck::kOk, "http://127.0.0.1:8080",
+			"a"},
+		{"https down to http", secure, "http://h.example/b/subject.txt", RedirectCheck::kDowngrade,
+			"", ""},
 		{"scheme-relative from http stays http", plain, "//h.example/", RedirectCheck::kOk,
 			"http://h.example", ""},
 		{"another scheme", plain, "ftp://h.example/x", RedirectCheck::kBadScheme, "", ""},
@@ -51,8 +51,8 @@ TEST(ResolveRedirect, LocationsAgainstTheAddressAsked)
 		{"no host", plain, "https:///x", RedirectCheck::kBadLocation, "", ""},
 		{"a user part", plain, "http://evil@h.example/", RedirectCheck::kBadLocation, "", ""},
 		{"bad port", plain, "http://h.example:99999/", RedirectCheck::kBadLocation, "", ""},
-		{"a line break could reshape the request", plain, "/a\r\nX: 1",
-			RedirectCheck::kBadLocation, "", ""},
+		{"a line break could reshape the request", plain, "/a\r\nX: 1", RedirectCheck::kBadLocation,
+			"", ""},
 		{"a space inside", plain, "/a b", RedirectCheck::kBadLocation, "", ""},
 	};
 	for (const Case& c : cases) {
@@ -102,12 +102,13 @@ protected:
 		sSim->ClearRequests();
 	}
 	static std::string Secure() { return "https://127.0.0.1:" + std::to_string(sSim->TlsPort()); }
-	static void Redirect(const std::string& path, int code, const std::string& location,
-		bool keepPath = false)
+	static void Redirect(
+		const std::string& path, int code, const std::string& location, bool keepPath = false)
 	{
-		sSim->Control("/fault", "{\"kind\":\"redirect\",\"path\":\"" + path + "\",\"code\":"
-			+ std::to_string(code) + ",\"location\":\"" + location + "\",\"keep_path\":"
-			+ (keepPath ? "true" : "false") + ",\"count\":1}");
+		sSim->Control("/fault",
+			"{\"kind\":\"redirect\",\"path\":\"" + path + "\",\"code\":" + std::to_string(code)
+				+ ",\"location\":\"" + location
+				+ "\",\"keep_path\":" + (keepPath ? "true" : "false") + ",\"count\":1}");
 	}
 	static int Get(const std::string& host, const std::string& path, BMallocIO& body,
 		http_info& info, Redirects follow = Redirects::kAny)
@@ -219,4 +220,4 @@ TEST_F(RedirectGet, LoopsDowngradesAndRedirectsNotAskedForAreNotFollowed)
 	EXPECT_EQ(body.BufferLength(), 0u);
 }
 
-}	// namespace
+} // namespace

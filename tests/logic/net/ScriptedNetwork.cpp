@@ -33,8 +33,8 @@ public:
 		std::lock_guard<std::mutex> guard(ScriptedNetwork::Lock());
 		static const std::string kNone;
 		const std::vector<std::string>& answers = sScript->answers;
-		const std::string& answer
-			= answers.empty() ? kNone : answers[std::min(fIndex, answers.size() - 1)];
+		const std::string& answer =
+			answers.empty() ? kNone : answers[std::min(fIndex, answers.size() - 1)];
 		size = std::min(size, sScript->piece);
 		size_t count = 0;
 		if (fAt < answer.size()) {
@@ -54,8 +54,8 @@ private:
 	uint64_t fAt = 0;
 };
 
-std::unique_ptr<HttpConnection> ConnectScripted(const HttpEndpoint& endpoint, const HttpLimits&,
-	BString* error)
+std::unique_ptr<HttpConnection> ConnectScripted(
+	const HttpEndpoint& endpoint, const HttpLimits&, BString* error)
 {
 	std::lock_guard<std::mutex> guard(ScriptedNetwork::Lock());
 	sScript->endpoints.push_back(endpoint);

@@ -41,12 +41,10 @@ std::string Alert(const char* text)
 class ScopedSettings {
 public:
 	ScopedSettings()
-		:
-		fPath(std::filesystem::temp_directory_path()
-			/ ("zz-identity-" + std::to_string(getpid()))),
-		fStore(std::make_unique<TSettings>(fPath.c_str()))
-	{
-	}
+		: fPath(
+			std::filesystem::temp_directory_path() / ("zz-identity-" + std::to_string(getpid()))),
+		  fStore(std::make_unique<TSettings>(fPath.c_str()))
+	{}
 	~ScopedSettings()
 	{
 		fStore.reset();
@@ -78,17 +76,20 @@ TEST(MakeHeader, BuildsTheExactRequest)
 	protocol.SetThread("www.example.com/board/", "1150000000.dat");
 	protocol.SetTexts("", "", "a b\nc");
 	const std::string body = "bbs=board&key=1150000000&time=1150000000"
-		"&submit=%8f%91%82%ab%8d%9e%82%de&FROM=&mail=&MESSAGE=%61+%62%0a%63";
+							 "&submit=%8f%91%82%ab%8d%9e%82%de&FROM=&mail=&MESSAGE=%61+%62%0a%63";
 	EXPECT_EQ(Request(protocol),
 		"POST /test/bbs.cgi HTTP/1.0\r\n"
 		"Host:www.example.com\r\n"
-		"Content-length:" + std::to_string(body.size()) + "\r\n"
-		"Referer: http://www.example.com/board/index2.html\r\n"
-		"Content-Type: application/x-www-form-urlencoded\r\n"
-		"User-Agent: Monazilla/1.00 Zozo/20060529\r\n"
-		"Cookie: ; NAME=; MAIL=; hana=mogera\r\n"
-		"Connection: close\r\n"
-		"\r\n" + body + "\r\n");
+		"Content-length:"
+			+ std::to_string(body.size())
+			+ "\r\n"
+			  "Referer: http://www.example.com/board/index2.html\r\n"
+			  "Content-Type: application/x-www-form-urlencoded\r\n"
+			  "User-Agent: Monazilla/1.00 Zozo/20060529\r\n"
+			  "Cookie: ; NAME=; MAIL=; hana=mogera\r\n"
+			  "Connection: close\r\n"
+			  "\r\n"
+			+ body + "\r\n");
 	EXPECT_TRUE(recorder.events.empty());
 }
 
@@ -210,22 +211,22 @@ TEST(PostAnswerHead, AcceptsOnly200AndCollectsCookies)
 		{"", B_ERROR, "old"},
 		{"HTTP/1.0 200 OK\r\nSet-Cookie: PON=abc; path=/\r\n\r\n", B_OK, "PON=abc"},
 		{"HTTP/1.0 200 OK\r\nSet-Cookie: PON=abc; path=/\r\nX: y\r\n"
-			"Set-Cookie: HAP=xyz; expires=Fri, 01-Jan-2038 00:00:00 GMT\r\n\r\n", B_OK,
-			"PON=abc; HAP=xyz"},
+		 "Set-Cookie: HAP=xyz; expires=Fri, 01-Jan-2038 00:00:00 GMT\r\n\r\n",
+			B_OK, "PON=abc; HAP=xyz"},
 		{"HTTP/1.0 200 OK\r\nset-cookie: PON=abc\r\nSet-Cookie:\r\n\r\n", B_OK, "old"},
 		// A cookie goes back into our next request: no line breaks in it.
 		{"HTTP/1.0 200 OK\r\nSet-Cookie: PON=a\nX-Evil: 1\r\n\r\n", B_OK, "PON=a"},
 		{"HTTP/1.0 200 OK\r\nSet-Cookie: P=" + k300 + "\r\n\r\n", B_OK,
 			("P=" + k300).substr(0, 255)},
-		{"HTTP/1.0 200 OK\r\nSet-Cookie: A=" + k300.substr(0, 200) + "\r\nSet-Cookie: B="
-			+ k300.substr(0, 60) + "\r\nSet-Cookie: C=1\r\n\r\n", B_OK,
-			"A=" + k300.substr(0, 200) + "; C=1"},
+		{"HTTP/1.0 200 OK\r\nSet-Cookie: A=" + k300.substr(0, 200)
+				+ "\r\nSet-Cookie: B=" + k300.substr(0, 60) + "\r\nSet-Cookie: C=1\r\n\r\n",
+			B_OK, "A=" + k300.substr(0, 200) + "; C=1"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.head.substr(0, 60));
 		BString cookie("old");
-		EXPECT_EQ(WriteProtocol::checkResponseHeader(c.head.data(), c.head.size(), cookie),
-			c.result);
+		EXPECT_EQ(
+			WriteProtocol::checkResponseHeader(c.head.data(), c.head.size(), cookie), c.result);
 		EXPECT_EQ(std::string(cookie.String()), c.cookie);
 	}
 }
@@ -269,7 +270,7 @@ TEST(ClassifyAnswer, PostingTermsHaveTheirShape)
 	std::vector<std::string> lines;
 	std::string terms = std::string(kPostingTerms) + "\n";
 	for (size_t start = 0, end; (end = terms.find('\n', start)) != std::string::npos;
-			start = end + 1)
+		 start = end + 1)
 		lines.push_back(terms.substr(start, end - start));
 	ASSERT_GT(lines.size(), 5u);
 	EXPECT_EQ(lines[0], "投稿確認");
@@ -326,8 +327,8 @@ TEST_F(PostFlow, CookieConfirmationIsAnsweredByOneSecondAttempt)
 	Prepare(protocol);
 	EXPECT_TRUE(protocol.sendData());
 	EXPECT_EQ(protocol.LastStatus(), WRITE_OK);
-	EXPECT_EQ(recorder.events, (std::vector<std::string>{Alert(kPostingTerms), "accepted",
-		Alert("書き込みました。")}));
+	EXPECT_EQ(recorder.events,
+		(std::vector<std::string>{Alert(kPostingTerms), "accepted", Alert("書き込みました。")}));
 
 	std::vector<std::string> requests = sSim->Requests();
 	ASSERT_EQ(requests.size(), 2u);
@@ -354,7 +355,8 @@ TEST_F(PostFlow, CookieConfirmationIsAnsweredByOneSecondAttempt)
 // earlier ones of the same name, and goes back with each later post there.
 TEST_F(PostFlow, AllCookiesOfAHostGoBackOnLaterPosts)
 {
-	sSim->Control("/fault", R"({"kind": "raw", "count": 1, "data": )"
+	sSim->Control("/fault",
+		R"({"kind": "raw", "count": 1, "data": )"
 		R"("HTTP/1.0 200 OK\r\nSet-Cookie: PON=first; path=/\r\n)"
 		R"(Set-Cookie: yuki=akari; expires=Fri, 01-Jan-2038 00:00:00 GMT; path=/\r\n\r\n)"
 		R"(<html><!-- 2ch_X:true --><head><title>ok</title></head></html>"})");
@@ -371,8 +373,8 @@ TEST_F(PostFlow, AllCookiesOfAHostGoBackOnLaterPosts)
 	EXPECT_TRUE(protocol.sendData());
 	std::vector<std::string> requests = sSim->Requests();
 	ASSERT_EQ(requests.size(), 2u);
-	EXPECT_NE(requests[0].find("\r\nCookie: PON=first; yuki=akari; NAME=; MAIL="),
-		std::string::npos);
+	EXPECT_NE(
+		requests[0].find("\r\nCookie: PON=first; yuki=akari; NAME=; MAIL="), std::string::npos);
 	const std::string issued = TheSessionCookies().Line(sSim->Host().c_str()).String();
 	EXPECT_EQ(issued.rfind("PON=boardsim", 0), 0u) << issued;
 	EXPECT_EQ(issued.substr(issued.find(';')), "; yuki=akari");
@@ -382,8 +384,8 @@ TEST_F(PostFlow, AllCookiesOfAHostGoBackOnLaterPosts)
 	// Another host gets none of them.
 	sSim->ClearRequests();
 	WriteProtocol other(nullptr);
-	other.SetThread(("localhost:" + std::to_string(sSim->Port()) + "/news4vip/").c_str(),
-		"1150000001.dat");
+	other.SetThread(
+		("localhost:" + std::to_string(sSim->Port()) + "/news4vip/").c_str(), "1150000001.dat");
 	other.SetTexts("", "", "よそ");
 	EXPECT_TRUE(other.sendData());
 	requests = sSim->Requests();
@@ -417,8 +419,8 @@ TEST_F(PostFlow, SecondConfirmationEndsThePost)
 	Prepare(protocol);
 	EXPECT_FALSE(protocol.sendData());
 	EXPECT_EQ(protocol.LastStatus(), WRITE_NO_COOKIE);
-	EXPECT_EQ(recorder.events,
-		(std::vector<std::string>{Alert(kPostingTerms), Alert(kPostingTerms)}));
+	EXPECT_EQ(
+		recorder.events, (std::vector<std::string>{Alert(kPostingTerms), Alert(kPostingTerms)}));
 	EXPECT_EQ(sSim->Requests().size(), 2u);
 }
 
@@ -435,8 +437,8 @@ TEST_F(PostFlow, ServerAnswersChooseTheAlert)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.answer);
-		sSim->Control("/fault", std::string(R"({"kind": "post_answer", "count": 1, "answer": ")")
-			+ c.answer + "\"}");
+		sSim->Control("/fault",
+			std::string(R"({"kind": "post_answer", "count": 1, "answer": ")") + c.answer + "\"}");
 		Recorder recorder;
 		WriteProtocol protocol(&recorder);
 		Prepare(protocol);

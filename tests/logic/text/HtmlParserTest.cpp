@@ -11,8 +11,8 @@ namespace {
 
 struct ParseCase {
 	const char* input;
-	const char* pieces;		// RecordingSink::DescribePieces
-	const char* actions;	// RecordingSink::DescribeActions
+	const char* pieces; // RecordingSink::DescribePieces
+	const char* actions; // RecordingSink::DescribeActions
 };
 
 const ParseCase kParseCases[] = {
@@ -34,12 +34,13 @@ const ParseCase kParseCases[] = {
 	// Not references: shown as they are.
 	{"&#;&#x;&# &am&GT;&gt", "PLAIN'&#;&#x;&# &am&GT;&gt'", ""},
 	// No NUL, surrogate or out-of-range code point reaches the text.
-	{"&#0;a&#55357;b&#xDFFF;c&#1114112;d&#99999999999999999;e", "PLAIN'a' PLAIN'b' PLAIN'c' PLAIN'd' PLAIN'e'", ""},
+	{"&#0;a&#55357;b&#xDFFF;c&#1114112;d&#99999999999999999;e",
+		"PLAIN'a' PLAIN'b' PLAIN'c' PLAIN'd' PLAIN'e'", ""},
 	// Anchor elements: the entity ">" stay plain, the number is the link.
 	{"<a href=\"../test/read.cgi/news/123/5\" target=\"_blank\">&gt;&gt;5</a>",
 		"PLAIN'>' PLAIN'>' LINK'5'", "2+1:../test/read.cgi/news/123/5"},
-	{"x <a href=\"../1/2-4\">&gt;&gt;2-4</a>y",
-		"PLAIN'x ' PLAIN'>' PLAIN'>' LINK'2-4' PLAIN'y'", "4+3:../1/2-4"},
+	{"x <a href=\"../1/2-4\">&gt;&gt;2-4</a>y", "PLAIN'x ' PLAIN'>' PLAIN'>' LINK'2-4' PLAIN'y'",
+		"4+3:../1/2-4"},
 	{"<a href=\"../9\">>5</a>", "LINK'>5'", "0+2:../9"},
 	{"<a href=\"../1\"><a href=\"../2\">x</a>", "LINK'x'", "0+1:../2"},
 	{"<a href=\"http://x.com/\">http://x.com/</a>", "LINK'http://x.com/'",
@@ -54,25 +55,31 @@ const ParseCase kParseCases[] = {
 	// Web addresses end at whitespace, a non-ASCII byte, a tag or the end.
 	{"see http://example.com/a b", "PLAIN'see ' LINK'http://example.com/a' PLAIN' b'",
 		"4+20:http://example.com/a"},
-	{"http://example.com/日本", "LINK'http://example.com/' PLAIN'日本'", "0+19:http://example.com/"},
+	{"http://example.com/日本", "LINK'http://example.com/' PLAIN'日本'",
+		"0+19:http://example.com/"},
 	{"go http://a.b/c", "PLAIN'go ' LINK'http://a.b/c'", "3+12:http://a.b/c"},
 	{"http://a.b/c<br>next", "LINK'http://a.b/c' PLAIN'\\n' PLAIN'next'", "0+12:http://a.b/c"},
 	// https addresses too; character references in an address are drawn
 	// and named decoded, and one that cannot stand in an address ends it.
 	{"https://a.b/", "LINK'https://a.b/'", "0+12:https://a.b/"},
-	{"見てhttps://a.b/r?x=1&amp;y=2&#38;z=3です", "PLAIN'見て' LINK'https://a.b/r?x=1&y=2&z=3' PLAIN'です'",
+	{"見てhttps://a.b/r?x=1&amp;y=2&#38;z=3です",
+		"PLAIN'見て' LINK'https://a.b/r?x=1&y=2&z=3' PLAIN'です'",
 		"6+25:https://a.b/r?x=1&y=2&z=3"},
-	{"&quot;http://a.b/&quot; &lt;https://c.d/&gt;", "PLAIN'\"' LINK'http://a.b/' PLAIN'\"' PLAIN' ' "
-		"PLAIN'<' LINK'https://c.d/' PLAIN'>'", "1+11:http://a.b/ 15+12:https://c.d/"},
+	{"&quot;http://a.b/&quot; &lt;https://c.d/&gt;",
+		"PLAIN'\"' LINK'http://a.b/' PLAIN'\"' PLAIN' ' "
+		"PLAIN'<' LINK'https://c.d/' PLAIN'>'",
+		"1+11:http://a.b/ 15+12:https://c.d/"},
 	{"http://a.b/&nbsp;x&amp", "LINK'http://a.b/' PLAIN' ' PLAIN'x&amp'", "0+11:http://a.b/"},
-	{"http://a.b/?q&amp;amp;<br>", "LINK'http://a.b/?q&amp;' PLAIN'\\n'", "0+18:http://a.b/?q&amp;"},
+	{"http://a.b/?q&amp;amp;<br>", "LINK'http://a.b/?q&amp;' PLAIN'\\n'",
+		"0+18:http://a.b/?q&amp;"},
 	{"line one<br>https://end.of/line", "PLAIN'line one' PLAIN'\\n' LINK'https://end.of/line'",
 		"9+19:https://end.of/line"},
 	{"httpx://a https:/b", "PLAIN'httpx://a https:/b'", ""},
 	// An anchor element's target is decoded as well, its text as always.
 	{"<a href=\"https://a.b/?x=1&amp;y=2\">here</a>", "LINK'here'", "0+4:https://a.b/?x=1&y=2"},
 	// Decoded text around: entities in plain text never show literally.
-	{"a&amp;b &lt;x&gt; &quot;", "PLAIN'a' PLAIN'&' PLAIN'b ' PLAIN'<' PLAIN'x' PLAIN'>' PLAIN' ' PLAIN'\"'", ""},
+	{"a&amp;b &lt;x&gt; &quot;",
+		"PLAIN'a' PLAIN'&' PLAIN'b ' PLAIN'<' PLAIN'x' PLAIN'>' PLAIN' ' PLAIN'\"'", ""},
 	// Plain-text anchors.
 	{"> 12", "PLAIN'> ' LINK'12'", "2+2:../12"},
 	{"> x", "PLAIN'> x'", ""},
@@ -161,10 +168,20 @@ TEST(HtmlParser, Unicode2UTF8)
 		int32 codePoint;
 		const char* bytes;
 	} cases[] = {
-		{0x41, "A"}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0x7FF, "\xdf\xbf"},
-		{0x800, "\xe0\xa0\x80"}, {0x65E5, "日"}, {0xFFFF, "\xef\xbf\xbf"},
-		{0x10000, "\xf0\x90\x80\x80"}, {0x10FFFF, "\xf4\x8f\xbf\xbf"},
-		{0xD800, ""}, {0xDFFF, ""}, {0x110000, ""}, {0x1FFFFF, ""}, {-1, ""},
+		{0x41, "A"},
+		{0x7F, "\x7f"},
+		{0x80, "\xc2\x80"},
+		{0x7FF, "\xdf\xbf"},
+		{0x800, "\xe0\xa0\x80"},
+		{0x65E5, "日"},
+		{0xFFFF, "\xef\xbf\xbf"},
+		{0x10000, "\xf0\x90\x80\x80"},
+		{0x10FFFF, "\xf4\x8f\xbf\xbf"},
+		{0xD800, ""},
+		{0xDFFF, ""},
+		{0x110000, ""},
+		{0x1FFFFF, ""},
+		{-1, ""},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.codePoint);
@@ -182,11 +199,11 @@ TEST(HtmlParser, QuoteStrings)
 	const struct {
 		const char* data;
 		uint32 length;
-		const char* value;	// null: no value
+		const char* value; // null: no value
 	} cases[] = {
 		{" href=\"../5\" target=\"_blank\"", 28, "../5"},
-		{" href=\"abc", 10, "abc"},			// no closing quote: up to length
-		{" href=\"abc\"", 6, nullptr},		// quote beyond length - 1 bytes
+		{" href=\"abc", 10, "abc"}, // no closing quote: up to length
+		{" href=\"abc\"", 6, nullptr}, // quote beyond length - 1 bytes
 		{"\"abc\"", 4, "abc"},
 		{"\"", 1, nullptr},
 		{"\"ab\"", 0, nullptr},
@@ -213,9 +230,16 @@ TEST(HtmlParser, IsNumber)
 		int32 length;
 		int32 expected;
 	} cases[] = {
-		{"123abc", -1, 3}, {"abc", -1, 0}, {"", -1, 0},
-		{"１２３x", -1, 9}, {"１2", -1, 3}, {"12３", -1, 2},
-		{"12345", 3, 3}, {"１２", 4, 3}, {"\xef\xbc", -1, 0}, {"\xef\xbc\x9a", -1, 0},
+		{"123abc", -1, 3},
+		{"abc", -1, 0},
+		{"", -1, 0},
+		{"１２３x", -1, 9},
+		{"１2", -1, 3},
+		{"12３", -1, 2},
+		{"12345", 3, 3},
+		{"１２", 4, 3},
+		{"\xef\xbc", -1, 0},
+		{"\xef\xbc\x9a", -1, 0},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.text);
@@ -237,7 +261,7 @@ TEST(HtmlParser, SetInvokeRecordsAtTheTextLength)
 	EXPECT_STREQ(sink.actions.ItemAt(2)->name, "abc");
 }
 
-}	// namespace
+} // namespace
 
 TEST(DecodeCharacterReferences, TitlesShowTheirText)
 {

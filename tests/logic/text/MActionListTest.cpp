@@ -74,7 +74,7 @@ TEST(MActionList, RangeKeepsItsOwnZeroTerminatedName)
 	EXPECT_FALSE(wide.Covers(9));
 }
 
-}	// namespace
+} // namespace
 
 TEST(MActionList, ManyRangesAnswerAsAScanInOrderWouldAlsoOutOfOrder)
 {

@@ -8,8 +8,7 @@
 
 namespace {
 
-std::vector<std::string>
-Split(const MonaList& list, int32 index, std::span<char> scratch)
+std::vector<std::string> Split(const MonaList& list, int32 index, std::span<char> scratch)
 {
 	int32 argc = -1;
 	const char* argv[MonaList::kMaxFields + 1];
@@ -25,8 +24,7 @@ Split(const MonaList& list, int32 index, std::span<char> scratch)
 	return fields;
 }
 
-std::vector<std::string>
-SplitLine(const std::string& line)
+std::vector<std::string> SplitLine(const std::string& line)
 {
 	MonaList list;
 	std::string dat = line + "\n";
@@ -76,7 +74,8 @@ TEST(MonaList, SplitsFieldsRemovingTagsAndRepairingAddresses)
 		{"<font color=red never closed", {"<font color=red never closed"}},
 		{"<font<>x>y", {"x>y"}},
 		// Addresses without their "h" are completed, in every field.
-		{"ttp://a.b/<>see ttp://c.d/ and http://e.f/", {"http://a.b/", "see http://c.d/ and http://e.f/"}},
+		{"ttp://a.b/<>see ttp://c.d/ and http://e.f/",
+			{"http://a.b/", "see http://c.d/ and http://e.f/"}},
 		{"http://ttp://x", {"http://http://x"}},
 		{"hittp://x ttp:/y", {"hihttp://x ttp:/y"}},
 		{"ttps://a.b/<>https://c.d/ https://ttps://e ttps:/f hittps://g",
@@ -158,7 +157,7 @@ TEST(MonaList, CutsALineLongerThanTheScratchBuffer)
 {
 	std::string body;
 	for (int k = 0; k < 5000; k++)
-		body += "あ";	// 15000 bytes
+		body += "あ"; // 15000 bytes
 	std::string dat = "name<>sage<>dat<>" + body + "<>title\nnext<><>d<>b<>\n";
 	MonaList list;
 	ASSERT_EQ(list.SetUTF8(dat.data(), dat.size()), B_OK);
@@ -177,4 +176,4 @@ TEST(MonaList, CutsALineLongerThanTheScratchBuffer)
 	EXPECT_EQ(Split(list, 1, exact), (std::vector<std::string>{"next", "", "d", "b", ""}));
 }
 
-}	// namespace
+} // namespace

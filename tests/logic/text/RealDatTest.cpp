@@ -24,16 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string
-ReadFile(const fs::path& path)
+std::string ReadFile(const fs::path& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The boards' Shift_JIS, converted independently of the program's own converter.
-std::string
-FromCP932(const std::string& in)
+std::string FromCP932(const std::string& in)
 {
 	iconv_t cd = iconv_open("UTF-8", "CP932");
 	EXPECT_NE(cd, iconv_t(-1));
@@ -51,8 +49,7 @@ FromCP932(const std::string& in)
 	return out;
 }
 
-bool
-IsValidUTF8(const std::string& s)
+bool IsValidUTF8(const std::string& s)
 {
 	size_t k = 0;
 	while (k < s.size()) {
@@ -69,8 +66,7 @@ IsValidUTF8(const std::string& s)
 	return true;
 }
 
-std::string
-Render(const MonaList& list)
+std::string Render(const MonaList& list)
 {
 	ResponseLayout layout(list);
 	RecordingSink sink;
@@ -79,8 +75,7 @@ Render(const MonaList& list)
 	return sink.text;
 }
 
-std::vector<fs::path>
-RealDats()
+std::vector<fs::path> RealDats()
 {
 	std::vector<fs::path> files;
 	std::error_code error;
@@ -158,4 +153,4 @@ TEST(RealDat, EveryResponseLaysOutWithItsNumber)
 	}
 }
 
-}	// namespace
+} // namespace

@@ -56,8 +56,8 @@ public:
 			const action_info* action = actions.ItemAt(k);
 			if (!out.empty())
 				out += ' ';
-			out += std::to_string(action->offset) + "+" + std::to_string(action->length)
-				+ ":" + std::string(action->name, size_t(action->size));
+			out += std::to_string(action->offset) + "+" + std::to_string(action->length) + ":"
+				+ std::string(action->name, size_t(action->size));
 		}
 		return out;
 	}

@@ -9,11 +9,11 @@
 
 namespace {
 
-const std::string kDat =
-	"Name<>sage<>2009/01/13 ID:abc<> body <a href=\"../test/read.cgi/x/1/1\">&gt;&gt;1</a> <>title\n"
-	"Anon<><>date2<>see http://a.b/<>\n"
-	"broken\n"
-	"a<>b\n";
+const std::string kDat = "Name<>sage<>2009/01/13 ID:abc<> body <a "
+						 "href=\"../test/read.cgi/x/1/1\">&gt;&gt;1</a> <>title\n"
+						 "Anon<><>date2<>see http://a.b/<>\n"
+						 "broken\n"
+						 "a<>b\n";
 
 class ResponseLayoutTest : public testing::Test {
 protected:
@@ -29,11 +29,13 @@ TEST_F(ResponseLayoutTest, LaysOutTheEightPiecesInOrder)
 		const char* pieces;
 		const char* actions;
 	} cases[] = {
-		{0, "BOLD'1' PLAIN' : ' SAGE'Name' PLAIN' : ' -'2009/01/13 ID:abc' -'\\n' "
+		{0,
+			"BOLD'1' PLAIN' : ' SAGE'Name' PLAIN' : ' -'2009/01/13 ID:abc' -'\\n' "
 			"PLAIN' body ' PLAIN'>' PLAIN'>' LINK'1' PLAIN' ' -'\\n\\n'",
 			"4+4:sage 37+1:../test/read.cgi/x/1/1"},
 		// No mail: green name, no range.
-		{1, "BOLD'2' PLAIN' : ' AGE'Anon' PLAIN' : ' -'date2' -'\\n' "
+		{1,
+			"BOLD'2' PLAIN' : ' AGE'Anon' PLAIN' : ' -'date2' -'\\n' "
 			"PLAIN'see ' LINK'http://a.b/' -'\\n\\n'",
 			"21+11:http://a.b/"},
 		// Two fields: date and body count as empty.
@@ -87,11 +89,12 @@ TEST(ResponseLayout, NameMailAndDateAreDrawnDecoded)
 {
 	// The mail range's name is decoded too, and the range covers the drawn
 	// (decoded) name.
-	const char* fields[] = {"A&amp;B &lt;x&gt;", "&quot;sage&quot;", "2026/12/21 ID:a&amp;b",
-		"c&amp;d"};
+	const char* fields[] = {
+		"A&amp;B &lt;x&gt;", "&quot;sage&quot;", "2026/12/21 ID:a&amp;b", "c&amp;d"};
 	RecordingSink sink;
 	ASSERT_TRUE(ResponseLayout::AppendResponse(sink, 7, 4, fields));
-	EXPECT_EQ(sink.DescribePieces(), "BOLD'7' PLAIN' : ' SAGE'A&B <x>' PLAIN' : ' "
+	EXPECT_EQ(sink.DescribePieces(),
+		"BOLD'7' PLAIN' : ' SAGE'A&B <x>' PLAIN' : ' "
 		"-'2026/12/21 ID:a&b' -'\\n' PLAIN'c' PLAIN'&' PLAIN'd' -'\\n\\n'");
 	EXPECT_EQ(sink.DescribeActions(), "4+7:\"sage\"");
 }
@@ -124,4 +127,4 @@ TEST(ResponseLayout, CallersWithTheirOwnLayoutShareOneDat)
 	EXPECT_EQ(b.DescribeActions(), expected.DescribeActions());
 }
 
-}	// namespace
+} // namespace

@@ -16,7 +16,8 @@ namespace {
 class DropFolder : public BView {
 public:
 	DropFolder(const std::filesystem::path& folder)
-		: BView(BRect(0, 0, 199, 199), "folder", B_FOLLOW_ALL, 0), fFolder(folder) {}
+		: BView(BRect(0, 0, 199, 199), "folder", B_FOLLOW_ALL, 0), fFolder(folder)
+	{}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -45,8 +46,7 @@ private:
 	std::filesystem::path fFolder;
 };
 
-std::string
-Attr(const std::filesystem::path& file, const char* name)
+std::string Attr(const std::filesystem::path& file, const char* name)
 {
 	BFile node(file.c_str(), B_READ_ONLY);
 	BString value;
@@ -77,7 +77,7 @@ TEST_F(BoardPaneTest, DraggingABoardToAnotherWindowMakesABookmarkFile)
 		ASSERT_TRUE(Settle());
 	};
 
-	drag("ニュース");	// a category is not dragged
+	drag("ニュース"); // a category is not dragged
 	EXPECT_EQ(target->drops.load(), 0);
 
 	drag("プログラマー");
@@ -116,11 +116,11 @@ TEST_F(BoardPaneTest, IncompleteOrUnsafeCopyRequestsWriteNothing)
 		return reply;
 	};
 	BMessage replies[] = {
-		request("text/plain", "made", true, true),				// not a file
-		request("application/octet-stream", "made", false, true),	// no drag
-		request("application/octet-stream", "made", true, false),	// no folder
-		request("application/octet-stream", "../made", true, true),	// a path
-		request("application/octet-stream", "missing", true, true),	// not made
+		request("text/plain", "made", true, true), // not a file
+		request("application/octet-stream", "made", false, true), // no drag
+		request("application/octet-stream", "made", true, false), // no folder
+		request("application/octet-stream", "../made", true, true), // a path
+		request("application/octet-stream", "missing", true, true), // not made
 	};
 	for (BMessage& reply : replies)
 		SendAndSettle(Outline(), &reply);
@@ -135,5 +135,5 @@ TEST_F(BoardPaneTest, IncompleteOrUnsafeCopyRequestsWriteNothing)
 	EXPECT_EQ(Attr(folder / "made", "META:url"), BoardSim::Get().Board("prog"));
 }
 
-}	// namespace
-}	// namespace panes
+} // namespace
+} // namespace panes

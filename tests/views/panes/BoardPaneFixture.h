@@ -26,16 +26,14 @@ struct Entry {
 	bool operator==(const Entry&) const = default;
 };
 
-inline std::ostream&
-operator<<(std::ostream& out, const Entry& e)
+inline std::ostream& operator<<(std::ostream& out, const Entry& e)
 {
 	return out << "{" << e.label << ", " << e.uri << ", " << e.level << "}";
 }
 
 using Menu = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
 
-inline std::vector<Entry>
-Expected(const Menu& menu)
+inline std::vector<Entry> Expected(const Menu& menu)
 {
 	std::vector<Entry> entries;
 	for (const auto& [category, boards] : menu) {
@@ -48,24 +46,25 @@ Expected(const Menu& menu)
 
 // The three services of the demo world's menu; the 実データ category is
 // there when the simulator serves that board.
-inline Menu
-DemoMenu(const char* service)
+inline Menu DemoMenu(const char* service)
 {
 	BoardSim& sim = BoardSim::Get();
 	if (strcmp(service, "２ちゃんねる") == 0) {
-		Menu menu = {{"ニュース", {{"ニュー速VIP", sim.Board("news4vip")},
-					{"ニュース速報+", sim.Board("newsplus")}}},
+		Menu menu = {
+			{"ニュース",
+				{{"ニュー速VIP", sim.Board("news4vip")}, {"ニュース速報+", sim.Board("newsplus")}}},
 			{"ＰＣ等", {{"プログラマー", sim.Board("prog")}, {"空き地", sim.Board("emptyb")}}}};
 		if (sim.ServesRealBoard())
 			menu.push_back({"実データ", {{"実データ", sim.Board("real")}}});
 		return menu;
 	}
 	if (strcmp(service, "PINKちゃんねる") == 0) {
-		return {{"大人の時間", {{"pink初心者", sim.Board("pinkqa")},
-			{"ぴんく難民", sim.Board("pinknanmin")}}}};
+		return {{"大人の時間",
+			{{"pink初心者", sim.Board("pinkqa")}, {"ぴんく難民", sim.Board("pinknanmin")}}}};
 	}
-	return {{"まちＢＢＳ", {{"東京", sim.Board("tokyo")}, {"神奈川", sim.Board("kana")},
-		{"近畿", sim.Board("kinki")}}}};
+	return {{"まちＢＢＳ",
+		{{"東京", sim.Board("tokyo")}, {"神奈川", sim.Board("kana")},
+			{"近畿", sim.Board("kinki")}}}};
 }
 
 class BoardPaneTest : public PanesTest {
@@ -148,4 +147,4 @@ protected:
 	RecordingView* fThreads = nullptr;
 };
 
-}	// namespace panes
+} // namespace panes

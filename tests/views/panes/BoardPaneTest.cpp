@@ -13,8 +13,8 @@ TEST_F(BoardPaneTest, EachServiceShowsItsSliceOfTheMenuAndSwitching)
 	BoardSim::Get().ClearRequests();
 	OpenPane();
 	// No cache yet: the first service fetched the menu.
-	EXPECT_EQ(BoardSim::Get().RequestLines(),
-		std::vector<std::string>{"GET /bbsmenu.html HTTP/1.0"});
+	EXPECT_EQ(
+		BoardSim::Get().RequestLines(), std::vector<std::string>{"GET /bbsmenu.html HTTP/1.0"});
 	EXPECT_EQ(Snapshot(), Expected(DemoMenu("２ちゃんねる")));
 
 	for (const char* service : {"PINKちゃんねる", "まちBBS", "２ちゃんねる"}) {
@@ -47,7 +47,8 @@ TEST_F(BoardPaneTest, CacheFileFillsTheOutlineAndRefreshWithoutNetworkKeepsIt)
 {
 	StartApp();
 	// The menu cache is the whole page, as UTF-8.
-	Menu cached = {{"雑談", {{"雑談系", "cache.example/zatsu/"}, {"なんでも", "cache.example/any/"}}},
+	Menu cached = {
+		{"雑談", {{"雑談系", "cache.example/zatsu/"}, {"なんでも", "cache.example/any/"}}},
 		{"趣味", {{"将棋", "cache.example/shogi/"}}}};
 	WriteFile(fHome.Settings() / kBBS_DIR_NAME / "２ちゃんねる", MenuPage(cached));
 	// Nothing listens there: any fetch would fail.
@@ -144,10 +145,10 @@ TEST_F(BoardPaneTest, BookmarksOpenTheBoardAndTheThread)
 		std::string url;
 		bool opens;
 		std::string uri;
-		const char* dat;	// nullptr: no "dat" field
+		const char* dat; // nullptr: no "dat" field
 	} cases[] = {
 		{sim.Board("prog") + "1160000010.dat", true, sim.Board("prog"), "1160000010.dat"},
-		{sim.Board("kinki"), false, "", nullptr},	// another service's board
+		{sim.Board("kinki"), false, "", nullptr}, // another service's board
 		{sim.Board("emptyb"), true, sim.Board("emptyb"), nullptr},
 		{"no-slash-at-all", false, "", nullptr},
 		{"elsewhere.example/x/", false, "", nullptr},
@@ -220,16 +221,16 @@ TEST_F(BoardPaneTest, FindWrapsSkipsTheSelectionAndBeeps)
 	// Full list: 0 ニュース 1 ニュー速VIP 2 ニュース速報+ 3 ＰＣ等 4 プログラマー
 	// 5 空き地, then 6 実データ(category) 7 実データ(board) when served
 	struct Case {
-		int32 selected;		// full index selected first, -1 for none
+		int32 selected; // full index selected first, -1 for none
 		const char* text;
-		int32 found;		// -2: nothing
+		int32 found; // -2: nothing
 	};
 	std::vector<Case> cases = {
-		{-1, "ニュース", 0},	// a category matches
-		{0, "ニュース", 2},		// the next one after the selection
-		{2, "ニュース", 0},		// wraps to the top
+		{-1, "ニュース", 0}, // a category matches
+		{0, "ニュース", 2}, // the next one after the selection
+		{2, "ニュース", 0}, // wraps to the top
 		{5, "VIP", 1},
-		{4, "プログラマー", -2},	// only the selected item has it
+		{4, "プログラマー", -2}, // only the selected item has it
 		{-1, "存在しない", -2},
 	};
 	if (BoardSim::Get().ServesRealBoard())
@@ -298,5 +299,5 @@ TEST_F(BoardPaneTest, CurrentQueryDescribesTheSelectedBoard)
 	});
 }
 
-}	// namespace
-}	// namespace panes
+} // namespace
+} // namespace panes

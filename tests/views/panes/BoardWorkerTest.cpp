@@ -93,8 +93,8 @@ protected:
 		root->AddChild(fThreads);
 		fWindow = OpenWindow(root);
 		std::unique_lock<std::mutex> lock(fGate.lock);
-		ASSERT_TRUE(fGate.changed.wait_for(lock, std::chrono::seconds(20),
-			[&] { return fGate.reached; }));
+		ASSERT_TRUE(
+			fGate.changed.wait_for(lock, std::chrono::seconds(20), [&] { return fGate.reached; }));
 	}
 
 	Gate fGate;
@@ -103,8 +103,9 @@ protected:
 TEST_F(StoppingTest, SwitchingServiceStopsTheFillHalfWay)
 {
 	StartGated();
-	EXPECT_EQ(Snapshot(), (std::vector<Entry>{{"前半", "", 0}, {"板0", "gate.example/b0/", 1},
-		{"板1", "gate.example/b1/", 1}, {"板2", "gate.example/b2/", 1}}));
+	EXPECT_EQ(Snapshot(),
+		(std::vector<Entry>{{"前半", "", 0}, {"板0", "gate.example/b0/", 1},
+			{"板1", "gate.example/b1/", 1}, {"板2", "gate.example/b2/", 1}}));
 
 	ChooseService("小さい");
 	EXPECT_EQ(Snapshot(), (std::vector<Entry>{{"小", "", 0}, {"一", "small.example/one/", 1}}));
@@ -123,5 +124,5 @@ TEST_F(StoppingTest, ClosingTheWindowStopsTheFill)
 	EXPECT_EQ(BoardItem::CountLive(), 0);
 }
 
-}	// namespace
-}	// namespace panes
+} // namespace
+} // namespace panes

@@ -19,8 +19,7 @@ namespace {
 
 enum class Hue { kRed, kBlue, kYellow, kOther };
 
-Hue
-HueOf(rgb_color c)
+Hue HueOf(rgb_color c)
 {
 	if (c.red > 150 && c.green < 80 && c.blue < 80)
 		return Hue::kRed;
@@ -32,8 +31,7 @@ HueOf(rgb_color c)
 }
 
 // How many pixels of a window rect have that hue.
-int32
-CountHue(BWindow* window, BRect rect, Hue hue)
+int32 CountHue(BWindow* window, BRect rect, Hue hue)
 {
 	int32 count = 0;
 	for (float y = rect.top; y <= rect.bottom; y++) {
@@ -133,5 +131,5 @@ TEST_F(PanesLookTest, BallsSelectionAndArrows)
 	}
 }
 
-}	// namespace
-}	// namespace panes
+} // namespace
+} // namespace panes

@@ -30,12 +30,11 @@ namespace {
 
 [[maybe_unused]] const auto* sEnvironment = zztest::InstallHeadlessEnvironment();
 
-}	// namespace
+} // namespace
 
 // #pragma mark - BoardSim
 
-BoardSim&
-BoardSim::Get()
+BoardSim& BoardSim::Get()
 {
 	static BoardSim sim;
 	return sim;
@@ -47,8 +46,7 @@ BoardSim::BoardSim()
 		ADD_FAILURE() << "the board simulator did not start";
 }
 
-std::vector<std::string>
-BoardSim::RequestLines() const
+std::vector<std::string> BoardSim::RequestLines() const
 {
 	std::string json = RequestsJson();
 	std::vector<std::string> lines;
@@ -63,8 +61,7 @@ BoardSim::RequestLines() const
 
 // #pragma mark - PanesShell
 
-int32
-PanesShell::Ask(const char* title, const char* text, const char* button0, const char* button1,
+int32 PanesShell::Ask(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2)
 {
 	return (new BAlert(title, text, button0, button1, button2))->Go();
@@ -73,22 +70,19 @@ PanesShell::Ask(const char* title, const char* text, const char* button0, const 
 // #pragma mark - RecordingView
 
 RecordingView::RecordingView(BRect frame, const char* name)
-	:
-	BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
+	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
 {
 	SetViewColor(255, 255, 255);
 }
 
-void
-RecordingView::MessageReceived(BMessage* message)
+void RecordingView::MessageReceived(BMessage* message)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	fReceived.push_back(*message);
 	fArrived.notify_all();
 }
 
-std::vector<BMessage>
-RecordingView::Received(uint32 what)
+std::vector<BMessage> RecordingView::Received(uint32 what)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	std::vector<BMessage> result;
@@ -99,8 +93,7 @@ RecordingView::Received(uint32 what)
 	return result;
 }
 
-bool
-RecordingView::WaitFor(uint32 what, size_t count)
+bool RecordingView::WaitFor(uint32 what, size_t count)
 {
 	std::unique_lock<std::mutex> lock(fMutex);
 	return fArrived.wait_for(lock, std::chrono::seconds(20), [&] {
@@ -113,15 +106,13 @@ RecordingView::WaitFor(uint32 what, size_t count)
 
 // #pragma mark - PanesTest
 
-void
-PanesTest::SetUp()
+void PanesTest::SetUp()
 {
 	reset_beep_count();
 	HeadlessHost::ClearAlertTexts();
 }
 
-void
-PanesTest::StartApp(ReaderFactory readers)
+void PanesTest::StartApp(ReaderFactory readers)
 {
 	fApp = new a2chViewer(new PanesShell, std::move(readers));
 	std::string source = BoardSim::Get().Host() + "/bbsmenu.html";
@@ -129,8 +120,7 @@ PanesTest::StartApp(ReaderFactory readers)
 	theSettings->SetBool(kSETTING_OFFLINE, false);
 }
 
-BWindow*
-PanesTest::OpenWindow(BView* view, BRect frame, const char* title)
+BWindow* PanesTest::OpenWindow(BView* view, BRect frame, const char* title)
 {
 	auto* window = new BWindow(frame, title, B_TITLED_WINDOW, 0);
 	view->ResizeTo(frame.Width(), frame.Height());
@@ -141,8 +131,7 @@ PanesTest::OpenWindow(BView* view, BRect frame, const char* title)
 	return window;
 }
 
-void
-PanesTest::CloseWindow(BWindow* window)
+void PanesTest::CloseWindow(BWindow* window)
 {
 	std::erase(fWindows, window);
 	if (zzalerts::LockWithin(window, 20000000))
@@ -150,8 +139,7 @@ PanesTest::CloseWindow(BWindow* window)
 	Settle();
 }
 
-void
-PanesTest::TearDown()
+void PanesTest::TearDown()
 {
 	while (!fWindows.empty())
 		CloseWindow(fWindows.back());
@@ -161,14 +149,12 @@ PanesTest::TearDown()
 
 // #pragma mark - helpers
 
-bool
-Settle()
+bool Settle()
 {
 	return zzalerts::SettleWithin(20000000);
 }
 
-void
-WithLock(BWindow* window, const std::function<void()>& fn)
+void WithLock(BWindow* window, const std::function<void()>& fn)
 {
 	if (!zzalerts::LockWithin(window, 20000000))
 		return;
@@ -176,31 +162,28 @@ WithLock(BWindow* window, const std::function<void()>& fn)
 	window->Unlock();
 }
 
-void
-SendAndSettle(BHandler* target, BMessage* message)
+void SendAndSettle(BHandler* target, BMessage* message)
 {
 	EXPECT_EQ(BMessenger(target).SendMessage(message), B_OK);
 	EXPECT_TRUE(Settle());
 }
 
-std::string
-ReadFile(const std::filesystem::path& path)
+std::string ReadFile(const std::filesystem::path& path)
 {
 	std::ifstream in(path, std::ios::binary);
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void
-WriteFile(const std::filesystem::path& path, const std::string& bytes)
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
 {
 	std::filesystem::create_directories(path.parent_path());
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string
-MenuPage(const std::vector<std::pair<std::string, std::vector<std::pair<std::string,
-	std::string>>>>& categories)
+std::string MenuPage(
+	const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>&
+		categories)
 {
 	std::ostringstream page;
 	page << "<HTML><BODY><font size=2>\n";
@@ -213,4 +196,4 @@ MenuPage(const std::vector<std::pair<std::string, std::vector<std::pair<std::str
 	return page.str();
 }
 
-}	// namespace panes
+} // namespace panes

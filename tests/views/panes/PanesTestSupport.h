@@ -96,8 +96,8 @@ protected:
 	void StartApp(ReaderFactory readers = nullptr);
 	a2chViewer* App() const { return fApp; }
 	// Opens a window holding view (taken over), shown and settled.
-	BWindow* OpenWindow(BView* view, BRect frame = BRect(40, 40, 639, 439),
-		const char* title = "panes");
+	BWindow* OpenWindow(
+		BView* view, BRect frame = BRect(40, 40, 639, 439), const char* title = "panes");
 	void CloseWindow(BWindow* window);
 
 	TempHome fHome;
@@ -114,7 +114,8 @@ void SendAndSettle(BHandler* target, BMessage* message);
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // Shift_JIS/UTF-8 aside, the demo world's menu text as this test wrote it.
-std::string MenuPage(const std::vector<std::pair<std::string, std::vector<std::pair<std::string,
-	std::string>>>>& categories);
+std::string MenuPage(
+	const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>&
+		categories);
 
-}	// namespace panes
+} // namespace panes

@@ -31,11 +31,10 @@ struct RowText {
 	bool operator==(const RowText&) const = default;
 };
 
-std::ostream&
-operator<<(std::ostream& out, const RowText& r)
+std::ostream& operator<<(std::ostream& out, const RowText& r)
 {
 	return out << "{" << r.no << ", " << r.arrow << ", " << r.title << ", " << r.res << ", "
-		<< r.read << ", '" << r.date << "', " << r.dat << "}";
+			   << r.read << ", '" << r.date << "', " << r.dat << "}";
 }
 
 class ThreadPaneTest : public PanesTest {
@@ -124,19 +123,22 @@ TEST_F(ThreadPaneTest, OpeningABoardListsItsThreadsWithCounts)
 	std::string board = BoardSim::Get().Board("news4vip");
 	CacheFile(board, "1150000080.dat", 33, 0);
 	Open(board);
-	EXPECT_EQ(Rows(), (std::vector<RowText>{
-		{1, nullptr, "１０００まで埋めるスレ ★１０００ ", 1000, 0, "", "1150001000.dat"},
-		{2, nullptr, "括弧(テスト)のスレ ", 250, 0, "", "1150000250.dat"},
-		{3, nullptr, "VIPPERが集まるスレ & 雑談 Part80 ", 80, 33, "", "1150000080.dat"},
-		{4, nullptr, "【テスト】ひとつだけのスレ ", 1, 0, "", "1150000001.dat"},
-	}));
+	EXPECT_EQ(Rows(),
+		(std::vector<RowText>{
+			{1, nullptr, "１０００まで埋めるスレ ★１０００ ", 1000, 0, "", "1150001000.dat"},
+			{2, nullptr, "括弧(テスト)のスレ ", 250, 0, "", "1150000250.dat"},
+			{3, nullptr, "VIPPERが集まるスレ & 雑談 Part80 ", 80, 33, "", "1150000080.dat"},
+			{4, nullptr, "【テスト】ひとつだけのスレ ", 1, 0, "", "1150000001.dat"},
+		}));
 	// Machi BBS writes its index another way.
 	Open(BoardSim::Get().Board("kinki"));
-	EXPECT_EQ(Rows(), (std::vector<RowText>{
-		{1, nullptr, "括弧(テスト)のスレ", 250, 0, "", "1172000250.cgi"},
-		{2, nullptr, "【テスト】ひとつだけのスレ", 1, 0, "", "1172000001.cgi"},
-	}));
-	WithLock(fWindow, [&] { EXPECT_STREQ(fPane->BoardUri(), BoardSim::Get().Board("kinki").c_str()); });
+	EXPECT_EQ(Rows(),
+		(std::vector<RowText>{
+			{1, nullptr, "括弧(テスト)のスレ", 250, 0, "", "1172000250.cgi"},
+			{2, nullptr, "【テスト】ひとつだけのスレ", 1, 0, "", "1172000001.cgi"},
+		}));
+	WithLock(
+		fWindow, [&] { EXPECT_STREQ(fPane->BoardUri(), BoardSim::Get().Board("kinki").c_str()); });
 }
 
 TEST_F(ThreadPaneTest, ArrowsCompareWithThePreviousListingAndTheFetchIsConditional)
@@ -151,7 +153,7 @@ TEST_F(ThreadPaneTest, ArrowsCompareWithThePreviousListingAndTheFetchIsCondition
 	Open(board);
 	std::vector<RowText> first = Rows();
 	ASSERT_EQ(first.size(), 2u);
-	EXPECT_EQ(first[0].arrow, nullptr);	// never listed before
+	EXPECT_EQ(first[0].arrow, nullptr); // never listed before
 	EXPECT_EQ(first[1].arrow, nullptr);
 
 	// A new response moves the second thread to the top of the board.
@@ -184,7 +186,7 @@ TEST_F(ThreadPaneTest, ArrowsCompareWithThePreviousListingAndTheFetchIsCondition
 struct OfflineCase {
 	const char* name;
 	bool localCopy;
-	bool refresh;			// the menu's reload instead of opening the board
+	bool refresh; // the menu's reload instead of opening the board
 	std::vector<int32> answers;
 	std::vector<std::string> alerts;
 	size_t rows;
@@ -192,13 +194,14 @@ struct OfflineCase {
 	bool offlineAfter;
 };
 
-void
-PrintTo(const OfflineCase& c, std::ostream* out)
+void PrintTo(const OfflineCase& c, std::ostream* out)
 {
 	*out << c.name;
 }
 
-class OfflineTest : public ThreadPaneTest, public ::testing::WithParamInterface<OfflineCase> {};
+class OfflineTest
+	: public ThreadPaneTest
+	, public ::testing::WithParamInterface<OfflineCase> {};
 
 TEST_P(OfflineTest, QuestionsAndOutcome)
 {
@@ -227,15 +230,16 @@ TEST_P(OfflineTest, QuestionsAndOutcome)
 	EXPECT_EQ(theSettings->GetBool(kSETTING_OFFLINE, false), c.offlineAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panes, OfflineTest, ::testing::Values(
-	OfflineCase{"NoCopyCancel", false, false, {1, 0},
-		{"オフラインでエラーが発生しました。", "ファイルをロードできません"}, 0, false, true},
-	OfflineCase{"NoCopyGoOnline", false, false, {0},
-		{"オフラインでエラーが発生しました。"}, 4, true, false},
-	OfflineCase{"CopyNoQuestion", true, false, {}, {}, 4, false, true},
-	OfflineCase{"RefreshStayOffline", true, true, {1, 0},
-		{"オフラインです。", "サーバーに接続できません"}, 0, false, true},
-	OfflineCase{"RefreshGoOnline", true, true, {0}, {"オフラインです。"}, 4, true, false}),
+INSTANTIATE_TEST_SUITE_P(Panes, OfflineTest,
+	::testing::Values(
+		OfflineCase{"NoCopyCancel", false, false, {1, 0},
+			{"オフラインでエラーが発生しました。", "ファイルをロードできません"}, 0, false, true},
+		OfflineCase{"NoCopyGoOnline", false, false, {0}, {"オフラインでエラーが発生しました。"}, 4,
+			true, false},
+		OfflineCase{"CopyNoQuestion", true, false, {}, {}, 4, false, true},
+		OfflineCase{"RefreshStayOffline", true, true, {1, 0},
+			{"オフラインです。", "サーバーに接続できません"}, 0, false, true},
+		OfflineCase{"RefreshGoOnline", true, true, {0}, {"オフラインです。"}, 4, true, false}),
 	[](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ThreadPaneTest, UnreachableServerSaysSoAndLeavesTheListEmpty)
@@ -254,7 +258,8 @@ TEST_F(ThreadPaneTest, IndexAboveTheAnswerCapIsRefusedAndSaysSo)
 	StartApp();
 	OpenPane();
 	BoardSim& sim = BoardSim::Get();
-	sim.Control("fault?kind=wrong_content_length&value=70000000&path=/news4vip/subject.txt&count=1");
+	sim.Control(
+		"fault?kind=wrong_content_length&value=70000000&path=/news4vip/subject.txt&count=1");
 	HeadlessHost::AnswerNextAlert(0);
 	Open(sim.Board("news4vip"));
 	EXPECT_EQ(HeadlessHost::AlertTexts(),
@@ -320,8 +325,8 @@ TEST_F(ThreadPaneTest, ARequestedThreadIsOpenedOnceListed)
 		if (c.opens) {
 			opened++;
 			ASSERT_TRUE(fThread->WaitFor(kMSG_OPEN_THREAD, opened));
-			EXPECT_STREQ(fThread->Received(kMSG_OPEN_THREAD).back().GetString(kFIELD_DAT, ""),
-				c.dat);
+			EXPECT_STREQ(
+				fThread->Received(kMSG_OPEN_THREAD).back().GetString(kFIELD_DAT, ""), c.dat);
 			WithLock(fWindow, [&] {
 				ASSERT_NE(fPane->CurrentSelection(), nullptr);
 				EXPECT_EQ(fPane->CurrentSelection(), fPane->FocusRow());
@@ -329,7 +334,8 @@ TEST_F(ThreadPaneTest, ARequestedThreadIsOpenedOnceListed)
 			EXPECT_TRUE(HeadlessHost::AlertTexts().empty());
 		} else {
 			EXPECT_EQ(beep_count(), 1);
-			EXPECT_EQ(HeadlessHost::AlertTexts(), std::vector<std::string>{"指定スレがありません。"});
+			EXPECT_EQ(
+				HeadlessHost::AlertTexts(), std::vector<std::string>{"指定スレがありません。"});
 			WithLock(fWindow, [&] { EXPECT_EQ(fPane->CurrentSelection(), nullptr); });
 		}
 		EXPECT_EQ(fThread->Received(kMSG_OPEN_THREAD).size(), opened);
@@ -342,12 +348,16 @@ TEST_F(ThreadPaneTest, FindWrapsAndIncludesTheSelectedRow)
 	OpenPane();
 	Open(BoardSim::Get().Board("news4vip"));
 	struct Case {
-		int32 selected;	// -1: none
+		int32 selected; // -1: none
 		const char* text;
-		int32 found;	// -1: beep
+		int32 found; // -1: beep
 	} cases[] = {
-		{-1, "スレ", 0}, {0, "スレ", 1}, {3, "スレ", 0}, {1, "括弧", 1},
-		{2, "テスト", 3}, {-1, "存在しない", -1},
+		{-1, "スレ", 0},
+		{0, "スレ", 1},
+		{3, "スレ", 0},
+		{1, "括弧", 1},
+		{2, "テスト", 3},
+		{-1, "存在しない", -1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.selected));
@@ -382,13 +392,13 @@ TEST_F(ThreadPaneTest, UpdatesChangeOnlyTheNamedThread)
 	struct Case {
 		const char* dat;
 		int32 threadNo;
-		int32 row;		// -1: no row changes
+		int32 row; // -1: no row changes
 		int32 res;
 		int32 read;
 	} cases[] = {
-		{"1150000250.dat", 300, 1, 300, 300},	// more than listed: raised
-		{"1150001000.dat", 12, 0, 1000, 12},	// fewer: the count stays
-		{"50000250.dat", 7, -1, 0, 0},			// part of a name is another thread
+		{"1150000250.dat", 300, 1, 300, 300}, // more than listed: raised
+		{"1150001000.dat", 12, 0, 1000, 12}, // fewer: the count stays
+		{"50000250.dat", 7, -1, 0, 0}, // part of a name is another thread
 		{"9999999999.dat", 5, -1, 0, 0},
 	};
 	for (const Case& c : cases) {
@@ -448,8 +458,7 @@ struct Layout {
 	bool operator==(const Layout&) const = default;
 };
 
-Layout
-LayoutOf(const BMessage& state)
+Layout LayoutOf(const BMessage& state)
 {
 	Layout layout;
 	int32 id;
@@ -489,9 +498,9 @@ TEST_F(ThreadPaneTest, DefaultColumnsAndTheirStateAcrossRuns)
 	float read = 2 * be_plain_font->StringWidth("既得");
 	float date = 2 * be_plain_font->StringWidth("9999/99/99");
 	// 未読 (its own field, after the others) stands beside 既得.
-	EXPECT_EQ(defaults, (Layout{{0, 1, 2, 3, 4, COL_UNREAD, 5, 6},
-		{no, 16, 20 * wide, res, read, read, date, 0},
-		{true, true, true, true, true, true, true, true}, {COL_NO}, {true}}));
+	EXPECT_EQ(defaults,
+		(Layout{{0, 1, 2, 3, 4, COL_UNREAD, 5, 6}, {no, 16, 20 * wide, res, read, read, date, 0},
+			{true, true, true, true, true, true, true, true}, {COL_NO}, {true}}));
 
 	// The user's layout: moved, resized, hidden, sorted otherwise.
 	Layout changed;
@@ -567,5 +576,5 @@ TEST_F(ThreadPaneTest, AWorkerStoppedBeforeItsFirstRowLeavesOnlyTheNextBoard)
 	EXPECT_TRUE(Settle());
 }
 
-}	// namespace
-}	// namespace panes
+} // namespace
+} // namespace panes

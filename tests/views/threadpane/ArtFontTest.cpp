@@ -18,22 +18,21 @@
 
 namespace {
 
-std::string
-ToShiftJis(const std::string& utf8)
+std::string ToShiftJis(const std::string& utf8)
 {
 	std::string out(utf8.size() * 2 + 16, '\0');
 	int32 srcLen = int32(utf8.size());
 	int32 dstLen = int32(out.size());
 	int32 state = 0;
-	EXPECT_EQ(convert_from_utf8(B_SJIS_CONVERSION, utf8.data(), &srcLen, out.data(), &dstLen,
-		&state), B_OK);
+	EXPECT_EQ(
+		convert_from_utf8(B_SJIS_CONVERSION, utf8.data(), &srcLen, out.data(), &dstLen, &state),
+		B_OK);
 	out.resize(size_t(dstLen));
 	return out;
 }
 
 // Columns of dark ink along one row of the window, left to right.
-std::vector<float>
-InkColumns(BWindow* window, float y, float from, float to)
+std::vector<float> InkColumns(BWindow* window, float y, float from, float to)
 {
 	std::vector<float> columns;
 	for (float x = from; x <= to; x++) {
@@ -44,7 +43,7 @@ InkColumns(BWindow* window, float y, float from, float to)
 	return columns;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, AnArtLineFallsInTheColumnsOfTheArtFamily)
 {
@@ -93,8 +92,8 @@ TEST_F(ThreadPaneTest, AnArtLineFallsInTheColumnsOfTheArtFamily)
 
 	// On screen: the bar's ink is where the family puts it.
 	ASSERT_TRUE(HeadlessHost::WaitIdle());
-	std::vector<float> ink = InkColumns(fWindow, std::floor(bar.y + lineHeight / 2), bar.x - 2,
-		bar.x + 6);
+	std::vector<float> ink =
+		InkColumns(fWindow, std::floor(bar.y + lineHeight / 2), bar.x - 2, bar.x + 6);
 	ASSERT_FALSE(ink.empty()) << "no ink near x " << bar.x << " y " << bar.y << " h " << lineHeight;
 	EXPECT_NEAR(ink.front(), bar.x + 1, 2);
 }

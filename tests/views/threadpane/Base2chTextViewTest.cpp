@@ -11,13 +11,12 @@
 
 namespace {
 
-bool
-SameColour(rgb_color a, rgb_color b)
+bool SameColour(rgb_color a, rgb_color b)
 {
 	return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, ResponsesCarryTheirStylesAndRanges)
 {

@@ -19,8 +19,7 @@ constexpr char kPrev[] = "前100スレ表示。";
 constexpr char kNext[] = "次100スレ表示。";
 constexpr char kAll[] = "全スレ表示。";
 
-std::vector<std::string>
-Thread(int32 count)
+std::vector<std::string> Thread(int32 count)
 {
 	std::vector<std::string> lines;
 	for (int32 k = 1; k <= count; k++) {
@@ -30,8 +29,7 @@ Thread(int32 count)
 	return lines;
 }
 
-std::string
-Clipboard()
+std::string Clipboard()
 {
 	std::string text;
 	if (!be_clipboard->Lock())
@@ -44,7 +42,7 @@ Clipboard()
 	return text;
 }
 
-}	// namespace
+} // namespace
 
 class ContextMenuTest : public LinkTest {
 protected:
@@ -135,12 +133,11 @@ TEST_F(ContextMenuTest, ItemsFollowSelectionModeResponseAndRange)
 		const char* what;
 		int32 responses;
 		bool select;
-		const char* pointAt;	// text under the pointer; null: below the text
+		const char* pointAt; // text under the pointer; null: below the text
 		std::vector<std::string> labels;
 	};
 	const Case cases[] = {
-		{"whole, over a response", 3, false, "body 2",
-			{kLast, kTop, kAll, "Copy Thread"}},
+		{"whole, over a response", 3, false, "body 2", {kLast, kTop, kAll, "Copy Thread"}},
 		{"whole, selection, over a link", 3, true, "example.com",
 			{kGoogle, "Copy", "-", kLast, kTop, kAll, "Copy Thread", "Copy Link Location"}},
 		{"partial, over a response", 150, false, "body 7",
@@ -222,8 +219,9 @@ TEST_F(ContextMenuTest, CopyLinkLocationAndTheWebSearchForJapaneseText)
 	menu = OpenMenu(overLink);
 	ASSERT_NE(menu, nullptr);
 	Deliver(menu, kGoogle);
-	EXPECT_EQ(HeadlessHost::Launched(), std::vector<std::string>{std::string("http://")
-		+ kSEARCH_HOST + "/search?hl=ja&ie=Shift_JIS&q=%93%fa%96%7b&lr=lang_ja"});
+	EXPECT_EQ(HeadlessHost::Launched(),
+		std::vector<std::string>{std::string("http://") + kSEARCH_HOST
+			+ "/search?hl=ja&ie=Shift_JIS&q=%93%fa%96%7b&lr=lang_ja"});
 }
 
 TEST_F(ContextMenuTest, ThePagingItemsPageTheThread)
@@ -256,6 +254,8 @@ TEST(GoogleURL, FormEncodesTheShiftJisBytesOfTheText)
 		{"", ""},
 	};
 	for (const auto& [text, query] : cases)
-		EXPECT_EQ(std::string(GoogleURL(text).String()), std::string("http://") + kSEARCH_HOST
-			+ "/search?hl=ja&ie=Shift_JIS&q=" + query + "&lr=lang_ja") << text;
+		EXPECT_EQ(std::string(GoogleURL(text).String()),
+			std::string("http://") + kSEARCH_HOST + "/search?hl=ja&ie=Shift_JIS&q=" + query
+				+ "&lr=lang_ja")
+			<< text;
 }

@@ -22,8 +22,7 @@ constexpr char kBoard[] = "news4vip";
 constexpr char kDat[] = "1150000250.dat";
 constexpr char kKey[] = "1150000250";
 
-std::string
-ReadStringAttr(const std::string& path, const char* name)
+std::string ReadStringAttr(const std::string& path, const char* name)
 {
 	BNode node(path.c_str());
 	BString value;
@@ -32,13 +31,12 @@ ReadStringAttr(const std::string& path, const char* name)
 	return value.String();
 }
 
-std::string
-RequestLine(const std::string& request)
+std::string RequestLine(const std::string& request)
 {
 	return request.substr(0, request.find("\r\n"));
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, FirstOpenDownloadsTheWholeThread)
 {
@@ -47,7 +45,8 @@ TEST_F(ThreadPaneTest, FirstOpenDownloadsTheWholeThread)
 
 	std::vector<std::string> requests = fSim->Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(RequestLine(requests[0]), std::string("GET /") + kBoard + "/dat/" + kDat + " HTTP/1.0");
+	EXPECT_EQ(
+		RequestLine(requests[0]), std::string("GET /") + kBoard + "/dat/" + kDat + " HTTP/1.0");
 	EXPECT_FALSE(HasHeader(requests[0], "Range"));
 	EXPECT_FALSE(HasHeader(requests[0], "If-Modified-Since"));
 	EXPECT_FALSE(HasHeader(requests[0], "Accept-Encoding"));
@@ -71,8 +70,8 @@ TEST_F(ThreadPaneTest, RefreshAppendsOnlyTheNewBytes)
 	std::string before = ReadWholeFile(cache);
 	std::string stamp = ReadStringAttr(cache, DAT_ATTR_LASTMODIFIED);
 
-	fSim->Control("/append", std::string("{\"board\": \"") + kBoard + "\", \"key\": \"" + kKey
-		+ "\", \"count\": 5}");
+	fSim->Control("/append",
+		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"" + kKey + "\", \"count\": 5}");
 	std::string server = ReadWholeFile(WorldDat(kBoard, kDat));
 	ASSERT_GT(server.size(), before.size());
 	fSim->ClearRequests();
@@ -103,8 +102,8 @@ TEST_F(ThreadPaneTest, RefreshAppendsOnlyTheNewBytes)
 TEST_F(ThreadPaneTest, RewrittenThreadIsDownloadedWhole)
 {
 	OpenThread(kBoard, kDat);
-	fSim->Control("/rewrite", std::string("{\"board\": \"") + kBoard + "\", \"key\": \"" + kKey
-		+ "\", \"res\": 50}");
+	fSim->Control("/rewrite",
+		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"" + kKey + "\", \"res\": 50}");
 	fSim->ClearRequests();
 	Command(kMENU_THREAD_REFREASH);
 
@@ -139,8 +138,8 @@ TEST_F(ThreadPaneTest, OfflineShowsTheCacheWithoutTheNetwork)
 {
 	OpenThread(kBoard, kDat, 3);
 	SetOffline(true);
-	fSim->Control("/append", std::string("{\"board\": \"") + kBoard + "\", \"key\": \"" + kKey
-		+ "\", \"count\": 2}");
+	fSim->Control("/append",
+		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"" + kKey + "\", \"count\": 2}");
 	fSim->ClearRequests();
 	Open(OpenMessage(kBoard, kDat, "スレッド", 9));
 
@@ -233,8 +232,8 @@ TEST_F(ThreadPaneTest, MachiThreadIsFetchedWholeAsPages)
 	OpenThread("tokyo", "1170000250.cgi");
 	std::vector<std::string> requests = fSim->Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(RequestLine(requests[0]),
-		"GET /bbs/read.pl?BBS=tokyo&KEY=1170000250&START=1 HTTP/1.0");
+	EXPECT_EQ(
+		RequestLine(requests[0]), "GET /bbs/read.pl?BBS=tokyo&KEY=1170000250&START=1 HTTP/1.0");
 	EXPECT_EQ(ReadInt32Attr(CachePath("tokyo", "1170000250.cgi"), DAT_ATTR_THREADCOUNT), 250);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 }

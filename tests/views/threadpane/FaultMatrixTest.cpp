@@ -24,9 +24,9 @@ constexpr char kFallenCopy[] =
 
 struct Fault {
 	const char* name;
-	const char* json;		// the /fault parameters
-	const char* withCopy;	// the alert on a refresh of the cached copy
-	const char* withoutCopy;	// the alert on a first open
+	const char* json; // the /fault parameters
+	const char* withCopy; // the alert on a refresh of the cached copy
+	const char* withoutCopy; // the alert on a first open
 };
 
 const Fault kFaults[] = {
@@ -53,8 +53,7 @@ const Fault kFaults[] = {
 };
 
 // The fault's parameters with a count of one request.
-std::string
-Once(const char* json)
+std::string Once(const char* json)
 {
 	std::string text(json);
 	return text.substr(0, text.size() - 1) + ", \"count\": 1}";
@@ -70,7 +69,7 @@ private:
 	bigtime_t fOld;
 };
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, FaultsLeaveTheCachedCopyAlone)
 {

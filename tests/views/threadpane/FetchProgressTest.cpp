@@ -33,11 +33,10 @@ private:
 // that is not one of them (after the first) stands.
 struct Progress {
 	std::vector<int64> kilobytes;
-	size_t lastAt = 0;	// index of the last KB text
+	size_t lastAt = 0; // index of the last KB text
 };
 
-Progress
-KilobytesIn(const std::vector<std::string>& texts, const std::string& host)
+Progress KilobytesIn(const std::vector<std::string>& texts, const std::string& host)
 {
 	Progress progress;
 	const std::string prefix = "受信中 " + host + " ";
@@ -53,13 +52,14 @@ KilobytesIn(const std::vector<std::string>& texts, const std::string& host)
 	return progress;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, ProgressCountsTheKilobytesAsTheBodyArrives)
 {
 	ProgressInterval every(0);
 	const off_t size = off_t(ReadWholeFile(WorldDat(kBoard, kDat)).size());
-	fSim->Control("/fault", R"({"kind": "drip", "interval": 0.002, "bytes": 4096, "count": 1,)"
+	fSim->Control("/fault",
+		R"({"kind": "drip", "interval": 0.002, "bytes": 4096, "count": 1,)"
 		R"( "path": "/news4vip/dat/"})");
 	OpenThread(kBoard, kDat);
 
@@ -88,8 +88,9 @@ TEST_F(ThreadPaneTest, ProgressTextsComeAtMostOnceAnInterval)
 	// About 60 pieces, 5 ms apart: several intervals, many more pieces.
 	const size_t size = ReadWholeFile(WorldDat(kBoard, kDat)).size();
 	const size_t piece = size / 60 + 1;
-	fSim->Control("/fault", R"({"kind": "drip", "interval": 0.005, "bytes": )"
-		+ std::to_string(piece) + R"(, "count": 1, "path": "/news4vip/dat/"})");
+	fSim->Control("/fault",
+		R"({"kind": "drip", "interval": 0.005, "bytes": )" + std::to_string(piece)
+			+ R"(, "count": 1, "path": "/news4vip/dat/"})");
 	bigtime_t start = system_time();
 	OpenThread(kBoard, kDat);
 	bigtime_t took = system_time() - start;

@@ -23,8 +23,7 @@ constexpr char kDat250[] = "1150000250.dat";
 constexpr char kDat80[] = "1150000080.dat";
 
 // The first response's header as the dat gives it: "1 : name : date\n".
-std::string
-FirstHeader(const std::string& datUtf8)
+std::string FirstHeader(const std::string& datUtf8)
 {
 	std::string line = datUtf8.substr(0, datUtf8.find('\n'));
 	std::vector<std::string> fields;
@@ -38,7 +37,7 @@ FirstHeader(const std::string& datUtf8)
 	return "1 : " + fields[0] + " : " + fields[2] + "\n";
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, FirstOpenShowsTheFirstHundred)
 {
@@ -56,16 +55,16 @@ TEST_F(ThreadPaneTest, PagingWalksThroughTheThread)
 	OpenThread(kBoard, kDat250);
 	struct Step {
 		uint32 command;
-		int32 first;	// 0: nothing rendered
+		int32 first; // 0: nothing rendered
 		int32 last;
 	};
 	const Step steps[] = {
 		{kMENU_THREAD_GO_LAST100, 151, 250},
 		{kMENU_THREAD_GO_PREV100, 51, 150},
 		{kMENU_THREAD_GO_PREV100, 1, 100},
-		{kMENU_THREAD_GO_PREV100, 1, 100},	// stays at the start
+		{kMENU_THREAD_GO_PREV100, 1, 100}, // stays at the start
 		{kMENU_THREAD_GO_LAST100, 151, 250},
-		{kMENU_THREAD_GO_NEXT100, 151, 250},	// past the end: beeps, the page stays
+		{kMENU_THREAD_GO_NEXT100, 151, 250}, // past the end: beeps, the page stays
 		{kMENU_THREAD_GO_TOP100, 1, 100},
 		{kMENU_THREAD_SHOW_All, 1, 250},
 	};
@@ -168,7 +167,8 @@ TEST_F(ThreadPaneTest, PagingWhileRenderingStopsTheLoaderFirst)
 	EXPECT_LT(unlock, relock);
 	// The stopped loader appended nothing: the command waited for it first.
 	EXPECT_EQ(std::find_if(texts.begin(), unlock,
-		[](const std::string& text) { return text.rfind("Insert ", 0) == 0; }), unlock);
+				  [](const std::string& text) { return text.rfind("Insert ", 0) == 0; }),
+		unlock);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 	EXPECT_EQ(fWindow->Received(kMSG_THREAD_END).size(), 1u);
 }
@@ -189,8 +189,8 @@ TEST_F(ThreadPaneTest, FindWrapsAndBeeps)
 	const Step steps[] = {
 		{"ab", 1, 3, 0},
 		{"ab", 3, 5, 0},
-		{"AB", 1, 3, 0},	// wrapped; ASCII case does not count
-		{"zz", 1, 3, 1},	// not there: a beep, the selection stays
+		{"AB", 1, 3, 0}, // wrapped; ASCII case does not count
+		{"zz", 1, 3, 1}, // not there: a beep, the selection stays
 		{"", 1, 3, 0},
 	};
 	for (const auto& [find, start, finish, beeps] : steps) {
@@ -290,7 +290,7 @@ TEST_F(ThreadPaneTest, HostileCacheFileRendersWhatItCan)
 
 TEST_F(ThreadPaneTest, ClosingTheWindowWhileRenderingStopsTheLoader)
 {
-	OpenThread(kBoard, kDat80);	// the mode becomes "all"
+	OpenThread(kBoard, kDat80); // the mode becomes "all"
 	fWindow->ClearReceived();
 	BMessage open = OpenMessage(kBoard, "1150001000.dat");
 	ASSERT_EQ(fWindow->PostMessage(&open, fWindow->Pane()), B_OK);
@@ -338,8 +338,9 @@ TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
 		return rendered;
 	};
 	auto refreshWith = [&](int count) {
-		fSim->Control("/append", std::string("{\"board\": \"") + kBoard
-			+ "\", \"key\": \"1150000250\", \"count\": " + std::to_string(count) + "}");
+		fSim->Control("/append",
+			std::string("{\"board\": \"") + kBoard
+				+ "\", \"key\": \"1150000250\", \"count\": " + std::to_string(count) + "}");
 		Command(kMENU_THREAD_REFREASH);
 	};
 	auto offsetAtTop = [&] { return view->OffsetAt(view->Bounds().LeftTop() + BPoint(8, 2)); };
@@ -373,15 +374,15 @@ TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
 	EXPECT_EQ(appended.marker, fresh.marker);
 
 	// An old response rewritten: the page is rendered from the new copy.
-	fSim->Control("/rewrite", std::string("{\"board\": \"") + kBoard
-		+ "\", \"key\": \"1150000250\", \"res\": 160}");
+	fSim->Control("/rewrite",
+		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"1150000250\", \"res\": 160}");
 	refreshWith(1);
 	Rendered rewritten = capture();
 	EXPECT_EQ(RenderedNumbers(), Range(151, 263));
 	EXPECT_NE(rewritten.text.substr(size_t(rewritten.starts[160 - 151]),
-		size_t(rewritten.starts[161 - 151] - rewritten.starts[160 - 151])),
+				  size_t(rewritten.starts[161 - 151] - rewritten.starts[160 - 151])),
 		fresh.text.substr(size_t(fresh.starts[160 - 151]),
-		size_t(fresh.starts[161 - 151] - fresh.starts[160 - 151])));
+			size_t(fresh.starts[161 - 151] - fresh.starts[160 - 151])));
 }
 
 TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
@@ -396,8 +397,8 @@ TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 	WithLock([&] { top = view->TopResponse(); });
 	ASSERT_EQ(top, 200);
 
-	fSim->Control("/append", std::string("{\"board\": \"") + kBoard
-		+ "\", \"key\": \"1150000250\", \"count\": 20}");
+	fSim->Control("/append",
+		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"1150000250\", \"count\": 20}");
 	fWindow->ClearReceived();
 	Command(kMENU_THREAD_REFREASH);
 

@@ -10,8 +10,7 @@ namespace {
 
 const std::string kAddress = "http://example.com/read.cgi?a=1&b=2";
 
-std::vector<std::string>
-SmallThread()
+std::vector<std::string> SmallThread()
 {
 	return {
 		LinkTest::Line("一", "", "first see &gt;&gt;3 and >>3 here"),
@@ -21,7 +20,7 @@ SmallThread()
 	};
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(LinkTest, RestingOnAnAnchorForFivePulsesPopsUpThatResponse)
 {
@@ -63,9 +62,9 @@ TEST_F(LinkTest, SelectedResponseNumbersOfOneToFourAsciiDigitsPopUp)
 	};
 	const Case cases[] = {
 		{"0003", true},
-		{"00003", false},	// five digits
-		{"3a", false},		// not only digits
-		{"３", false},		// a full-width digit reads as 0
+		{"00003", false}, // five digits
+		{"3a", false}, // not only digits
+		{"３", false}, // a full-width digit reads as 0
 		{"3", true},
 	};
 	for (const auto& [selected, popsUp] : cases) {
@@ -133,14 +132,13 @@ TEST_F(LinkTest, TheStatusBarNamesTheRangeUnderThePointerAndClearsOnLeaving)
 	LoadLines(SmallThread());
 	fWindow->ClearReceived();
 	MoveTo(PointOver(OffsetOf("二 : ")));
-	MoveTo(PointOver(OffsetOf("二 : "), 3));	// the same range: no new text
+	MoveTo(PointOver(OffsetOf("二 : "), 3)); // the same range: no new text
 	MoveTo(PointOver(OffsetOf("http://") + 3));
 	MoveTo(PointOver(OffsetOf("fourth")));
 	MoveTo(PointOver(OffsetOf(">>3 here") + 2));
 	HeadlessHost::PointerLeft(fWindow);
 	ASSERT_TRUE(HeadlessHost::WaitIdle());
-	EXPECT_EQ(fWindow->StatusTexts(),
-		(std::vector<std::string>{"sage", kAddress, "", "../3", ""}));
+	EXPECT_EQ(fWindow->StatusTexts(), (std::vector<std::string>{"sage", kAddress, "", "../3", ""}));
 }
 
 TEST_F(LinkTest, HttpsAddressesAreDrawnDecodedNamedAndLaunched)

@@ -22,8 +22,8 @@
 class LinkTest : public ThreadPaneTest {
 public:
 	// One dat line of UTF-8 fields, as a board writes it.
-	static std::string Line(const std::string& name, const std::string& mail,
-		const std::string& body)
+	static std::string Line(
+		const std::string& name, const std::string& mail, const std::string& body)
 	{
 		return name + "<>" + mail + "<>2006/06/01(木) 12:00:00 ID:abc<>" + body + "<>\n";
 	}
@@ -64,7 +64,8 @@ protected:
 		int32 sjisLength = int32(sjis.size());
 		int32 state = 0;
 		ASSERT_EQ(convert_from_utf8(B_SJIS_CONVERSION, utf8.data(), &sourceLength, sjis.data(),
-			&sjisLength, &state), B_OK);
+					  &sjisLength, &state),
+			B_OK);
 		sjis.resize(size_t(sjisLength));
 		std::string path = fHome.Root() + "/thread.dat";
 		{
@@ -72,9 +73,7 @@ protected:
 			out << sjis;
 			ASSERT_TRUE(out.good()) << path;
 		}
-		WithLock([&] {
-			fWindow->Text()->LoadFile(new BFile(path.c_str(), B_READ_WRITE), false);
-		});
+		WithLock([&] { fWindow->Text()->LoadFile(new BFile(path.c_str(), B_READ_WRITE), false); });
 	}
 
 	K2chTextView* View() const { return fWindow->Text(); }

@@ -18,8 +18,7 @@ enum class Hue { kDark, kGreen, kBlue };
 
 // Counts the pixels of a hue inside an area: text is antialiased, so only
 // its cores hit the style colour exactly.
-int32
-CountHue(BWindow* window, BRect area, Hue hue)
+int32 CountHue(BWindow* window, BRect area, Hue hue)
 {
 	int32 count = 0;
 	for (float y = area.top; y <= area.bottom; y++)
@@ -28,16 +27,22 @@ CountHue(BWindow* window, BRect area, Hue hue)
 			int r = p.red, g = p.green, b = p.blue;
 			bool hit = false;
 			switch (hue) {
-				case Hue::kDark: hit = r < 80 && g < 80 && b < 80; break;
-				case Hue::kGreen: hit = g > r + 60 && g > b + 60; break;
-				case Hue::kBlue: hit = b > r + 80 && b > g + 80; break;
+			case Hue::kDark:
+				hit = r < 80 && g < 80 && b < 80;
+				break;
+			case Hue::kGreen:
+				hit = g > r + 60 && g > b + 60;
+				break;
+			case Hue::kBlue:
+				hit = b > r + 80 && b > g + 80;
+				break;
 			}
 			count += hit ? 1 : 0;
 		}
 	return count;
 }
 
-}	// namespace
+} // namespace
 
 TEST_F(ThreadPaneTest, SnapshotShowsStyledResponses)
 {

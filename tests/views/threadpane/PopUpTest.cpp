@@ -11,8 +11,7 @@
 
 namespace {
 
-std::vector<std::string>
-ChainThread()
+std::vector<std::string> ChainThread()
 {
 	return {
 		LinkTest::Line("一", "", ">>2"),
@@ -24,13 +23,12 @@ ChainThread()
 	};
 }
 
-bool
-IsGrey(rgb_color colour, uint8 level)
+bool IsGrey(rgb_color colour, uint8 level)
 {
 	return colour.red == level && colour.green == level && colour.blue == level;
 }
 
-}	// namespace
+} // namespace
 
 class PopUpTest : public LinkTest {
 protected:
@@ -145,14 +143,18 @@ TEST_F(PopUpTest, TheFrameAndShadowAreSixStrokesAndAGreyLine)
 	sticker->Unlock();
 	float middle = std::floor(bounds.Height() / 2);
 	const std::pair<float, uint8> columns[] = {
-		{0, 200},	// the frame, in copy mode over the outer stroke
-		{bounds.right, 250}, {bounds.right - 1, 247}, {bounds.right - 2, 238},
-		{bounds.right - 3, 229}, {bounds.right - 4, 210}, {bounds.right - 5, 200},
+		{0, 200}, // the frame, in copy mode over the outer stroke
+		{bounds.right, 250},
+		{bounds.right - 1, 247},
+		{bounds.right - 2, 238},
+		{bounds.right - 3, 229},
+		{bounds.right - 4, 210},
+		{bounds.right - 5, 200},
 	};
 	for (const auto& [x, grey] : columns) {
 		rgb_color pixel = HeadlessHost::PixelAt(sticker, BPoint(x, middle));
-		EXPECT_TRUE(IsGrey(pixel, grey)) << x << ": " << int(pixel.red) << "," << int(pixel.green)
-			<< "," << int(pixel.blue);
+		EXPECT_TRUE(IsGrey(pixel, grey))
+			<< x << ": " << int(pixel.red) << "," << int(pixel.green) << "," << int(pixel.blue);
 	}
 }
 
@@ -283,11 +285,11 @@ TEST(MSticker, StaysWholeOnTheScreenByMovingLeftAndUp)
 		BPoint leftTop;
 	};
 	const Case cases[] = {
-		{BPoint(100, 300), BPoint(100, 300 - 56 + 32)},	// beside the pointer
-		{BPoint(1200, 300), BPoint(1279 - 206, 276)},	// moved left
-		{BPoint(100, 790), BPoint(100, 799 - 56)},		// moved up
+		{BPoint(100, 300), BPoint(100, 300 - 56 + 32)}, // beside the pointer
+		{BPoint(1200, 300), BPoint(1279 - 206, 276)}, // moved left
+		{BPoint(100, 790), BPoint(100, 799 - 56)}, // moved up
 		{BPoint(1270, 795), BPoint(1279 - 206, 799 - 56)},
-		{BPoint(100, 5), BPoint(100, 0)},					// never above the top
+		{BPoint(100, 5), BPoint(100, 0)}, // never above the top
 	};
 	for (const auto& [pointer, leftTop] : cases)
 		EXPECT_EQ(MSticker::PlaceFor(frame, pointer, screen).LeftTop(), leftTop)
@@ -317,9 +319,9 @@ TEST_F(PopUpTest, PopUpsOpenAndCloseWhileTheLoaderRenders)
 	std::vector<std::string> lines;
 	for (int32 k = 1; k <= 600; k++)
 		lines.push_back(Line("名無し", k % 2 ? "sage" : "",
-			"<a href=\"../test/read.cgi/news4vip/1/" + std::to_string(k / 2 + 1)
-			+ "\">&gt;&gt;" + std::to_string(k / 2 + 1) + "</a> そうだね http://example.com/"
-			+ std::to_string(k)));
+			"<a href=\"../test/read.cgi/news4vip/1/" + std::to_string(k / 2 + 1) + "\">&gt;&gt;"
+				+ std::to_string(k / 2 + 1) + "</a> そうだね http://example.com/"
+				+ std::to_string(k)));
 	WithLock([&] { View()->SetDispmode(DISP_ALL_THREAD); });
 	size_t ends = fWindow->Received(kMSG_THREAD_END).size();
 	StartLoading(lines);

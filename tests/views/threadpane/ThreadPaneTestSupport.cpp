@@ -19,55 +19,50 @@
 
 namespace {
 
-[[maybe_unused]] const auto* sEnvironment
-	= zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-threadpane");
+[[maybe_unused]] const auto* sEnvironment =
+	zztest::InstallHeadlessEnvironment("application/x-vnd.zz-test-threadpane");
 
-}	// namespace
+} // namespace
 
 // #pragma mark - PaneWindow
 
 PaneWindow::PaneWindow(BRect frame)
-	:
-	BWindow(frame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
+	: BWindow(frame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
 {
 	fPane = new DisplayThreadView(Bounds());
 	AddChild(fPane);
 }
 
 PaneWindow::PaneWindow(BRect frame, BRect paneFrame)
-	:
-	BWindow(frame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
+	: BWindow(frame, "Zizarodo", B_DOCUMENT_WINDOW, B_ASYNCHRONOUS_CONTROLS)
 {
 	fPane = new DisplayThreadView(paneFrame);
 	fPane->ResizeTo(Bounds().Width(), Bounds().Height());
 	AddChild(fPane);
 }
 
-K2chTextView*
-PaneWindow::Text() const
+K2chTextView* PaneWindow::Text() const
 {
 	return fPane->TextView();
 }
 
-void
-PaneWindow::MessageReceived(BMessage* message)
+void PaneWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case kMSG_STATUS_MESSAGE:
-		case kMSG_UPDATE_THREADCOUNT:
-		case kMSG_THREAD_END: {
-			std::lock_guard<std::mutex> guard(fMutex);
-			fReceived.push_back(*message);
-			fArrived.notify_all();
-			return;
-		}
-		default:
-			BWindow::MessageReceived(message);
+	case kMSG_STATUS_MESSAGE:
+	case kMSG_UPDATE_THREADCOUNT:
+	case kMSG_THREAD_END: {
+		std::lock_guard<std::mutex> guard(fMutex);
+		fReceived.push_back(*message);
+		fArrived.notify_all();
+		return;
+	}
+	default:
+		BWindow::MessageReceived(message);
 	}
 }
 
-std::vector<BMessage>
-PaneWindow::Received(uint32 what)
+std::vector<BMessage> PaneWindow::Received(uint32 what)
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	std::vector<BMessage> result;
@@ -77,15 +72,13 @@ PaneWindow::Received(uint32 what)
 	return result;
 }
 
-void
-PaneWindow::ClearReceived()
+void PaneWindow::ClearReceived()
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	fReceived.clear();
 }
 
-std::vector<std::string>
-PaneWindow::StatusTexts()
+std::vector<std::string> PaneWindow::StatusTexts()
 {
 	std::vector<std::string> texts;
 	for (const BMessage& message : Received(kMSG_STATUS_MESSAGE))
@@ -93,8 +86,7 @@ PaneWindow::StatusTexts()
 	return texts;
 }
 
-bool
-PaneWindow::WaitFor(uint32 what, size_t count, bigtime_t timeout)
+bool PaneWindow::WaitFor(uint32 what, size_t count, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> guard(fMutex);
 	return fArrived.wait_for(guard, std::chrono::microseconds(timeout), [&] {
@@ -106,13 +98,13 @@ PaneWindow::WaitFor(uint32 what, size_t count, bigtime_t timeout)
 	});
 }
 
-bool
-PaneWindow::WaitForStatus(const std::string& text, bigtime_t timeout)
+bool PaneWindow::WaitForStatus(const std::string& text, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> guard(fMutex);
 	return fArrived.wait_for(guard, std::chrono::microseconds(timeout), [&] {
 		for (const BMessage& message : fReceived)
-			if (message.what == kMSG_STATUS_MESSAGE && text == message.GetString(kFIELD_MESSAGE, ""))
+			if (message.what == kMSG_STATUS_MESSAGE
+				&& text == message.GetString(kFIELD_MESSAGE, ""))
 				return true;
 		return false;
 	});
@@ -120,8 +112,7 @@ PaneWindow::WaitForStatus(const std::string& text, bigtime_t timeout)
 
 // #pragma mark - ThreadPaneTest
 
-void
-ThreadPaneTest::SetUp()
+void ThreadPaneTest::SetUp()
 {
 	fSettings = std::make_unique<TSettings>((fHome.SettingsFolder() + "settings").c_str());
 	SetOffline(false);
@@ -133,8 +124,7 @@ ThreadPaneTest::SetUp()
 	HeadlessHost::ClearAlertTexts();
 }
 
-void
-ThreadPaneTest::TearDown()
+void ThreadPaneTest::TearDown()
 {
 	Settle();
 	if (fWindow != nullptr && fWindow->Lock())
@@ -144,9 +134,8 @@ ThreadPaneTest::TearDown()
 	fSettings.reset();
 }
 
-BMessage
-ThreadPaneTest::OpenMessage(const std::string& board, const std::string& dat,
-	const std::string& title, int32 no) const
+BMessage ThreadPaneTest::OpenMessage(
+	const std::string& board, const std::string& dat, const std::string& title, int32 no) const
 {
 	BMessage open(kMSG_OPEN_THREAD);
 	std::string uri = fSim->BoardUri(board);
@@ -159,8 +148,7 @@ ThreadPaneTest::OpenMessage(const std::string& board, const std::string& dat,
 	return open;
 }
 
-void
-ThreadPaneTest::Open(const BMessage& open)
+void ThreadPaneTest::Open(const BMessage& open)
 {
 	PostAndSettle(open);
 	// Waits for the loader itself rather than for its end message: a load
@@ -178,67 +166,57 @@ ThreadPaneTest::Open(const BMessage& open)
 	ASSERT_TRUE(Settle());
 }
 
-void
-ThreadPaneTest::OpenThread(const std::string& board, const std::string& dat, int32 no)
+void ThreadPaneTest::OpenThread(const std::string& board, const std::string& dat, int32 no)
 {
 	Open(OpenMessage(board, dat, "スレッド", no));
 }
 
-void
-ThreadPaneTest::Command(uint32 what)
+void ThreadPaneTest::Command(uint32 what)
 {
 	Open(BMessage(what));
 }
 
-void
-ThreadPaneTest::PostAndSettle(BMessage message)
+void ThreadPaneTest::PostAndSettle(BMessage message)
 {
 	ASSERT_EQ(fWindow->PostMessage(&message, fWindow->Pane()), B_OK);
 	ASSERT_TRUE(Settle());
 }
 
-bool
-ThreadPaneTest::Settle()
+bool ThreadPaneTest::Settle()
 {
 	return zzalerts::SettleWithin(10000000);
 }
 
-void
-ThreadPaneTest::SetOffline(bool offline)
+void ThreadPaneTest::SetOffline(bool offline)
 {
 	fSettings->SetBool(kSETTING_OFFLINE, offline);
 }
 
-std::string
-ThreadPaneTest::CachePath(const std::string& board, const std::string& dat) const
+std::string ThreadPaneTest::CachePath(const std::string& board, const std::string& dat) const
 {
 	return fHome.SettingsFolder() + kCACHE_DIR_NAME + "/" + fSim->BoardUri(board) + dat;
 }
 
-std::string
-ThreadPaneTest::WorldDat(const std::string& board, const std::string& dat) const
+std::string ThreadPaneTest::WorldDat(const std::string& board, const std::string& dat) const
 {
 	return fSim->World() + "/" + board + "/dat/" + dat;
 }
 
-void
-ThreadPaneTest::WithLock(const std::function<void()>& fn)
+void ThreadPaneTest::WithLock(const std::function<void()>& fn)
 {
 	ASSERT_TRUE(fWindow->Lock());
 	fn();
 	fWindow->Unlock();
 }
 
-std::string
-ThreadPaneTest::ViewText()
+std::string ThreadPaneTest::ViewText()
 {
 	std::string text;
 	WithLock([&] { text = fWindow->Text()->Text(); });
 	return text;
 }
 
-std::vector<int32>
-ThreadPaneTest::RenderedNumbers()
+std::vector<int32> ThreadPaneTest::RenderedNumbers()
 {
 	std::vector<int32> numbers;
 	WithLock([&] {
@@ -250,22 +228,19 @@ ThreadPaneTest::RenderedNumbers()
 	return numbers;
 }
 
-int32
-ThreadPaneTest::CurrentPosition()
+int32 ThreadPaneTest::CurrentPosition()
 {
 	int32 position = -1;
 	WithLock([&] { position = fWindow->Text()->CurrentPosition(); });
 	return position;
 }
 
-std::string
-CodeText(uint32 what)
+std::string CodeText(uint32 what)
 {
 	return {char(what >> 24), char(what >> 16), char(what >> 8), char(what)};
 }
 
-std::vector<int32>
-Range(int32 first, int32 last)
+std::vector<int32> Range(int32 first, int32 last)
 {
 	std::vector<int32> numbers;
 	for (int32 k = first; k <= last; k++)
@@ -273,8 +248,7 @@ Range(int32 first, int32 last)
 	return numbers;
 }
 
-int32
-ReadInt32Attr(const std::string& path, const char* name, int32 fallback)
+int32 ReadInt32Attr(const std::string& path, const char* name, int32 fallback)
 {
 	BNode node(path.c_str());
 	int32 value = fallback;

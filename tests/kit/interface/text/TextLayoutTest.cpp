@@ -10,16 +10,14 @@
 
 namespace {
 
-TextStyle
-Plain(float size = 16)
+TextStyle Plain(float size = 16)
 {
 	TextStyle style;
 	style.font.SetSize(size);
 	return style;
 }
 
-std::string
-Japanese(int characters)
+std::string Japanese(int characters)
 {
 	const char* kana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "漢", "字"};
 	std::string text;
@@ -29,8 +27,7 @@ Japanese(int characters)
 }
 
 // Every character boundary of the text, and the end.
-std::vector<int32>
-Boundaries(const TextStorage& storage)
+std::vector<int32> Boundaries(const TextStorage& storage)
 {
 	std::vector<int32> result;
 	for (int32 at = 0; at < storage.Length(); at = storage.NextCharacter(at))
@@ -111,8 +108,8 @@ TEST(TextLayoutTest, NewWidthsEndExactlyWhereAFreshLayoutIs)
 	EXPECT_EQ(changing.CountLines(), fresh.CountLines());
 	EXPECT_FLOAT_EQ(changing.Height(), fresh.Height());
 	for (int32 line = 0; line < fresh.CountLines(); line += 5) {
-		EXPECT_FLOAT_EQ(changing.LineTop(changing.LineByNumber(line)),
-			fresh.LineTop(fresh.LineByNumber(line)));
+		EXPECT_FLOAT_EQ(
+			changing.LineTop(changing.LineByNumber(line)), fresh.LineTop(fresh.LineByNumber(line)));
 	}
 }
 
@@ -151,7 +148,8 @@ TEST(TextLayoutTest, EditsRedoOnlyTheirParagraphs)
 	layout.SetWidth(200);
 	for (int k = 0; k < 10; k++) {
 		std::string piece = Japanese(20) + "\n";
-		TextStorage::Change change = storage.Insert(storage.Length(), piece.data(), int32(piece.size()));
+		TextStorage::Change change =
+			storage.Insert(storage.Length(), piece.data(), int32(piece.size()));
 		layout.Apply(change.first, change.removed, change.inserted);
 	}
 	float before = layout.ParagraphTop(9);
@@ -161,7 +159,8 @@ TEST(TextLayoutTest, EditsRedoOnlyTheirParagraphs)
 		EXPECT_TRUE(layout.IsLaidOut(k)) << "paragraph " << k;
 	EXPECT_FALSE(layout.IsLaidOut(layout.CountParagraphs() - 1));
 
-	TextStorage::Change change = storage.Remove(storage.ParagraphStart(9), storage.ParagraphStart(9) + 3);
+	TextStorage::Change change =
+		storage.Remove(storage.ParagraphStart(9), storage.ParagraphStart(9) + 3);
 	layout.Apply(change.first, change.removed, change.inserted);
 	for (int32 k = 0; k < 9; k++)
 		EXPECT_TRUE(layout.IsLaidOut(k)) << "paragraph " << k << " was redone";
@@ -178,4 +177,4 @@ TEST(TextLayoutTest, EditsRedoOnlyTheirParagraphs)
 	EXPECT_FLOAT_EQ(layout.Height(), fresh.Height());
 }
 
-}	// namespace
+} // namespace

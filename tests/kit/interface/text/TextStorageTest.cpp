@@ -12,8 +12,7 @@
 
 namespace {
 
-TextStyle
-Colour(uint8 red)
+TextStyle Colour(uint8 red)
 {
 	TextStyle style;
 	style.color = make_color(red, 0, 0, 0);
@@ -22,11 +21,10 @@ Colour(uint8 red)
 
 struct Model {
 	std::string text;
-	std::vector<uint8> colours;	// red of each byte
+	std::vector<uint8> colours; // red of each byte
 };
 
-void
-ExpectMatches(const TextStorage& storage, const Model& model)
+void ExpectMatches(const TextStorage& storage, const Model& model)
 {
 	ASSERT_EQ(storage.Length(), int32(model.text.size()));
 	EXPECT_EQ(std::string(storage.Text()), model.text);
@@ -111,17 +109,17 @@ TEST(TextStorageTest, ChangeNamesTheReplacedParagraphs)
 	struct Case {
 		const char* before;
 		int32 at;
-		const char* insert;	// nullptr: remove [at, removeTo)
+		const char* insert; // nullptr: remove [at, removeTo)
 		int32 removeTo;
 		TextStorage::Change expected;
 	};
 	const Case cases[] = {
-		{"ab\ncd\nef", 4, "X\nY\n", 0, {1, 1, 3}},	// inside paragraph 1
-		{"ab\ncd\n", 6, "z", 0, {2, 1, 1}},			// into the empty last one
-		{"ab\ncd", 3, "\n", 0, {1, 1, 2}},			// at a paragraph start
-		{"ab\ncd\nef", 1, nullptr, 4, {0, 2, 1}},	// across one '\n'
-		{"ab\ncd\nef", 2, nullptr, 3, {0, 2, 1}},	// just the '\n'
-		{"ab", 0, nullptr, 2, {0, 1, 1}},			// everything
+		{"ab\ncd\nef", 4, "X\nY\n", 0, {1, 1, 3}}, // inside paragraph 1
+		{"ab\ncd\n", 6, "z", 0, {2, 1, 1}}, // into the empty last one
+		{"ab\ncd", 3, "\n", 0, {1, 1, 2}}, // at a paragraph start
+		{"ab\ncd\nef", 1, nullptr, 4, {0, 2, 1}}, // across one '\n'
+		{"ab\ncd\nef", 2, nullptr, 3, {0, 2, 1}}, // just the '\n'
+		{"ab", 0, nullptr, 2, {0, 1, 1}}, // everything
 	};
 	for (const auto& [before, at, insert, removeTo, expected] : cases) {
 		TextStorage storage(Colour(0));
@@ -149,8 +147,8 @@ TEST(TextStorageTest, FontMaskRestylesOnlyWhatItNames)
 
 	EXPECT_EQ(storage.StyleAt(1).font.Size(), 12);
 	EXPECT_EQ(storage.StyleAt(2).font.Size(), 30);
-	EXPECT_EQ(storage.StyleAt(2).color.red, 10);	// colour untouched
-	EXPECT_EQ(storage.StyleAt(3).font.Face(), base.font.Face());	// face untouched
+	EXPECT_EQ(storage.StyleAt(2).color.red, 10); // colour untouched
+	EXPECT_EQ(storage.StyleAt(3).font.Face(), base.font.Face()); // face untouched
 	EXPECT_EQ(storage.StyleAt(4).font.Size(), 12);
 	EXPECT_EQ(storage.CountRuns(), 3);
 }
@@ -158,7 +156,7 @@ TEST(TextStorageTest, FontMaskRestylesOnlyWhatItNames)
 TEST(TextStorageTest, CharacterStepsStayOnUtf8Boundaries)
 {
 	TextStorage storage(Colour(0));
-	storage.SetText("aあ\xF0\x9F\x98\x80z", 9);	// 1 + 3 + 4 + 1 bytes
+	storage.SetText("aあ\xF0\x9F\x98\x80z", 9); // 1 + 3 + 4 + 1 bytes
 	std::vector<int32> forward;
 	for (int32 at = 0; at < storage.Length(); at = storage.NextCharacter(at))
 		forward.push_back(at);
@@ -169,4 +167,4 @@ TEST(TextStorageTest, CharacterStepsStayOnUtf8Boundaries)
 	EXPECT_EQ(storage.CharacterStart(2), 1);
 }
 
-}	// namespace
+} // namespace

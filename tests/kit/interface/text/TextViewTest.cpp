@@ -18,8 +18,7 @@
 
 namespace {
 
-std::string
-Japanese(int characters, int seed = 0)
+std::string Japanese(int characters, int seed = 0)
 {
 	const char* kana[] = {"あ", "い", "う", "え", "お", "か", "き", "く", "漢", "字", "テ", "ス"};
 	std::string text;
@@ -28,8 +27,7 @@ Japanese(int characters, int seed = 0)
 	return text;
 }
 
-text_run_array*
-OneRun(const BFont* font, rgb_color color)
+text_run_array* OneRun(const BFont* font, rgb_color color)
 {
 	text_run_array* runs = BTextView::AllocRunArray(1);
 	runs->runs[0].offset = 0;
@@ -43,8 +41,8 @@ protected:
 	void SetUp() override
 	{
 		fWindow = new ViewsWindow(BRect(100, 100, 499, 399));
-		fView = new BTextView(BRect(0, 0, 300, 250), "text", BRect(3, 3, 290, 247),
-			B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE);
+		fView = new BTextView(BRect(0, 0, 300, 250), "text", BRect(3, 3, 290, 247), B_FOLLOW_ALL,
+			B_WILL_DRAW | B_NAVIGABLE);
 		fWindow->AddChild(fView);
 	}
 	void TearDown() override { CloseWindow(fWindow); }
@@ -99,14 +97,16 @@ TEST_F(TextViewTest, OffsetsAndPointsRoundTripAcrossWrappedLinesWhileScrolled)
 			ASSERT_LE(fView->LineWidth(line), textRect.Width() + 0.5f) << "line " << line;
 
 		for (int32 offset = 0; offset <= fView->TextLength(); offset++) {
-			if ((uint8(text[size_t(std::min<int32>(offset, int32(text.size()) - 1))]) & 0xC0) == 0x80
+			if ((uint8(text[size_t(std::min<int32>(offset, int32(text.size()) - 1))]) & 0xC0)
+					== 0x80
 				&& offset < fView->TextLength())
 				continue;
 			float height = 0;
 			BPoint point = fView->PointAt(offset, &height);
 			ASSERT_GE(point.x, textRect.left);
 			ASSERT_LE(point.x, textRect.right + 1);
-			ASSERT_EQ(fView->OffsetAt(point + BPoint(0.5f, height / 2)), offset) << "offset " << offset;
+			ASSERT_EQ(fView->OffsetAt(point + BPoint(0.5f, height / 2)), offset)
+				<< "offset " << offset;
 		}
 		// The line of an offset is the one its point lies on.
 		int32 offset = int32(text.find("15 : "));
@@ -165,7 +165,8 @@ TEST_F(TextViewTest, RunsAndSelectionSurviveLaterAppends)
 					BFont font;
 					rgb_color color;
 					fView->GetFontAndColor(at + k, &font, &color);
-					EXPECT_EQ(font.IsBold(), piece.bold) << "\"" << piece.text << "\" copy " << copy;
+					EXPECT_EQ(font.IsBold(), piece.bold)
+						<< "\"" << piece.text << "\" copy " << copy;
 					EXPECT_TRUE(color == piece.color) << "\"" << piece.text << "\" copy " << copy;
 				}
 				at += int32(strlen(piece.text));
@@ -303,8 +304,8 @@ TEST_F(TextViewTest, AppendsFarBelowTheViewSettleToExactPositions)
 // and the scroll bar then covers the text's true height.
 TEST_F(TextViewTest, FarTextSettlesOnceTheTextIsStill)
 {
-	auto* view = new BTextView(BRect(0, 0, 280, 250), "long", BRect(3, 3, 270, 247),
-		B_FOLLOW_NONE, B_WILL_DRAW);
+	auto* view = new BTextView(
+		BRect(0, 0, 280, 250), "long", BRect(3, 3, 270, 247), B_FOLLOW_NONE, B_WILL_DRAW);
 	fWindow->AddChild(new BScrollView("scroll", view, B_FOLLOW_NONE, 0, false, true));
 	ShowAndSettle(fWindow);
 	auto maxScroll = [&] {
@@ -314,8 +315,8 @@ TEST_F(TextViewTest, FarTextSettlesOnceTheTextIsStill)
 	};
 	WithLock(fWindow, [&] {
 		for (int k = 0; k < 600; k++) {
-			std::string response = std::to_string(k + 1) + " : 名無し\n"
-				+ Japanese(10 + k * 7 % 90, k) + "\n\n";
+			std::string response =
+				std::to_string(k + 1) + " : 名無し\n" + Japanese(10 + k * 7 % 90, k) + "\n\n";
 			view->Insert(response.c_str());
 		}
 	});
@@ -339,7 +340,7 @@ TEST_F(TextViewTest, ClipboardMessagesCutCopyAndPaste)
 	WithLock(fWindow, [&] {
 		fView->SetText("前半と後半");
 		fView->MakeFocus(true);
-		fView->Select(3, 9);	// "半と"
+		fView->Select(3, 9); // "半と"
 	});
 	ShowAndSettle(fWindow);
 
@@ -517,9 +518,11 @@ TEST_F(TextViewTest, PaintsJapaneseTextAndTheSelection)
 		float height = 0;
 		BPoint start = fView->PointAt(0, &height);
 		BPoint end = fView->PointAt(27);
-		firstLine = fView->ConvertToWindow(BRect(start.x, start.y, end.x - 1, start.y + height - 1));
+		firstLine =
+			fView->ConvertToWindow(BRect(start.x, start.y, end.x - 1, start.y + height - 1));
 		BPoint second = fView->PointAt(28, &height);
-		secondLine = fView->ConvertToWindow(BRect(second.x, second.y, second.x + 60, second.y + height - 1));
+		secondLine =
+			fView->ConvertToWindow(BRect(second.x, second.y, second.x + 60, second.y + height - 1));
 	});
 	rgb_color white = make_color(255, 255, 255);
 	int32 ink = CountPixelsNot(fWindow, firstLine, white);
@@ -530,8 +533,9 @@ TEST_F(TextViewTest, PaintsJapaneseTextAndTheSelection)
 	WithLock(fWindow, [&] { fView->Select(0, 27); });
 	ASSERT_TRUE(Settle());
 	rgb_color highlight = tint_color(white, B_DARKEN_2_TINT);
-	EXPECT_GT(CountPixelsOf(fWindow, firstLine, highlight), int32(firstLine.Width() * firstLine.Height() / 3));
+	EXPECT_GT(CountPixelsOf(fWindow, firstLine, highlight),
+		int32(firstLine.Width() * firstLine.Height() / 3));
 	EXPECT_EQ(CountPixelsOf(fWindow, secondLine, highlight), 0);
 }
 
-}	// namespace
+} // namespace

@@ -15,8 +15,7 @@
 
 namespace {
 
-void
-Say(const std::string& line)
+void Say(const std::string& line)
 {
 	printf("%s\n", line.c_str());
 	fflush(stdout);
@@ -24,8 +23,8 @@ Say(const std::string& line)
 
 class DemoApp : public BApplication {
 public:
-	explicit DemoApp(const char* png)
-		: BApplication("application/x-vnd.Vavoz-viewsdemo"), fPng(png) {}
+	explicit DemoApp(const char* png) : BApplication("application/x-vnd.Vavoz-viewsdemo"), fPng(png)
+	{}
 
 	void ReadyToRun() override
 	{
@@ -38,7 +37,8 @@ public:
 			HeadlessHost::Activate(window);
 			HeadlessHost::WaitIdle();
 			status_t status = HeadlessHost::WritePNG(window, png);
-			Say(status == B_OK ? std::string("wrote ") + png : std::string("could not write ") + png);
+			Say(status == B_OK ? std::string("wrote ") + png
+							   : std::string("could not write ") + png);
 			be_app->PostMessage(B_QUIT_REQUESTED);
 		});
 	}
@@ -55,10 +55,9 @@ private:
 	std::thread fWriter;
 };
 
-}	// namespace
+} // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	const char* png = nullptr;
 	for (int k = 1; k + 1 < argc; k++) {
