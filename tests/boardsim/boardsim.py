@@ -344,16 +344,51 @@ class BoardServer:
         self.stopping = threading.Event()
         self.sock_lock = threading.Lock()
         self.sock = None
+        # While connections are refused, a bound socket that does not listen
+        # keeps the port ours: closed, it could go to any other program (a
+        # client's source port, another server), and listening again would
+        # fail or, worse, this port would answer with someone else's server.
+        self.holder = None
         self.accepting = True
         self.sock_changed = threading.Event()
         self.thread = None
 
-    def listen(self):
+    def bound_socket(self, reuse_address):
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        # The holder goes without SO_REUSEADDR: with it, anyone else's
+        # socket could bind beside one that does not listen.
+        if reuse_address:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        # Lets the holder share the port with the listener for the moment
+        # of the hand-over (both are ours, same user).
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
         sock.bind(("127.0.0.1", self.port))
+        return sock
+
+    def listen(self):
+        sock = self.bound_socket(True)
         sock.listen(128)
         self.port = sock.getsockname()[1]
+        return sock
+
+    def stop_listening(self):
+        try:
+            self.holder = self.bound_socket(False)
+        except OSError as e:
+            sys.stderr.write("boardsim: cannot hold port %d: %s\n" % (self.port, e))
+            self.holder = None
+        self.sock.close()
+        self.sock = None
+
+    def listen_again(self):
+        if self.holder is None:
+            return self.listen()
+        sock, self.holder = self.holder, None
+        try:
+            sock.listen(128)
+        except OSError:
+            sock.close()
+            raise
         return sock
 
     def start(self):
@@ -383,13 +418,12 @@ class BoardServer:
             with self.sock_lock:
                 if self.accepting and self.sock is None:
                     try:
-                        self.sock = self.listen()
+                        self.sock = self.listen_again()
                     except OSError as e:  # the port was taken meanwhile
                         sys.stderr.write("boardsim: cannot listen again on %d: %s\n" % (self.port, e))
                         self.accepting = False
                 elif not self.accepting and self.sock is not None:
-                    self.sock.close()
-                    self.sock = None
+                    self.stop_listening()
                 self.sock_changed.set()
                 sock = self.sock
             if sock is None:
@@ -404,9 +438,10 @@ class BoardServer:
                 continue
             threading.Thread(target=self.connection, args=(conn, addr), daemon=True).start()
         with self.sock_lock:
-            if self.sock is not None:
-                self.sock.close()
-                self.sock = None
+            for sock in (self.sock, self.holder):
+                if sock is not None:
+                    sock.close()
+            self.sock = self.holder = None
 
     # One connection: read the request, record it, answer, close.
     def connection(self, conn, addr):

@@ -335,6 +335,13 @@ class BoardsimTest(unittest.TestCase):
         self.sim.ctl("/listen", accepting=False)
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection(("127.0.0.1", self.sim.port), timeout=2)
+        # The port stays the simulator's while it refuses: nobody else can
+        # take it, so listening again cannot fail or reach another server.
+        other = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        other.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        with self.assertRaises(OSError):
+            other.bind(("127.0.0.1", self.sim.port))
+        other.close()
         self.sim.ctl("/listen", accepting=True)
         self.assertEqual(self.get("bbsmenu.html")[0], 200)
 
