@@ -8,6 +8,8 @@
 #include <OS.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +66,45 @@ SSL_SESSION* StoredSession(const std::string& key)
 		return nullptr;
 	SSL_SESSION_up_ref(found->second);
 	return found->second;
+}
+
+// OpenSSL's socket BIO writes with write(), which raises SIGPIPE once the
+// server has reset the connection and ends the whole program. Ours sends
+// with MSG_NOSIGNAL, as the plain path does, so the write fails with EPIPE
+// and the request with an error; everything else is the socket BIO's.
+int SendWithoutSignal(BIO* bio, const char* data, int size)
+{
+	int fd = -1;
+	BIO_get_fd(bio, &fd);
+	errno = 0;
+	ssize_t sent = send(fd, data, size_t(size), MSG_NOSIGNAL);
+	BIO_clear_retry_flags(bio);
+	if (sent <= 0 && BIO_sock_should_retry(int(sent)))
+		BIO_set_retry_write(bio);
+	return int(sent);
+}
+
+int SendWithoutSignalPuts(BIO* bio, const char* text)
+{
+	return SendWithoutSignal(bio, text, int(strlen(text)));
+}
+
+const BIO_METHOD* SocketMethod()
+{
+	static BIO_METHOD* sMethod = [] {
+		const BIO_METHOD* socket = BIO_s_socket();
+		BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOCKET, "socket without SIGPIPE");
+		if (method == nullptr)
+			return method;
+		BIO_meth_set_write(method, SendWithoutSignal);
+		BIO_meth_set_puts(method, SendWithoutSignalPuts);
+		BIO_meth_set_read(method, BIO_meth_get_read(socket));
+		BIO_meth_set_ctrl(method, BIO_meth_get_ctrl(socket));
+		BIO_meth_set_create(method, BIO_meth_get_create(socket));
+		BIO_meth_set_destroy(method, BIO_meth_get_destroy(socket));
+		return method;
+	}();
+	return sMethod;
 }
 
 // One context for the process: it holds the trust store, read once from
@@ -244,7 +286,16 @@ std::unique_ptr<HttpConnection> StartTls(
 		close(fd);
 		return nullptr;
 	}
-	SSL_set_fd(ssl, fd);
+	const BIO_METHOD* method = SocketMethod();
+	BIO* bio = method != nullptr ? BIO_new(method) : nullptr;
+	if (bio == nullptr) {
+		*error = "TLS is not available (no socket BIO)";
+		SSL_free(ssl);
+		close(fd);
+		return nullptr;
+	}
+	BIO_set_fd(bio, fd, BIO_NOCLOSE);
+	SSL_set_bio(ssl, bio, bio);
 	X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
 	if (IsAddressLiteral(endpoint.name)) {
 		X509_VERIFY_PARAM_set1_ip_asc(param, endpoint.name.c_str());

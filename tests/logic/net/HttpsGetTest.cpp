@@ -12,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
+
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +209,83 @@ TEST_F(HttpsGet, TheNextConnectionResumesTheSession)
 	EXPECT_NE(std::string(http_last_error()).find("certificate"), std::string::npos);
 	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
 	EXPECT_NE(sTraces.find(", session resumed\n"), std::string::npos) << sTraces;
+}
+
+// A TLS server on 127.0.0.1 that takes one connection, completes the
+// handshake, ends it and resets it at once, without reading a byte of the
+// request.
+class ResettingTlsServer {
+public:
+	ResettingTlsServer(const std::string& cert, const std::string& key)
+	{
+		fContext = SSL_CTX_new(TLS_server_method());
+		if (fContext == nullptr || SSL_CTX_use_certificate_chain_file(fContext, cert.c_str()) != 1
+			|| SSL_CTX_use_PrivateKey_file(fContext, key.c_str(), SSL_FILETYPE_PEM) != 1)
+			return;
+		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in address = {};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t length = sizeof(address);
+		if (bind(fListener, (sockaddr*)&address, sizeof(address)) != 0 || listen(fListener, 4) != 0
+			|| getsockname(fListener, (sockaddr*)&address, &length) != 0)
+			return;
+		fPort = ntohs(address.sin_port);
+		fThread = std::thread([this] { Serve(); });
+	}
+	~ResettingTlsServer()
+	{
+		if (fThread.joinable())
+			fThread.join();
+		if (fListener >= 0)
+			close(fListener);
+		SSL_CTX_free(fContext);
+	}
+	int Port() const { return fPort; }
+
+private:
+	void Serve()
+	{
+		int client = accept(fListener, nullptr, nullptr);
+		if (client < 0)
+			return;
+		SSL* ssl = SSL_new(fContext);
+		SSL_set_fd(ssl, client);
+		SSL_accept(ssl);
+		// The end first, then the reset of what arrives after it: the
+		// client's socket then reports EPIPE, the error that raises SIGPIPE.
+		shutdown(client, SHUT_WR);
+		linger reset = {1, 0};
+		setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+		close(client);
+		SSL_free(ssl);
+	}
+
+	SSL_CTX* fContext = nullptr;
+	int fListener = -1;
+	int fPort = 0;
+	std::thread fThread;
+};
+
+// A large request written to a server that reset the connection fails
+// with an error; the write must not raise SIGPIPE, which would end the
+// program. The test programs ignore SIGPIPE, so the default action is put
+// back for this test alone.
+TEST_F(HttpsGet, AWriteAfterTheServerResetFailsWithoutASignal)
+{
+	ResettingTlsServer server(sCertificates->Cert("trusted"), sCertificates->Key("trusted"));
+	ASSERT_GT(server.Port(), 0);
+	const std::string host = "https://127.0.0.1:" + std::to_string(server.Port());
+	const std::string body(2 * 1024 * 1024, 'x');
+	const std::string request = "POST /test/bbs.cgi HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+								"Content-Length: "
+		+ std::to_string(body.size()) + "\r\n\r\n" + body;
+	BMallocIO answer;
+	void (*previous)(int) = signal(SIGPIPE, SIG_DFL);
+	status_t result = getData(request.c_str(), host.c_str(), answer);
+	signal(SIGPIPE, previous);
+	EXPECT_EQ(result, B_ERROR);
+	EXPECT_STRNE(http_last_error(), "");
 }
 
 } // namespace
