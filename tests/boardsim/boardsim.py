@@ -609,7 +609,9 @@ class BoardServer:
         code = fault["code"]
         answer = error_page(code, "boardsim fault")
         if 300 <= code < 400:
-            answer.header("Location", fault["location"] or "http://127.0.0.1:%d/" % self.port)
+            # The default goes to this port's own top page, in its own scheme.
+            top = "%s://127.0.0.1:%d/" % ("https" if self.tls is not None else "http", self.port)
+            answer.header("Location", fault["location"] or top)
         if code == 416:
             answer.header("Content-Range", "bytes */0")
         return answer
@@ -726,8 +728,9 @@ def content_type(path):
 class Control:
     """The control endpoints; params come from the query string and a JSON body."""
 
-    def __init__(self, server, control_port_ref):
+    def __init__(self, server, control_port_ref, secure=None):
         self.server = server
+        self.secure = secure  # the HTTPS port's server with --tls
         self.world = server.world
         self.ports = control_port_ref
 
@@ -770,7 +773,10 @@ class Control:
         return {"fault": public_fault(self.server.faults.add(params))}
 
     def listen(self, params):
-        self.server.set_accepting(truthy(params.get("accepting", True)))
+        # Both ports at once: a test of refused connections means either.
+        for server in (self.server, self.secure):
+            if server is not None:
+                server.set_accepting(truthy(params.get("accepting", True)))
         return {"accepting": self.server.accepting, "port": self.server.port}
 
     @staticmethod
@@ -948,7 +954,7 @@ def main(argv=None):
         secure.menu_host = "127.0.0.1:%d" % secure.port
 
     ports = [0]
-    control = ThreadingHTTPServer(("127.0.0.1", args.control_port), control_handler(Control(server, ports)))
+    control = ThreadingHTTPServer(("127.0.0.1", args.control_port), control_handler(Control(server, ports, secure)))
     control.daemon_threads = True
     ports[0] = control.server_address[1]
     threading.Thread(target=control.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()

@@ -3,6 +3,7 @@
 // folder, and a board simulator process with its request recording.
 
 #include "BoardSimProcess.h"
+#include "TestCertificates.h"
 #include "TestEnv.h"
 
 #include <sys/types.h>
@@ -32,8 +33,16 @@ public:
 // One board simulator with the demo world, started as a subprocess.
 class BoardSim {
 public:
+	BoardSim() = default;
+	// With the shared test certificate: the same world over HTTPS too.
+	explicit BoardSim(const zztest::TestCertificates& certificates)
+		: fProcess({"--tls", certificates.Cert("trusted"), certificates.Key("trusted")})
+	{}
+
 	bool Started() const { return fProcess.Started(); }
 	int Port() const { return fProcess.Port(); }
+	// The HTTPS port, 0 without certificates.
+	int TlsPort() const { return fProcess.TlsPort(); }
 	// "127.0.0.1:PORT", the host part of every board URI of the demo world.
 	std::string Host() const { return fProcess.Host(); }
 	const std::string& World() const { return fProcess.World(); }
@@ -48,6 +57,11 @@ public:
 	std::string Get(const std::string& path);
 	// The board URI "127.0.0.1:PORT/board/".
 	std::string BoardUri(const std::string& board) const { return fProcess.BoardUri(board); }
+	// "https://127.0.0.1:TLSPORT/board/": the same board over HTTPS.
+	std::string TlsBoardUri(const std::string& board) const
+	{
+		return "https://127.0.0.1:" + std::to_string(TlsPort()) + "/" + board + "/";
+	}
 
 private:
 	zztest::BoardSimProcess fProcess;

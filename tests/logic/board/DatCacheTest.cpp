@@ -27,7 +27,8 @@ class DatCacheTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		sSim = new BoardSim;
+		// The same world over HTTPS too, for the fault table over both.
+		sSim = new BoardSim(zztest::TestCertificates::Shared());
 		set_http_idle_timeout(3000000);
 	}
 	static void TearDownTestSuite()
@@ -42,10 +43,18 @@ protected:
 		sSim->ClearRequests();
 	}
 
+	// The board's URI over the scheme the test chose.
+	std::string Uri(const std::string& board) const
+	{
+		return fOverTls ? sSim->TlsBoardUri(board) : sSim->BoardUri(board);
+	}
 	// Each test takes its own thread, since the world changes under it.
 	std::string CachePath(const std::string& board, const std::string& dat) const
 	{
-		return fHome.SettingsFolder() + "2chCache/" + sSim->BoardUri(board) + dat;
+		std::string uri = Uri(board);
+		if (uri.rfind("https://", 0) == 0)
+			uri.erase(0, 8);
+		return fHome.SettingsFolder() + "2chCache/" + uri + dat;
 	}
 	std::string ServerDat(const std::string& board, const std::string& key) const
 	{
@@ -54,7 +63,7 @@ protected:
 	DatFetchResult Fetch(
 		const std::string& board, const std::string& dat, std::unique_ptr<BFile>* opened = nullptr)
 	{
-		DatCache cache(sSim->BoardUri(board).c_str(), dat.c_str(), "スレの題名");
+		DatCache cache(Uri(board).c_str(), dat.c_str(), "スレの題名");
 		auto file = std::make_unique<BFile>();
 		DatFetchResult result = cache.LoadDatFromINet(file.get());
 		if (opened != nullptr)
@@ -83,6 +92,7 @@ protected:
 
 	static BoardSim* sSim;
 	ConfigHomeGuard fHome;
+	bool fOverTls = false;
 };
 
 BoardSim* DatCacheTest::sSim = nullptr;
@@ -363,7 +373,7 @@ TEST_F(DatCacheTest, FallenThreadsComeFromThePastLogStore)
 }
 
 // Every answer that is not a usable 200, 206 or 304 leaves the cached copy
-// and its attributes exactly as they were.
+// and its attributes exactly as they were, over plain HTTP and over TLS.
 TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 {
 	struct Case {
@@ -401,40 +411,45 @@ TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 			"{\"kind\":\"wrong_content_length\",\"value\":70000000,\"count\":1}", HTTP_NOT_MODIFIED,
 			DatOutcome::kTooLarge},
 	};
-	const std::string path = CachePath("news4vip", "1150001000.dat");
-	ASSERT_EQ(Fetch("news4vip", "1150001000.dat").code, 0);
-	{
-		BNode node(path.c_str());
-		int32 position = 7;
-		node.WriteAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &position, sizeof(position));
-	}
-	Append("news4vip", "1150001000", 2);
-
-	for (const auto& [what, fault, code, outcome] : cases) {
-		FileSnapshot before = Snapshot(path);
-		if (fault.empty())
-			sSim->Control("/listen", "{\"accepting\":false}");
-		else
-			Fault(fault);
-
-		std::unique_ptr<BFile> file;
-		DatFetchResult result = Fetch("news4vip", "1150001000.dat", &file);
-		if (fault.empty())
-			sSim->Control("/listen", "{\"accepting\":true}");
-		sSim->ClearFaults();
-		EXPECT_EQ(result.code, code) << what;
-		EXPECT_EQ(result.outcome, outcome) << what;
-		EXPECT_EQ(Snapshot(path), before) << what;
-		if (result.ShowsFile()) {
-			off_t size = 0;
-			EXPECT_EQ(file->GetSize(&size), B_OK);
-			EXPECT_EQ(size_t(size), before.bytes.size()) << what;
+	ASSERT_GT(sSim->TlsPort(), 0) << "no test certificate (openssl missing?)";
+	for (bool overTls : {false, true}) {
+		SCOPED_TRACE(overTls ? "https" : "http");
+		fOverTls = overTls;
+		const std::string path = CachePath("news4vip", "1150001000.dat");
+		ASSERT_EQ(Fetch("news4vip", "1150001000.dat").code, 0);
+		{
+			BNode node(path.c_str());
+			int32 position = 7;
+			node.WriteAttr(DAT_ATTR_THREADNO, B_INT32_TYPE, 0, &position, sizeof(position));
 		}
-	}
+		Append("news4vip", "1150001000", 2);
 
-	// The next good answer still brings the file up to date.
-	EXPECT_EQ(Fetch("news4vip", "1150001000.dat").code, 0);
-	EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServerDat("news4vip", "1150001000")));
+		for (const auto& [what, fault, code, outcome] : cases) {
+			FileSnapshot before = Snapshot(path);
+			if (fault.empty())
+				sSim->Control("/listen", "{\"accepting\":false}");
+			else
+				Fault(fault);
+
+			std::unique_ptr<BFile> file;
+			DatFetchResult result = Fetch("news4vip", "1150001000.dat", &file);
+			if (fault.empty())
+				sSim->Control("/listen", "{\"accepting\":true}");
+			sSim->ClearFaults();
+			EXPECT_EQ(result.code, code) << what;
+			EXPECT_EQ(result.outcome, outcome) << what;
+			EXPECT_EQ(Snapshot(path), before) << what;
+			if (result.ShowsFile()) {
+				off_t size = 0;
+				EXPECT_EQ(file->GetSize(&size), B_OK);
+				EXPECT_EQ(size_t(size), before.bytes.size()) << what;
+			}
+		}
+
+		// The next good answer still brings the file up to date.
+		EXPECT_EQ(Fetch("news4vip", "1150001000.dat").code, 0);
+		EXPECT_EQ(ReadWholeFile(path), ReadWholeFile(ServerDat("news4vip", "1150001000")));
+	}
 }
 
 TEST_F(DatCacheTest, ErrorWithoutCopyCreatesNothing)

@@ -38,7 +38,8 @@ class SubjectLoaderTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		sSim = new BoardSim;
+		// The same world over HTTPS too, for the failures over both.
+		sSim = new BoardSim(zztest::TestCertificates::Shared());
 		set_http_idle_timeout(3000000);
 	}
 	static void TearDownTestSuite()
@@ -125,12 +126,6 @@ TEST_F(SubjectLoaderTest, ConditionalFetchKeepsOrReplacesTheLocalCopy)
 
 TEST_F(SubjectLoaderTest, FailuresLeaveTheLocalCopyUntouched)
 {
-	const std::string path = BoardFolder("newsplus") + "subject.txt";
-	SubjectLoader loader(sSim->BoardUri("newsplus").c_str());
-	BFile file;
-	ASSERT_EQ(loader.LoadSubectFromINet(&file).status, 0);
-	sSim->Control("/append", "{\"board\":\"newsplus\",\"key\":\"1151000080\",\"count\":1}");
-
 	struct Case {
 		const char* what;
 		std::string fault;
@@ -144,15 +139,25 @@ TEST_F(SubjectLoaderTest, FailuresLeaveTheLocalCopyUntouched)
 		{"connection closed mid-body", "{\"kind\":\"close_mid_body\",\"count\":1}",
 			SubjectOutcome::kNoAnswer},
 	};
-	for (const auto& [what, fault, outcome] : cases) {
-		FileSnapshot before = Snapshot(path);
-		sSim->Control("/fault", fault);
-		BFile attempt;
-		SubjectFetch result = loader.LoadSubectFromINet(&attempt);
-		sSim->ClearFaults();
-		EXPECT_EQ(result.status, -1) << what;
-		EXPECT_EQ(result.outcome, outcome) << what;
-		EXPECT_EQ(Snapshot(path), before) << what;
+	ASSERT_GT(sSim->TlsPort(), 0) << "no test certificate (openssl missing?)";
+	for (const std::string& uri : {sSim->BoardUri("newsplus"), sSim->TlsBoardUri("newsplus")}) {
+		SCOPED_TRACE(uri);
+		const std::string path = fHome.SettingsFolder() + "2chCache/"
+			+ (uri.rfind("https://", 0) == 0 ? uri.substr(8) : uri) + "subject.txt";
+		SubjectLoader loader(uri.c_str());
+		BFile file;
+		ASSERT_EQ(loader.LoadSubectFromINet(&file).status, 0);
+		sSim->Control("/append", "{\"board\":\"newsplus\",\"key\":\"1151000080\",\"count\":1}");
+		for (const auto& [what, fault, outcome] : cases) {
+			FileSnapshot before = Snapshot(path);
+			sSim->Control("/fault", fault);
+			BFile attempt;
+			SubjectFetch result = loader.LoadSubectFromINet(&attempt);
+			sSim->ClearFaults();
+			EXPECT_EQ(result.status, -1) << what;
+			EXPECT_EQ(result.outcome, outcome) << what;
+			EXPECT_EQ(Snapshot(path), before) << what;
+		}
 	}
 }
 
