@@ -773,11 +773,12 @@ class Control:
         return {"fault": public_fault(self.server.faults.add(params))}
 
     def listen(self, params):
-        # Both ports at once: a test of refused connections means either.
-        for server in (self.server, self.secure):
-            if server is not None:
-                server.set_accepting(truthy(params.get("accepting", True)))
-        return {"accepting": self.server.accepting, "port": self.server.port}
+        # The plain port unless told the HTTPS one.
+        server = self.secure if truthy(params.get("tls", False)) else self.server
+        if server is None:
+            raise ValueError("no HTTPS port (start with --tls)")
+        server.set_accepting(truthy(params.get("accepting", True)))
+        return {"accepting": server.accepting, "port": server.port}
 
     @staticmethod
     def encode(text):

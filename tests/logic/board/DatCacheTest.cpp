@@ -426,15 +426,16 @@ TEST_F(DatCacheTest, FaultsLeaveTheCachedCopyUntouched)
 
 		for (const auto& [what, fault, code, outcome] : cases) {
 			FileSnapshot before = Snapshot(path);
+			const std::string port = overTls ? ",\"tls\":true}" : "}";
 			if (fault.empty())
-				sSim->Control("/listen", "{\"accepting\":false}");
+				sSim->Control("/listen", "{\"accepting\":false" + port);
 			else
 				Fault(fault);
 
 			std::unique_ptr<BFile> file;
 			DatFetchResult result = Fetch("news4vip", "1150001000.dat", &file);
 			if (fault.empty())
-				sSim->Control("/listen", "{\"accepting\":true}");
+				sSim->Control("/listen", "{\"accepting\":true" + port);
 			sSim->ClearFaults();
 			EXPECT_EQ(result.code, code) << what;
 			EXPECT_EQ(result.outcome, outcome) << what;
