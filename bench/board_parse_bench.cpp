@@ -83,7 +83,7 @@ public:
 		fCount++;
 		return true;
 	}
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
 		benchmark::DoNotOptimize(name);
 		benchmark::DoNotOptimize(uri);

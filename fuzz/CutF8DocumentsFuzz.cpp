@@ -66,9 +66,9 @@ bool IsUtf8(const unsigned char* text, size_t length)
 class CountingSink : public BoardMenuSink {
 public:
 	bool CategoryStarted(const char* name) override { return strlen(name) < kMenuTextSize; }
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
-		if (strlen(name) >= kMenuTextSize || strlen(uri) >= kMenuTextSize)
+		if (name.size() >= kMenuTextSize || uri.size() >= kMenuTextSize)
 			__builtin_trap();
 		return true;
 	}

@@ -117,7 +117,7 @@ std::string TitleOf(const std::string& line)
 class CountingSink : public BoardMenuSink {
 public:
 	bool CategoryStarted(const char*) override { return ++fCount > 0; }
-	bool BoardFound(const char*, const char*) override { return ++fCount > 0; }
+	bool BoardFound(std::string_view, std::string_view) override { return ++fCount > 0; }
 	int32 fCount = 0;
 };
 

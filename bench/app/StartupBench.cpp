@@ -20,7 +20,7 @@ namespace {
 class NullSink : public BoardMenuSink {
 public:
 	bool CategoryStarted(const char*) override { return true; }
-	bool BoardFound(const char*, const char*) override { return true; }
+	bool BoardFound(std::string_view, std::string_view) override { return true; }
 };
 
 void StartUp(benchmark::State& state)

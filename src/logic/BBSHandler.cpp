@@ -44,7 +44,7 @@ bool IsRequestable(const char* text, size_t length)
 class FirstBoard : public BoardMenuSink {
 public:
 	bool CategoryStarted(const char*) override { return true; }
-	bool BoardFound(const char*, const char*) override
+	bool BoardFound(std::string_view, std::string_view) override
 	{
 		fFound = true;
 		return false;

@@ -17,15 +17,27 @@ constexpr size_t kLinkSkip = kLinkLength + 7;
 constexpr char kTlsScheme[] = "https://";
 constexpr size_t kTlsSchemeLength = sizeof(kTlsScheme) - 1;
 
-// Copies [from, from + count) into a kMenuTextSize buffer, cutting a
-// longer text before the character that would not fit.
-void CopyCut(char* to, const char* from, size_t count)
+// The length of [from, from + count) cut, when longer than a
+// kMenuTextSize buffer holds, before the character that would not fit.
+size_t CutLength(const char* from, size_t count)
 {
 	if (count >= kMenuTextSize) {
 		count = kMenuTextSize - 1;
 		while (count > 0 && (static_cast<unsigned char>(from[count]) & 0xC0) == 0x80)
 			count--;
 	}
+	return count;
+}
+
+std::string_view Cut(std::string_view text)
+{
+	return text.substr(0, CutLength(text.data(), text.size()));
+}
+
+// Copies [from, from + count) into a kMenuTextSize buffer, cut as above.
+void CopyCut(char* to, const char* from, size_t count)
+{
+	count = CutLength(from, count);
 	// Knowing count is below 256, the compiler would copy with a string
 	// move instruction, slow for names of a few dozen bytes; hide the bound
 	// so that memcpy itself runs.
@@ -111,23 +123,18 @@ Tag NextTag(const char* from, const char* end, bool links, const char** at)
 	return Tag::kNone;
 }
 
-// Reports the pending boards in page order, each copied into the name
-// buffers as the sink takes them.
+// Reports the pending boards in page order, straight out of the text.
 MenuParseEnd Flush(std::vector<LinkSpan>& pending, BoardMenuSink& sink, bool* ok)
 {
 	*ok = true;
 	MenuParseEnd end = MenuParseEnd::kEndOfText;
-	char name[kMenuTextSize];
-	char url[kMenuTextSize];
 	for (const LinkSpan& link : pending) {
 		if (sink.StopRequested()) {
 			*ok = false;
 			end = MenuParseEnd::kStopped;
 			break;
 		}
-		CopyCut(name, link.name.data(), link.name.size());
-		CopyCut(url, link.url.data(), link.url.size());
-		if (!sink.BoardFound(name, url)) {
+		if (!sink.BoardFound(Cut(link.name), link.url)) {
 			*ok = false;
 			end = MenuParseEnd::kSinkRefused;
 			break;

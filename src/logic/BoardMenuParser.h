@@ -11,6 +11,7 @@
 #include <SupportDefs.h>
 
 #include <cstddef>
+#include <string_view>
 
 // Names and URIs are kept in buffers of this size (255 bytes of text).
 constexpr size_t kMenuTextSize = 256;
@@ -26,7 +27,10 @@ public:
 	// Answer false to end the parse (for example: the window is gone).
 	virtual bool CategoryStarted(const char* name) = 0;
 	// A board of the current category, in page order. uri is HOST/DIR/.
-	virtual bool BoardFound(const char* name, const char* uri) = 0;
+	// Both point into the parsed text (already cut to kMenuTextSize - 1
+	// bytes at a character boundary, holding no NUL) and live only for the
+	// call: a sink that keeps them copies them.
+	virtual bool BoardFound(std::string_view name, std::string_view uri) = 0;
 };
 
 enum class MenuParseEnd {

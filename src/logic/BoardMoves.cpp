@@ -273,9 +273,9 @@ namespace {
 class UriCollector : public BoardMenuSink {
 public:
 	bool CategoryStarted(const char*) override { return true; }
-	bool BoardFound(const char*, const char* uri) override
+	bool BoardFound(std::string_view, std::string_view uri) override
 	{
-		fUris.push_back(uri);
+		fUris.emplace_back(uri);
 		return true;
 	}
 	std::vector<std::string> fUris;

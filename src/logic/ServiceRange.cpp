@@ -39,7 +39,7 @@ public:
 		return fSink.CategoryStarted(name);
 	}
 
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
 		return !fInside || fSink.BoardFound(name, uri);
 	}

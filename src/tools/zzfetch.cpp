@@ -173,9 +173,9 @@ public:
 		std::printf("%s\n", name);
 		return true;
 	}
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
-		std::printf("\t%s\t%s\n", name, uri);
+		std::printf("\t%.*s\t%.*s\n", int(name.size()), name.data(), int(uri.size()), uri.data());
 		return true;
 	}
 };

@@ -26,6 +26,8 @@
 
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,9 +48,9 @@ class UriFinder : public BoardMenuSink {
 public:
 	explicit UriFinder(const char* uri) : fUri(uri) {}
 	bool CategoryStarted(const char*) override { return true; }
-	bool BoardFound(const char*, const char* uri) override
+	bool BoardFound(std::string_view, std::string_view uri) override
 	{
-		fFound = uri != nullptr && SameBoardAddress(uri, fUri);
+		fFound = SameBoardAddress(std::string(uri).c_str(), fUri);
 		return !fFound;
 	}
 	bool Found() const { return fFound; }
@@ -82,7 +84,7 @@ public:
 
 	bool StopRequested() override { return fView->StopRequested(); }
 	bool CategoryStarted(const char* name) override;
-	bool BoardFound(const char* name, const char* uri) override;
+	bool BoardFound(std::string_view name, std::string_view uri) override;
 
 private:
 	bool EmptyOutline();
@@ -150,11 +152,12 @@ bool BoardListView::Reader::CategoryStarted(const char* name)
 	return true;
 }
 
-bool BoardListView::Reader::BoardFound(const char* name, const char* uri)
+bool BoardListView::Reader::BoardFound(std::string_view name, std::string_view uri)
 {
 	if (fSuperItem == nullptr)
 		return true;
-	auto* item = new (std::nothrow) BoardItem(name, uri, BOARD_NORMAL, 0, true);
+	auto* item = new (std::nothrow)
+		BoardItem(std::string(name).c_str(), std::string(uri).c_str(), BOARD_NORMAL, 0, true);
 	if (item == nullptr)
 		return true;
 	if (!fWindow->Lock()) {

@@ -32,10 +32,10 @@ public:
 		fEvents.push_back(std::string("C:") + name);
 		return true;
 	}
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
-		fEvents.push_back(std::string("B:") + name + "|" + uri);
-		fUris.push_back(uri);
+		fEvents.push_back("B:" + std::string(name) + "|" + std::string(uri));
+		fUris.emplace_back(uri);
 		return true;
 	}
 	std::vector<std::string> fEvents;
@@ -235,9 +235,9 @@ public:
 		fSlice.categories++;
 		return true;
 	}
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
-		std::string board = std::string(name) + "|" + uri;
+		std::string board = std::string(name) + "|" + std::string(uri);
 		if (fSlice.boards++ == 0)
 			fSlice.first = board;
 		fSlice.last = board;

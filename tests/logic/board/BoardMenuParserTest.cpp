@@ -20,9 +20,9 @@ public:
 		fEvents.push_back(std::string("C:") + name);
 		return fRefuseAfter < 0 || int(fEvents.size()) < fRefuseAfter;
 	}
-	bool BoardFound(const char* name, const char* uri) override
+	bool BoardFound(std::string_view name, std::string_view uri) override
 	{
-		fEvents.push_back(std::string("B:") + name + "|" + uri);
+		fEvents.push_back("B:" + std::string(name) + "|" + std::string(uri));
 		return fRefuseAfter < 0 || int(fEvents.size()) < fRefuseAfter;
 	}
 
