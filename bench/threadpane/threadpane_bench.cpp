@@ -39,6 +39,8 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char kBoardUri[] = "127.0.0.1:1/bench/";
@@ -79,12 +81,7 @@ public:
 		}
 		if (whole) {
 			OpenAndWait();
-			ends++;
-			PostMessage(kMENU_THREAD_SHOW_All, fPane->TextView());
-			std::unique_lock<std::mutex> guard(fMutex);
-			fEnded.wait(guard, [&] { return fEnds > ends; });
-			guard.unlock();
-			HeadlessHost::WaitIdle();
+			ShowWholeAndWait();
 			return;
 		}
 		BMessage open(kMSG_OPEN_THREAD);
@@ -93,6 +90,22 @@ public:
 		open.AddString(kFIELD_DAT, kDatName);
 		open.AddString(kFIELD_HOST, kBoardUri);
 		PostMessage(&open, fPane);
+		std::unique_lock<std::mutex> guard(fMutex);
+		fEnded.wait(guard, [&] { return fEnds > ends; });
+		guard.unlock();
+		HeadlessHost::WaitIdle();
+	}
+
+	// Shows the open thread whole and waits until its first screen (and
+	// the screens the view lays out around it) is drawn.
+	void ShowWholeAndWait()
+	{
+		size_t ends;
+		{
+			std::lock_guard<std::mutex> guard(fMutex);
+			ends = fEnds;
+		}
+		PostMessage(kMENU_THREAD_SHOW_All, fPane->TextView());
 		std::unique_lock<std::mutex> guard(fMutex);
 		fEnded.wait(guard, [&] { return fEnds > ends; });
 		guard.unlock();
@@ -136,6 +149,12 @@ struct Rendered {
 };
 Rendered sFirst100;
 Rendered sAll;
+// The paragraphs the first screen of the whole thread shows.
+Rendered sFirstScreen;
+// Resident memory per response, from showing the first 100 to showing
+// all of them (first screen laid out; then every paragraph laid out).
+double sKbPerResponse = 0;
+double sKbPerResponseSettled = 0;
 
 void SetMode(disp_mode mode)
 {
@@ -157,6 +176,38 @@ Rendered Capture()
 	return rendered;
 }
 
+// The text and runs up to the end of the paragraph at the bottom of the
+// view, scrolled to the top.
+Rendered CaptureFirstScreen()
+{
+	Rendered rendered;
+	sWindow->Lock();
+	K2chTextView* view = sWindow->Pane()->TextView();
+	view->ScrollTo(0, 0);
+	BRect bounds = view->Bounds();
+	std::string text = view->Text();
+	size_t bottom = size_t(view->OffsetAt(BPoint(bounds.left, bounds.bottom)));
+	size_t end = text.find('\n', bottom);
+	rendered.text = text.substr(0, end);
+	rendered.runs = view->RunArray(0, int32(rendered.text.size()));
+	rendered.frame = view->Frame();
+	rendered.textRect = view->TextRect();
+	sWindow->Unlock();
+	return rendered;
+}
+
+double ResidentKb()
+{
+	long pages = 0;
+	long resident = 0;
+	if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+		if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+			resident = 0;
+		std::fclose(statm);
+	}
+	return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
 void OpenFirst100(benchmark::State& state)
 {
 	for (auto _ : state) {
@@ -173,6 +224,21 @@ void OpenAll(benchmark::State& state)
 		sWindow->OpenAndWait(true);
 	}
 	state.counters["bytes shown"] = double(sAll.text.size());
+	state.counters["KB/response"] = sKbPerResponse;
+	state.counters["KB/response settled"] = sKbPerResponseSettled;
+}
+
+// From an open thread (first 100 shown) to the first screen of the whole
+// thread drawn: every response appended, the screen laid out.
+void ShowWholeToFirstScreen(benchmark::State& state)
+{
+	for (auto _ : state) {
+		state.PauseTiming();
+		SetMode(DISP_ALL_THREAD);
+		sWindow->OpenAndWait();
+		state.ResumeTiming();
+		sWindow->ShowWholeAndWait();
+	}
 }
 
 // The baseline: raw Pango, every paragraph of the same text and runs laid
@@ -193,6 +259,11 @@ void RawPangoFirst100(benchmark::State& state)
 void RawPangoAll(benchmark::State& state)
 {
 	LayOut(state, sAll);
+}
+
+void RawPangoFirstScreen(benchmark::State& state)
+{
+	LayOut(state, sFirstScreen);
 }
 
 std::string sDatPath;
@@ -247,6 +318,8 @@ BENCHMARK(OpenFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowWholeToFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawPangoFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAdds10OnLastPage)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAdds10ShownWhole)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -288,9 +361,17 @@ int main(int argc, char** argv)
 		SetMode(DISP_PARTIAL_THREAD);
 		sWindow->OpenAndWait();
 		sFirst100 = Capture();
+		double first100Kb = ResidentKb();
 		SetMode(DISP_ALL_THREAD);
-		sWindow->OpenAndWait(true);
+		sWindow->ShowWholeAndWait();
 		sAll = Capture();
+		sFirstScreen = CaptureFirstScreen();
+		int shownMore = bench::kResponses - 100;
+		sKbPerResponse = (ResidentKb() - first100Kb) / shownMore;
+		// Past the idle delay the view lays out every far paragraph.
+		HeadlessHost::AdvanceClock(2000000);
+		HeadlessHost::WaitIdle();
+		sKbPerResponseSettled = (ResidentKb() - first100Kb) / shownMore;
 
 		RatioReporter reporter(
 			{
@@ -298,6 +379,8 @@ int main(int argc, char** argv)
 					"OpenFirst100/real_time", "RawPangoFirst100/real_time"},
 				{"open to all 1000 rendered / raw Pango of the same text", "OpenAll/real_time",
 					"RawPangoAll/real_time"},
+				{"whole thread to the first screen / raw Pango of that screen alone",
+					"ShowWholeToFirstScreen/real_time", "RawPangoFirstScreen/real_time"},
 			},
 			RatioReporter::Clock::kReal);
 		benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -307,6 +390,7 @@ int main(int argc, char** argv)
 		HeadlessHost::WaitIdle();
 		BTextView::FreeRunArray(sFirst100.runs);
 		BTextView::FreeRunArray(sAll.runs);
+		BTextView::FreeRunArray(sFirstScreen.runs);
 	}
 	delete app;
 	benchmark::Shutdown();
