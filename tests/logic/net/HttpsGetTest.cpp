@@ -267,7 +267,7 @@ private:
 	std::thread fThread;
 };
 
-// A large request written to a server that reset the connection fails
+// A request written to a server that reset the connection fails
 // with an error; the write must not raise SIGPIPE, which would end the
 // program. The test programs ignore SIGPIPE, so the default action is put
 // back for this test alone.
@@ -276,7 +276,10 @@ TEST_F(HttpsGet, AWriteAfterTheServerResetFailsWithoutASignal)
 	ResettingTlsServer server(sCertificates->Cert("trusted"), sCertificates->Key("trusted"));
 	ASSERT_GT(server.Port(), 0);
 	const std::string host = "https://127.0.0.1:" + std::to_string(server.Port());
-	const std::string body(2 * 1024 * 1024, 'x');
+	// Larger than the socket buffers of both ends can hold (the receive
+	// buffer alone may grow to 32 MiB here), so the write is still going
+	// when the server resets, however late its thread runs.
+	const std::string body(64 * 1024 * 1024, 'x');
 	const std::string request = "POST /test/bbs.cgi HTTP/1.0\r\nHost: 127.0.0.1\r\n"
 								"Content-Length: "
 		+ std::to_string(body.size()) + "\r\n\r\n" + body;
