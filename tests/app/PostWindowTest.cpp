@@ -396,6 +396,9 @@ TEST_F(PostWindowTest, EachFailureSaysWhatHappenedAndKeepsTheTexts)
 		BMessage write(kMEG_WRITE_BUTTON);
 		write.AddMessage(kFIELD_SURE, &thread);
 		be_app->PostMessage(&write);
+		// The window may still be shown from the last press (the first
+		// case): it must have taken the new thread before the click.
+		ASSERT_TRUE(Settle());
 		ASSERT_EQ(WaitForPostWindow(kThreadTitle), post);
 		int before = fSim.CountRequests("/news4vip/dat/");
 
