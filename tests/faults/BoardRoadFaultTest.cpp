@@ -22,7 +22,7 @@ using namespace zzfaults;
 
 namespace {
 
-constexpr char kBoard[] = "ニュー速VIP";
+constexpr char kRoadBoard[] = "ニュー速VIP";
 constexpr char kOtherBoard[] = "ニュース速報+";
 constexpr char kIndex[] = "/news4vip/subject.txt";
 // The thread that gets new responses between the two fetches.
@@ -86,7 +86,7 @@ TEST_P(BoardRoad, OpenedAndRefreshed)
 		int32(std::distance(fs::directory_iterator(dats), fs::directory_iterator()));
 
 	// Opened for the first time: nothing is cached yet.
-	Meet([&] { zzapp::OpenBoard(Window(), kBoard); }, kOtherBoard);
+	Meet([&] { zzapp::OpenBoard(Window(), kRoadBoard); }, kOtherBoard);
 	if (taken) {
 		EXPECT_EQ(Listed(), std::make_pair(threads, int32(250)));
 		EXPECT_TRUE(Picture(index).exists);
@@ -101,7 +101,7 @@ TEST_P(BoardRoad, OpenedAndRefreshed)
 	ASSERT_TRUE(before.exists);
 	fSim.Control("/append?board=news4vip&key=1150000250&count=3");
 
-	Meet([&] { Refresh(); }, kBoard);
+	Meet([&] { Refresh(); }, kRoadBoard);
 	if (taken) {
 		EXPECT_EQ(Listed(), std::make_pair(threads, int32(253)));
 		EXPECT_NE(Picture(index), before) << "the new index is stored";

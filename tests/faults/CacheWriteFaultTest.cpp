@@ -22,8 +22,8 @@ using namespace zzfaults;
 
 namespace {
 
-constexpr char kBoard[] = "ニュー速VIP";
-constexpr char kDat[] = "1150000250.dat";
+constexpr char kCacheBoard[] = "ニュー速VIP";
+constexpr char kCacheDat[] = "1150000250.dat";
 constexpr char kListNotStored[] = "スレッド一覧を保存できませんでした。保存済みの内容を表示します";
 constexpr char kThreadNotStored[] = "スレッドを保存できませんでした。保存済みの内容を表示します";
 
@@ -132,12 +132,12 @@ protected:
 		HeadlessHost::Click(rows, where);
 	}
 
-	// The count of kDat the list shows (from the index) and the text shown.
+	// The count of kCacheDat the list shows (from the index) and the text shown.
 	std::pair<int32, std::string> Shown()
 	{
 		std::pair<int32, std::string> shown;
 		zzapp::WithLock(Window(), [&] {
-			shown = {IntegerAt(RowOf(Window()->ThreadListPane(), kDat), COL_RES),
+			shown = {IntegerAt(RowOf(Window()->ThreadListPane(), kCacheDat), COL_RES),
 				Window()->ThreadPane()->TextView()->Text()};
 		});
 		return shown;
@@ -162,16 +162,16 @@ protected:
 
 TEST_P(CacheWrite, WhatIsCachedStaysShown)
 {
-	zzapp::ShowBoard(Window(), kBoard);
-	DoubleClickRow(kDat);
+	zzapp::ShowBoard(Window(), kCacheBoard);
+	DoubleClickRow(kCacheDat);
 	ASSERT_TRUE(zzapp::WaitFor(Window(), [&] {
-		return Idle() && IntegerAt(RowOf(Window()->ThreadListPane(), kDat), COL_READ) == 250;
+		return Idle() && IntegerAt(RowOf(Window()->ThreadListPane(), kCacheDat), COL_READ) == 250;
 	}));
 	const std::pair<int32, std::string> before = Shown();
 	ASSERT_EQ(before.first, 250);
 	ASSERT_FALSE(before.second.empty());
 	const CacheFile index = Picture(CachePath("news4vip", kSUBJECT_FILE_NAME));
-	const CacheFile thread = Picture(CachePath("news4vip", kDat));
+	const CacheFile thread = Picture(CachePath("news4vip", kCacheDat));
 	ASSERT_TRUE(index.exists && thread.exists);
 
 	// The server moves on: both the index and the thread have news.
@@ -185,7 +185,7 @@ TEST_P(CacheWrite, WhatIsCachedStaysShown)
 		EXPECT_EQ(Shown(), before) << "the cached thread is still shown";
 	}
 	EXPECT_EQ(Picture(CachePath("news4vip", kSUBJECT_FILE_NAME)), index);
-	EXPECT_EQ(Picture(CachePath("news4vip", kDat)), thread);
+	EXPECT_EQ(Picture(CachePath("news4vip", kCacheDat)), thread);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cache, CacheWrite, ::testing::ValuesIn(kCases),

@@ -30,7 +30,7 @@ using namespace zzfaults;
 
 namespace {
 
-constexpr char kBoard[] = "news4vip";
+constexpr char kFetchBoard[] = "news4vip";
 constexpr char kBoardName[] = "ニュー速VIP";
 const char* const kDats[] = {"1150000080.dat", "1150000250.dat", "1150001000.dat"};
 
@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string DatPath(const char* dat)
 {
-	return std::string("/") + kBoard + "/dat/" + dat;
+	return std::string("/") + kFetchBoard + "/dat/" + dat;
 }
 
 class ResponsiveFetch : public FaultTest {
@@ -74,7 +74,7 @@ protected:
 	// Holds back the next answers for the dats by seconds.
 	void Delay(int seconds, int count)
 	{
-		std::string scope = std::string("/") + kBoard + "/dat/";
+		std::string scope = std::string("/") + kFetchBoard + "/dat/";
 		std::string answer = fSim.Control("/fault?kind=delay&seconds=" + std::to_string(seconds)
 			+ "&count=" + std::to_string(count) + "&path=" + scope);
 		ASSERT_NE(answer.find("\"fault\""), std::string::npos) << answer;
@@ -212,11 +212,12 @@ TEST_F(ResponsiveFetch, OpeningAnotherThreadGivesUpTheOneOnItsWay)
 	for (int i = 0; i < 3; i++)
 		EXPECT_EQ(fSim.CountRequests(DatPath(kDats[i])), 1) << kDats[i] << " was fetched once";
 	for (int i = 0; i < 2; i++) {
-		EXPECT_FALSE(Picture(CachePath(kBoard, kDats[i])).exists) << kDats[i] << " stays uncached";
+		EXPECT_FALSE(Picture(CachePath(kFetchBoard, kDats[i])).exists)
+			<< kDats[i] << " stays uncached";
 		zzapp::WithLock(Window(),
 			[&] { EXPECT_EQ(IntegerAt(RowOf(List(), kDats[i]), COL_READ), 0) << kDats[i]; });
 	}
-	EXPECT_EQ(CountLines(zztest::ReadWholeFile(CachePath(kBoard, kDats[2]))), 1000);
+	EXPECT_EQ(CountLines(zztest::ReadWholeFile(CachePath(kFetchBoard, kDats[2]))), 1000);
 	std::string title;
 	zzapp::WithLock(Window(), [&] {
 		title = Window()->Title();
@@ -231,10 +232,10 @@ TEST_F(ResponsiveFetch, EscapeGivesUpARefreshAndKeepsTheCache)
 	const char* dat = kDats[1];
 	DoubleClickRow(dat);
 	WaitUntilShown(dat, 250);
-	const fs::path cache = CachePath(kBoard, dat);
+	const fs::path cache = CachePath(kFetchBoard, dat);
 	const CacheFile before = Picture(cache);
 	const std::string shown = ShownText();
-	fSim.Control(std::string("/append?board=") + kBoard + "&key=1150000250&count=20");
+	fSim.Control(std::string("/append?board=") + kFetchBoard + "&key=1150000250&count=20");
 
 	// The refresh's answer (with the 20 new responses) is held back; Escape
 	// in the pane gives it up, and then the answer arrives whole.
@@ -284,7 +285,7 @@ TEST_F(ResponsiveFetch, UnreadColumnAndStatusFollowRefreshes)
 	EXPECT_EQ(status(), "新着 250 件");
 
 	// The server's thread grows; the refreshed list shows what is unread.
-	fSim.Control(std::string("/append?board=") + kBoard + "&key=1150000250&count=20");
+	fSim.Control(std::string("/append?board=") + kFetchBoard + "&key=1150000250&count=20");
 	zzapp::ChooseMenuItem(Window(), "スレ一覧", "再読込");
 	ASSERT_TRUE(zzapp::WaitFor(Window(), [&] {
 		BRow* r = RowOf(List(), dat);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32 kPing = FourCC("PING");
+constexpr uint32 kMessengerPing = FourCC("PING");
 
 class Receiver : public BHandler {
 public:
@@ -66,8 +66,8 @@ TEST(MessengerTest, NamesAHandlerInsideItsLooper)
 	EXPECT_EQ(status, B_BAD_HANDLER);
 
 	looper->Run();
-	EXPECT_EQ(toHandler.SendMessage(kPing), B_OK);
-	EXPECT_EQ(toLooper.SendMessage(kPing), B_OK);
+	EXPECT_EQ(toHandler.SendMessage(kMessengerPing), B_OK);
+	EXPECT_EQ(toLooper.SendMessage(kMessengerPing), B_OK);
 	ASSERT_TRUE(BLooper::WaitUntilAllIdle(20000000));
 	EXPECT_EQ(handlerCount.load(), 1);
 	EXPECT_EQ(looperCount.load(), 1);
@@ -80,7 +80,7 @@ TEST(MessengerTest, NamesAHandlerInsideItsLooper)
 	delete handler; // with the lock held, as the rules want
 	looper->Unlock();
 	EXPECT_FALSE(toHandler.IsValid());
-	EXPECT_EQ(toHandler.SendMessage(kPing), B_BAD_HANDLER);
+	EXPECT_EQ(toHandler.SendMessage(kMessengerPing), B_BAD_HANDLER);
 
 	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
@@ -101,9 +101,9 @@ TEST(MessengerTest, ADeadTargetIsASilentNoOp)
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_FALSE(copy.LockTarget());
 	EXPECT_EQ(copy.LockTargetWithTimeout(0), B_BAD_HANDLER);
-	BMessage message(kPing);
+	BMessage message(kMessengerPing);
 	EXPECT_EQ(messenger.SendMessage(&message), B_BAD_HANDLER);
-	EXPECT_EQ(BMessenger().SendMessage(kPing), B_BAD_HANDLER);
+	EXPECT_EQ(BMessenger().SendMessage(kMessengerPing), B_BAD_HANDLER);
 	BLooper* owner = looper;
 	EXPECT_EQ(messenger.Target(&owner), nullptr);
 	EXPECT_EQ(owner, nullptr);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32 kInvoke = FourCC("MBIV");
+constexpr uint32 kOutlineInvoke = FourCC("MBIV");
 constexpr uint32 kSelect = FourCC("MSEL");
 
 std::vector<std::string> Labels(const std::vector<BListItem*>& items)
@@ -37,7 +37,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == kInvoke)
+		if (message->what == kOutlineInvoke)
 			fInvoked.push_back(*message);
 		else
 			BOutlineListView::MessageReceived(message);
@@ -114,7 +114,7 @@ protected:
 					new BStringItem(("板" + std::to_string(c) + std::to_string(b)).c_str()),
 					category);
 		}
-		fList->SetInvocationMessage(new BMessage(kInvoke));
+		fList->SetInvocationMessage(new BMessage(kOutlineInvoke));
 		fList->SetSelectionMessage(new BMessage(kSelect));
 		fList->MakeFocus(true);
 	}
@@ -157,7 +157,7 @@ TEST_F(OutlineListViewTest, DoubleClickAndEnterInvokeWithIndexAndSource)
 	HeadlessHost::Click(fList, RowPoint(2));
 	HeadlessHost::Click(fList, RowPoint(2));
 	ASSERT_TRUE(Settle());
-	std::vector<BMessage> invoked = fWindow->Received(kInvoke);
+	std::vector<BMessage> invoked = fWindow->Received(kOutlineInvoke);
 	ASSERT_EQ(invoked.size(), 1u);
 	EXPECT_EQ(invoked[0].GetInt32("index", -1), 2);
 	EXPECT_EQ(invoked[0].GetPointer("source", nullptr), static_cast<BView*>(fList));
@@ -169,7 +169,8 @@ TEST_F(OutlineListViewTest, DoubleClickAndEnterInvokeWithIndexAndSource)
 	const char enter[] = {char(B_ENTER), 0};
 	HeadlessHost::KeyDown(enter);
 	ASSERT_TRUE(Settle());
-	EXPECT_EQ(fWindow->Received(kInvoke).size(), 1u) << "went to the window instead of the list";
+	EXPECT_EQ(fWindow->Received(kOutlineInvoke).size(), 1u)
+		<< "went to the window instead of the list";
 	WithLock(fWindow, [&] {
 		ASSERT_EQ(fList->fInvoked.size(), 1u);
 		EXPECT_EQ(fList->fInvoked[0].GetInt32("index", -1), 2);

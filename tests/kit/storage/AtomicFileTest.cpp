@@ -84,7 +84,7 @@ protected:
 	std::string fPath;
 };
 
-std::string StoreName(const testing::TestParamInfo<attribute_store_mode>& info)
+std::string AtomicFileStoreName(const testing::TestParamInfo<attribute_store_mode>& info)
 {
 	return info.param == B_ATTRIBUTE_STORE_SIDECAR ? "Sidecar" : "Xattr";
 }
@@ -188,7 +188,7 @@ TEST_P(AtomicFileTest, NewFilesAndLinkedTargets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AtomicFileTest,
-	testing::Values(B_ATTRIBUTE_STORE_AUTO, B_ATTRIBUTE_STORE_SIDECAR), StoreName);
+	testing::Values(B_ATTRIBUTE_STORE_AUTO, B_ATTRIBUTE_STORE_SIDECAR), AtomicFileStoreName);
 
 // Only our own stale temporaries go: by name, by age, in our folders, as
 // plain files; a rewrite under way and everything else stays.

@@ -33,7 +33,7 @@ protected:
 	TempFolder fFolder;
 };
 
-std::string StoreName(const testing::TestParamInfo<attribute_store_mode>& info)
+std::string NodeStoreName(const testing::TestParamInfo<attribute_store_mode>& info)
 {
 	return info.param == B_ATTRIBUTE_STORE_SIDECAR ? "Sidecar" : "Xattr";
 }
@@ -232,7 +232,7 @@ TEST_P(NodeAttrTest, TheStoreIsInvisibleToListings)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, NodeAttrTest,
-	testing::Values(B_ATTRIBUTE_STORE_AUTO, B_ATTRIBUTE_STORE_SIDECAR), StoreName);
+	testing::Values(B_ATTRIBUTE_STORE_AUTO, B_ATTRIBUTE_STORE_SIDECAR), NodeStoreName);
 
 TEST(NodeXattrTest, OnDiskLayoutIsTypeCodeThenBytes)
 {

@@ -12,7 +12,7 @@
 namespace {
 
 // Records what the parser reports as "C:name" and "B:name|uri" lines.
-class RecordingSink : public BoardMenuSink {
+class MenuRecordingSink : public BoardMenuSink {
 public:
 	bool StopRequested() override { return fStopAfter >= 0 && int(fEvents.size()) >= fStopAfter; }
 	bool CategoryStarted(const char* name) override
@@ -34,7 +34,7 @@ public:
 std::vector<std::string> Parse(
 	const std::string& text, const char* startcat = nullptr, const char* endcat = nullptr)
 {
-	RecordingSink sink;
+	MenuRecordingSink sink;
 	ParseBoardMenu(text.data(), text.size(), startcat, endcat, sink);
 	return sink.fEvents;
 }
@@ -155,21 +155,21 @@ TEST(BoardMenuParserTest, LongValuesAreCutOrDropped)
 
 TEST(BoardMenuParserTest, StopsAndRefusalsEndTheParse)
 {
-	RecordingSink stopping;
+	MenuRecordingSink stopping;
 	stopping.fStopAfter = 2;
 	EXPECT_EQ(
 		ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, stopping),
 		MenuParseEnd::kStopped);
 	EXPECT_EQ(stopping.fEvents.size(), 2u);
 
-	RecordingSink refusing;
+	MenuRecordingSink refusing;
 	refusing.fRefuseAfter = 4;
 	EXPECT_EQ(
 		ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, nullptr, refusing),
 		MenuParseEnd::kSinkRefused);
 	EXPECT_EQ(refusing.fEvents.size(), 4u);
 
-	RecordingSink plain;
+	MenuRecordingSink plain;
 	EXPECT_EQ(
 		ParseBoardMenu(kThreeServices.data(), kThreeServices.size(), nullptr, "チャット", plain),
 		MenuParseEnd::kEndCategory);
@@ -184,7 +184,7 @@ TEST(BoardMenuParserTest, StaysInsideEveryPrefix)
 {
 	for (size_t length = 0; length <= kThreeServices.size(); length++) {
 		std::vector<char> copy(kThreeServices.begin(), kThreeServices.begin() + long(length));
-		RecordingSink sink;
+		MenuRecordingSink sink;
 		ParseBoardMenu(copy.data(), copy.size(), nullptr, nullptr, sink);
 		auto& events = sink.fEvents;
 		// A prefix may end inside a category name; everything before the

@@ -35,11 +35,6 @@ std::string Page(const std::vector<std::string>& entries, const std::string& end
 	return page + end;
 }
 
-std::string Contents(const BMallocIO& stream)
-{
-	return std::string((const char*)stream.Buffer(), stream.BufferLength());
-}
-
 // Converts in overwrite mode and checks that both sides agree.
 std::string Convert(const std::string& page)
 {

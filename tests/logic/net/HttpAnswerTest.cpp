@@ -4,6 +4,7 @@
 // the whole-request deadline.
 
 #include "NetUtil.h"
+#include "NetTestSupport.h"
 #include "ScriptedNetwork.h"
 #include "TSettings.h"
 #include "setting.h"
@@ -19,11 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Contents(const BMallocIO& stream)
-{
-	return std::string((const char*)stream.Buffer(), stream.BufferLength());
-}
 
 std::string Gzip(const std::string& text)
 {

@@ -20,11 +20,6 @@
 
 namespace {
 
-std::string Contents(const BMallocIO& stream)
-{
-	return std::string((const char*)stream.Buffer(), stream.BufferLength());
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
 	std::vector<std::string> lines;

@@ -99,7 +99,7 @@ TEST_F(NoProxyAfter, AFetchGoesToTheProxyWithTheBoardsAddress)
 
 namespace {
 
-const char kDat[] = "news4vip/dat/1150000080.dat";
+const char kProxiedDat[] = "news4vip/dat/1150000080.dat";
 
 class HttpsProxy : public NoProxyAfter {
 protected:
@@ -126,9 +126,10 @@ TEST_F(HttpsProxy, TheRequestGoesThroughATunnelAsItWouldGoDirect)
 	ASSERT_GT(sim.TlsPort(), 0);
 	http_info info;
 	BMallocIO out;
-	ASSERT_EQ(get(("https://" + Target(sim)).c_str(), kDat, out, info), HTTP_OK)
+	ASSERT_EQ(get(("https://" + Target(sim)).c_str(), kProxiedDat, out, info), HTTP_OK)
 		<< http_last_error();
-	EXPECT_TRUE(std::string((const char*)out.Buffer(), out.BufferLength()) == sim.WorldFile(kDat));
+	EXPECT_TRUE(
+		std::string((const char*)out.Buffer(), out.BufferLength()) == sim.WorldFile(kProxiedDat));
 
 	EXPECT_EQ(fProxy.Heads(),
 		std::vector<std::string>{
@@ -138,8 +139,9 @@ TEST_F(HttpsProxy, TheRequestGoesThroughATunnelAsItWouldGoDirect)
 	EXPECT_EQ(fProxy.FirstTunnelBytes(), std::vector<int>{0x16});
 	std::vector<std::string> requests = sim.Requests();
 	ASSERT_EQ(requests.size(), 1u);
-	EXPECT_EQ(requests[0].rfind(
-				  "GET /" + std::string(kDat) + " HTTP/1.0\r\nHost: " + Target(sim) + "\r\n", 0),
+	EXPECT_EQ(
+		requests[0].rfind(
+			"GET /" + std::string(kProxiedDat) + " HTTP/1.0\r\nHost: " + Target(sim) + "\r\n", 0),
 		0u)
 		<< requests[0];
 }
@@ -150,7 +152,7 @@ TEST_F(HttpsProxy, TheTargetsCertificateIsVerifiedThroughTheTunnel)
 	ASSERT_GT(sim.TlsPort(), 0);
 	http_info info;
 	BMallocIO out;
-	EXPECT_EQ(get(("https://" + Target(sim)).c_str(), kDat, out, info), HTTP_NO_ANSWER);
+	EXPECT_EQ(get(("https://" + Target(sim)).c_str(), kProxiedDat, out, info), HTTP_NO_ANSWER);
 	EXPECT_NE(std::string(http_last_error()).find("certificate"), std::string::npos)
 		<< http_last_error();
 	EXPECT_EQ(fProxy.Heads().size(), 1u);
@@ -179,7 +181,7 @@ TEST_F(HttpsProxy, ATunnelRefusedIsAnErrorNamingTheProxysAnswer)
 		fProxy.SetAnswer(answer);
 		http_info info;
 		BMallocIO out;
-		EXPECT_EQ(get(("https://" + Target(sim)).c_str(), kDat, out, info), HTTP_NO_ANSWER);
+		EXPECT_EQ(get(("https://" + Target(sim)).c_str(), kProxiedDat, out, info), HTTP_NO_ANSWER);
 		EXPECT_EQ(out.BufferLength(), 0u);
 		EXPECT_STREQ(http_last_error(), error);
 	}

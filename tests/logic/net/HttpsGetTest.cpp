@@ -25,11 +25,6 @@
 
 namespace {
 
-std::string Contents(const BMallocIO& stream)
-{
-	return std::string((const char*)stream.Buffer(), stream.BufferLength());
-}
-
 class HttpsGet : public ::testing::Test {
 protected:
 	static void SetUpTestSuite()
@@ -59,16 +54,16 @@ protected:
 const TestCertificates* HttpsGet::sCertificates = nullptr;
 BoardSim* HttpsGet::sSim = nullptr;
 
-std::mutex sTraceLock;
-std::string sTraces;
+std::mutex sTlsTraceLock;
+std::string sTlsTraces;
 
-void CaptureTrace(const char* text)
+void CaptureTlsTrace(const char* text)
 {
-	std::lock_guard<std::mutex> lock(sTraceLock);
-	sTraces += text;
+	std::lock_guard<std::mutex> lock(sTlsTraceLock);
+	sTlsTraces += text;
 }
 
-const char* kDat = "news4vip/dat/1150000080.dat";
+const char* kTlsDat = "news4vip/dat/1150000080.dat";
 
 TEST_F(HttpsGet, AnswersAndRequestBytesAreThoseOfPlainHttp)
 {
@@ -78,25 +73,25 @@ TEST_F(HttpsGet, AnswersAndRequestBytesAreThoseOfPlainHttp)
 		http_info plainInfo, tlsInfo;
 		plainInfo.gzipped = tlsInfo.gzipped = gzip;
 		BMallocIO plain, overTls;
-		ASSERT_EQ(get(sSim->Host().c_str(), kDat, plain, plainInfo), HTTP_OK);
-		ASSERT_EQ(get(secure.c_str(), kDat, overTls, tlsInfo), HTTP_OK) << http_last_error();
+		ASSERT_EQ(get(sSim->Host().c_str(), kTlsDat, plain, plainInfo), HTTP_OK);
+		ASSERT_EQ(get(secure.c_str(), kTlsDat, overTls, tlsInfo), HTTP_OK) << http_last_error();
 		EXPECT_TRUE(Contents(overTls) == Contents(plain));
-		EXPECT_TRUE(Contents(overTls) == sSim->WorldFile(kDat));
+		EXPECT_TRUE(Contents(overTls) == sSim->WorldFile(kTlsDat));
 	}
 	// The ranged, conditional refresh: a 304 over TLS too.
 	http_info first;
 	BMallocIO out;
-	ASSERT_EQ(get(secure.c_str(), kDat, out, first), HTTP_OK);
+	ASSERT_EQ(get(secure.c_str(), kTlsDat, out, first), HTTP_OK);
 	sSim->ClearRequests();
 	const size_t cached = out.BufferLength();
 	http_info refresh;
 	refresh.body_length = int(cached);
 	refresh.modified = first.modified;
-	EXPECT_EQ(get(secure.c_str(), kDat, out, refresh), HTTP_NOT_MODIFIED);
+	EXPECT_EQ(get(secure.c_str(), kTlsDat, out, refresh), HTTP_NOT_MODIFIED);
 	std::vector<std::string> requests = sSim->Requests();
 	ASSERT_EQ(requests.size(), 1u);
 	EXPECT_EQ(requests[0],
-		"GET /" + std::string(kDat)
+		"GET /" + std::string(kTlsDat)
 			+ " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(sSim->TlsPort())
 			+ "\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\n"
 			  "Connection: close\r\nRange: bytes="
@@ -125,17 +120,17 @@ TEST_F(HttpsGet, CertificatesThatDoNotVerifyAreRefused)
 			std::string("https://") + c.host + ":" + std::to_string(server.TlsPort());
 		http_info info;
 		BMallocIO out;
-		sTraces.clear();
-		set_debug_sink(CaptureTrace);
+		sTlsTraces.clear();
+		set_debug_sink(CaptureTlsTrace);
 		set_debug_output(true);
-		EXPECT_EQ(get(host.c_str(), kDat, out, info), HTTP_NO_ANSWER);
+		EXPECT_EQ(get(host.c_str(), kTlsDat, out, info), HTTP_NO_ANSWER);
 		set_debug_output(false);
 		set_debug_sink(nullptr);
 		EXPECT_EQ(out.BufferLength(), 0u);
 		std::string error = http_last_error();
 		EXPECT_NE(error.find("certificate"), std::string::npos) << error;
 		EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-		EXPECT_NE(sTraces.find("http: " + error + "\n"), std::string::npos) << sTraces;
+		EXPECT_NE(sTlsTraces.find("http: " + error + "\n"), std::string::npos) << sTlsTraces;
 		EXPECT_TRUE(server.Requests().empty()) << "no request goes to a server that did not verify";
 	}
 }
@@ -164,7 +159,7 @@ TEST_F(HttpsGet, EveryRequestHandshakesOnce)
 		info.gzipped = true;
 		BMallocIO out;
 		uint64_t before = tls_handshake_count();
-		EXPECT_EQ(get(secure.c_str(), kDat, out, info), c.answer);
+		EXPECT_EQ(get(secure.c_str(), kTlsDat, out, info), c.answer);
 		EXPECT_EQ(tls_handshake_count() - before, 1u);
 		sSim->ClearFaults();
 	}
@@ -177,7 +172,7 @@ TEST_F(HttpsGet, EveryRequestHandshakesOnce)
 	http_info info;
 	BMallocIO out;
 	uint64_t before = tls_handshake_count();
-	EXPECT_EQ(get(refused.c_str(), kDat, out, info), HTTP_NO_ANSWER);
+	EXPECT_EQ(get(refused.c_str(), kTlsDat, out, info), HTTP_NO_ANSWER);
 	EXPECT_EQ(tls_handshake_count() - before, 1u);
 }
 
@@ -190,10 +185,10 @@ TEST_F(HttpsGet, TheNextConnectionResumesTheSession)
 	auto fetch = [](const std::string& host) {
 		http_info info;
 		BMallocIO out;
-		sTraces.clear();
-		set_debug_sink(CaptureTrace);
+		sTlsTraces.clear();
+		set_debug_sink(CaptureTlsTrace);
 		set_debug_output(true);
-		int answer = get(host.c_str(), kDat, out, info);
+		int answer = get(host.c_str(), kTlsDat, out, info);
 		set_debug_output(false);
 		set_debug_sink(nullptr);
 		return answer;
@@ -201,14 +196,14 @@ TEST_F(HttpsGet, TheNextConnectionResumesTheSession)
 	const std::string secure = "https://127.0.0.1:" + std::to_string(sSim->TlsPort());
 	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
 	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
-	EXPECT_NE(sTraces.find(", session resumed\n"), std::string::npos) << sTraces;
+	EXPECT_NE(sTlsTraces.find(", session resumed\n"), std::string::npos) << sTlsTraces;
 
 	BoardSim other(sCertificates->Cert("untrusted"), sCertificates->Key("untrusted"));
 	ASSERT_GT(other.TlsPort(), 0);
 	EXPECT_EQ(fetch("https://127.0.0.1:" + std::to_string(other.TlsPort())), HTTP_NO_ANSWER);
 	EXPECT_NE(std::string(http_last_error()).find("certificate"), std::string::npos);
 	ASSERT_EQ(fetch(secure), HTTP_OK) << http_last_error();
-	EXPECT_NE(sTraces.find(", session resumed\n"), std::string::npos) << sTraces;
+	EXPECT_NE(sTlsTraces.find(", session resumed\n"), std::string::npos) << sTlsTraces;
 }
 
 // A TLS server on 127.0.0.1 that takes one connection, completes the

@@ -2,6 +2,8 @@
 
 #include "NetTestSupport.h"
 
+#include <DataIO.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -38,6 +40,11 @@ std::vector<std::string> JsonStrings(const std::string& json, const std::string&
 }
 
 } // namespace
+
+std::string Contents(const BMallocIO& stream)
+{
+	return std::string((const char*)stream.Buffer(), stream.BufferLength());
+}
 
 bool ReadWholeFile(const std::string& path, std::string* out)
 {

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+class BMallocIO;
+
+// The bytes written to a memory stream.
+std::string Contents(const BMallocIO& stream);
+
 // Reads a file below the real documents folder; false when it is absent.
 bool ReadFixture(const char* relativePath, std::string* out);
 bool ReadWholeFile(const std::string& path, std::string* out);

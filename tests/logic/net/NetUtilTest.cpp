@@ -2,6 +2,7 @@
 // bodies, board URI splitting and form encoding.
 
 #include "BoardAddress.h"
+#include "NetTestSupport.h"
 #include "NetUtil.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,6 @@ std::string Gzip(const std::string& text)
 	out.resize(stream.total_out);
 	deflateEnd(&stream);
 	return out;
-}
-
-std::string Contents(const BMallocIO& stream)
-{
-	return std::string((const char*)stream.Buffer(), stream.BufferLength());
 }
 
 TEST(CheckResponseHeader, ParsesTheHeadWithinTheReceivedBytes)

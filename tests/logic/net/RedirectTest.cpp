@@ -128,7 +128,7 @@ protected:
 BoardSim* RedirectGet::sSim = nullptr;
 
 const char kSubject[] = "news4vip/subject.txt";
-const char kDat[] = "news4vip/dat/1150000080.dat";
+const char kRedirectedDat[] = "news4vip/dat/1150000080.dat";
 
 TEST_F(RedirectGet, PlainToTlsKeepingThePath)
 {
@@ -138,13 +138,13 @@ TEST_F(RedirectGet, PlainToTlsKeepingThePath)
 		Redirect("/news4vip/", code, Secure(), true);
 		BMallocIO body;
 		http_info info;
-		ASSERT_EQ(Get(sSim->Host(), kDat, body, info, Redirects::kSameFile), HTTP_OK)
+		ASSERT_EQ(Get(sSim->Host(), kRedirectedDat, body, info, Redirects::kSameFile), HTTP_OK)
 			<< http_last_error();
-		EXPECT_EQ(Contents(body), sSim->WorldFile(kDat));
-		EXPECT_EQ(std::string(info.movedTo.String()), Secure() + "/" + kDat);
+		EXPECT_EQ(Contents(body), sSim->WorldFile(kRedirectedDat));
+		EXPECT_EQ(std::string(info.movedTo.String()), Secure() + "/" + kRedirectedDat);
 		EXPECT_EQ(info.movedForGood, code == 301 || code == 308);
 		EXPECT_EQ(std::string(info.hops.String()),
-			std::to_string(code) + " " + Secure() + "/" + kDat + "\n");
+			std::to_string(code) + " " + Secure() + "/" + kRedirectedDat + "\n");
 		// The second request is the first one again, over TLS (its Host
 		// line names the TLS port).
 		auto requests = sSim->Requests();
@@ -216,7 +216,7 @@ TEST_F(RedirectGet, LoopsDowngradesAndRedirectsNotAskedForAreNotFollowed)
 	EXPECT_TRUE(info.movedTo.IsEmpty());
 	// A thread file sent to another page (a past-log page) is not followed.
 	Redirect("/news4vip/", 302, "/test/read.cgi/news4vip/1150000080/");
-	EXPECT_EQ(Get(sSim->Host(), kDat, body, info, Redirects::kSameFile), 302);
+	EXPECT_EQ(Get(sSim->Host(), kRedirectedDat, body, info, Redirects::kSameFile), 302);
 	EXPECT_EQ(body.BufferLength(), 0u);
 }
 

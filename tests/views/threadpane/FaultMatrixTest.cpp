@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr char kBoard[] = "news4vip";
-constexpr char kDat[] = "1150000250.dat";
+constexpr char kMatrixBoard[] = "news4vip";
+constexpr char kMatrixDat[] = "1150000250.dat";
 
 constexpr char kNoConnection[] = "サーバーに接続できません";
 constexpr char kFallen[] = "このスレッドは落ちました（過去ログ倉庫にもありません）";
@@ -74,10 +74,10 @@ private:
 TEST_F(ThreadPaneTest, FaultsLeaveTheCachedCopyAlone)
 {
 	ShortTimeout timeout;
-	OpenThread(kBoard, kDat);
+	OpenThread(kMatrixBoard, kMatrixDat);
 	// New responses on the server, so that every refresh has a body.
 	fSim->Control("/append", R"({"board": "news4vip", "key": "1150000250", "count": 3})");
-	std::string cache = CachePath(kBoard, kDat);
+	std::string cache = CachePath(kMatrixBoard, kMatrixDat);
 	FileSnapshot before = Snapshot(cache);
 	std::string shown = ViewText();
 
@@ -96,7 +96,7 @@ TEST_F(ThreadPaneTest, FaultsLeaveTheCachedCopyAlone)
 	}
 	// Once the server is well again the refresh goes through.
 	Command(kMENU_THREAD_REFREASH);
-	EXPECT_EQ(ReadWholeFile(cache), ReadWholeFile(WorldDat(kBoard, kDat)));
+	EXPECT_EQ(ReadWholeFile(cache), ReadWholeFile(WorldDat(kMatrixBoard, kMatrixDat)));
 }
 
 TEST_F(ThreadPaneTest, FaultsOnFirstOpenStoreNothing)
@@ -107,11 +107,11 @@ TEST_F(ThreadPaneTest, FaultsOnFirstOpenStoreNothing)
 		HeadlessHost::ClearAlertTexts();
 		fSim->Control("/fault", Once(fault.json));
 		HeadlessHost::AnswerNextAlert(0);
-		OpenThread(kBoard, kDat);
+		OpenThread(kMatrixBoard, kMatrixDat);
 		fSim->ClearFaults();
 
 		EXPECT_EQ(HeadlessHost::AlertTexts(), std::vector<std::string>{fault.withoutCopy});
-		EXPECT_FALSE(std::filesystem::exists(CachePath(kBoard, kDat)));
+		EXPECT_FALSE(std::filesystem::exists(CachePath(kMatrixBoard, kMatrixDat)));
 		EXPECT_EQ(ViewText(), "");
 	}
 	EXPECT_TRUE(fHome.FilesOutsideSettings().empty());

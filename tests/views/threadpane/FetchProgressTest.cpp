@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr char kBoard[] = "news4vip";
-constexpr char kDat[] = "1150000250.dat";
+constexpr char kProgressBoard[] = "news4vip";
+constexpr char kProgressDat[] = "1150000250.dat";
 
 // Sets the progress interval for one test.
 class ProgressInterval {
@@ -57,11 +57,11 @@ Progress KilobytesIn(const std::vector<std::string>& texts, const std::string& h
 TEST_F(ThreadPaneTest, ProgressCountsTheKilobytesAsTheBodyArrives)
 {
 	ProgressInterval every(0);
-	const off_t size = off_t(ReadWholeFile(WorldDat(kBoard, kDat)).size());
+	const off_t size = off_t(ReadWholeFile(WorldDat(kProgressBoard, kProgressDat)).size());
 	fSim->Control("/fault",
 		R"({"kind": "drip", "interval": 0.002, "bytes": 4096, "count": 1,)"
 		R"( "path": "/news4vip/dat/"})");
-	OpenThread(kBoard, kDat);
+	OpenThread(kProgressBoard, kProgressDat);
 
 	std::vector<std::string> texts = fWindow->StatusTexts();
 	ASSERT_FALSE(texts.empty());
@@ -86,13 +86,13 @@ TEST_F(ThreadPaneTest, ProgressTextsComeAtMostOnceAnInterval)
 	constexpr bigtime_t kInterval = 100000;
 	ProgressInterval paced(kInterval);
 	// About 60 pieces, 5 ms apart: several intervals, many more pieces.
-	const size_t size = ReadWholeFile(WorldDat(kBoard, kDat)).size();
+	const size_t size = ReadWholeFile(WorldDat(kProgressBoard, kProgressDat)).size();
 	const size_t piece = size / 60 + 1;
 	fSim->Control("/fault",
 		R"({"kind": "drip", "interval": 0.005, "bytes": )" + std::to_string(piece)
 			+ R"(, "count": 1, "path": "/news4vip/dat/"})");
 	bigtime_t start = system_time();
-	OpenThread(kBoard, kDat);
+	OpenThread(kProgressBoard, kProgressDat);
 	bigtime_t took = system_time() - start;
 
 	Progress progress = KilobytesIn(fWindow->StatusTexts(), fSim->Host());

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char kBoard[] = "news4vip";
+constexpr char kTextBoard[] = "news4vip";
 constexpr char kDat250[] = "1150000250.dat";
 constexpr char kDat80[] = "1150000080.dat";
 
@@ -41,9 +41,9 @@ std::string FirstHeader(const std::string& datUtf8)
 
 TEST_F(ThreadPaneTest, FirstOpenShowsTheFirstHundred)
 {
-	OpenThread(kBoard, kDat250);
+	OpenThread(kTextBoard, kDat250);
 	std::string text = ViewText();
-	std::string dat = ShiftJisToUtf8(ReadWholeFile(WorldDat(kBoard, kDat250)));
+	std::string dat = ShiftJisToUtf8(ReadWholeFile(WorldDat(kTextBoard, kDat250)));
 	EXPECT_EQ(text.rfind(FirstHeader(dat), 0), 0u) << text.substr(0, 200);
 	EXPECT_NE(text.find("\n\n100 : "), std::string::npos);
 	EXPECT_EQ(text.find("\n\n101 : "), std::string::npos);
@@ -52,7 +52,7 @@ TEST_F(ThreadPaneTest, FirstOpenShowsTheFirstHundred)
 
 TEST_F(ThreadPaneTest, PagingWalksThroughTheThread)
 {
-	OpenThread(kBoard, kDat250);
+	OpenThread(kTextBoard, kDat250);
 	struct Step {
 		uint32 command;
 		int32 first; // 0: nothing rendered
@@ -85,27 +85,27 @@ TEST_F(ThreadPaneTest, PagingWalksThroughTheThread)
 
 TEST_F(ThreadPaneTest, ThreadThatFitsSwitchesToWholeMode)
 {
-	OpenThread(kBoard, kDat80);
+	OpenThread(kTextBoard, kDat80);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 80));
 	disp_mode mode = DISP_PARTIAL_THREAD;
 	WithLock([&] { mode = fWindow->Text()->Dispmode(); });
 	EXPECT_EQ(mode, DISP_ALL_THREAD);
 
 	// That was this thread's mode only: the next one starts partial.
-	OpenThread(kBoard, kDat250);
+	OpenThread(kTextBoard, kDat250);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 	WithLock([&] { mode = fWindow->Text()->Dispmode(); });
 	EXPECT_EQ(mode, DISP_PARTIAL_THREAD);
 	// And whole when asked, until another thread is opened.
 	Command(kMENU_THREAD_SHOW_All);
 	EXPECT_EQ(RenderedNumbers(), Range(1, 250));
-	OpenThread(kBoard, "1150001000.dat");
+	OpenThread(kTextBoard, "1150001000.dat");
 	EXPECT_EQ(RenderedNumbers(), Range(1, 100));
 }
 
 TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
 {
-	OpenThread(kBoard, kDat250, 7);
+	OpenThread(kTextBoard, kDat250, 7);
 
 	std::vector<std::string> expected = {"update Attribute", "", "", "spawn_thread IntertMona.. ."};
 	std::vector<std::string> texts = fWindow->StatusTexts();
@@ -136,15 +136,15 @@ TEST_F(ThreadPaneTest, LoadReportsItsProgressAndTheCount)
 	ASSERT_EQ(counts.size(), 1u);
 	EXPECT_STREQ(counts[0].GetString(kFIELD_DAT, ""), kDat250);
 	EXPECT_EQ(counts[0].GetInt32(kFIELD_THREAD_NO, 0), 250);
-	EXPECT_EQ(ReadInt32Attr(CachePath(kBoard, kDat250), DAT_ATTR_THREADCOUNT), 250);
-	EXPECT_EQ(ReadInt32Attr(CachePath(kBoard, kDat250), DAT_ATTR_THREADNO), 7);
+	EXPECT_EQ(ReadInt32Attr(CachePath(kTextBoard, kDat250), DAT_ATTR_THREADCOUNT), 250);
+	EXPECT_EQ(ReadInt32Attr(CachePath(kTextBoard, kDat250), DAT_ATTR_THREADNO), 7);
 	// The loaded thread takes the keyboard focus.
 	WithLock([&] { EXPECT_TRUE(fWindow->Text()->IsFocus()); });
 }
 
 TEST_F(ThreadPaneTest, PagingWhileRenderingStopsTheLoaderFirst)
 {
-	OpenThread(kBoard, "1150001000.dat");
+	OpenThread(kTextBoard, "1150001000.dat");
 	fWindow->ClearReceived();
 	// A whole rendering starts and the paging command comes while the test
 	// still holds the window lock, so the loader has not appended a single
@@ -209,7 +209,7 @@ TEST_F(ThreadPaneTest, FindWrapsAndBeeps)
 
 TEST_F(ThreadPaneTest, JumpShowsTheResponseAtTheTop)
 {
-	OpenThread(kBoard, kDat250);
+	OpenThread(kTextBoard, kDat250);
 	K2chTextView* view = fWindow->Text();
 	// The response whose text is at the top of the view.
 	auto topResponse = [&] {
@@ -248,7 +248,7 @@ TEST_F(ThreadPaneTest, JumpShowsTheResponseAtTheTop)
 
 TEST_F(ThreadPaneTest, JumpFarIntoALongThreadShowsThatResponse)
 {
-	OpenThread(kBoard, "1150001000.dat");
+	OpenThread(kTextBoard, "1150001000.dat");
 	ASSERT_EQ(RenderedNumbers(), Range(1, 100));
 	BMessage message(kMSG_JUMP);
 	message.AddInt32(kFIELD_JUMP, 950);
@@ -264,7 +264,7 @@ TEST_F(ThreadPaneTest, JumpFarIntoALongThreadShowsThatResponse)
 TEST_F(ThreadPaneTest, HostileCacheFileRendersWhatItCan)
 {
 	SetOffline(true);
-	std::string cache = CachePath(kBoard, "1150009999.dat");
+	std::string cache = CachePath(kTextBoard, "1150009999.dat");
 	std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
 	// Shift_JIS, as the boards write it: 名前, 本文, 題.
 	std::string bytes = "\x96\xbc\x91\x4f<>sage<>2006/06/11<>\x96\x7b\x95\xb6<>\x91\xe8\n";
@@ -276,7 +276,7 @@ TEST_F(ThreadPaneTest, HostileCacheFileRendersWhatItCan)
 	bytes += "tail without its line feed<><><>";
 	WriteWholeFile(cache, bytes);
 
-	OpenThread(kBoard, "1150009999.dat");
+	OpenThread(kTextBoard, "1150009999.dat");
 	std::string text = ViewText();
 	EXPECT_EQ(ReadInt32Attr(cache, DAT_ATTR_THREADCOUNT), 5);
 	std::vector<int32> numbers = RenderedNumbers();
@@ -290,9 +290,9 @@ TEST_F(ThreadPaneTest, HostileCacheFileRendersWhatItCan)
 
 TEST_F(ThreadPaneTest, ClosingTheWindowWhileRenderingStopsTheLoader)
 {
-	OpenThread(kBoard, kDat80); // the mode becomes "all"
+	OpenThread(kTextBoard, kDat80); // the mode becomes "all"
 	fWindow->ClearReceived();
-	BMessage open = OpenMessage(kBoard, "1150001000.dat");
+	BMessage open = OpenMessage(kTextBoard, "1150001000.dat");
 	ASSERT_EQ(fWindow->PostMessage(&open, fWindow->Pane()), B_OK);
 	ASSERT_TRUE(fWindow->WaitForStatus("Insert 1"));
 	// The text view's destructor stops the loader, which may be waiting for
@@ -310,7 +310,7 @@ TEST_F(ThreadPaneTest, ClosingTheWindowWhileRenderingStopsTheLoader)
 // changed is rendered anew.
 TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
 {
-	OpenThread(kBoard, kDat250);
+	OpenThread(kTextBoard, kDat250);
 	Command(kMENU_THREAD_GO_LAST100);
 	K2chTextView* view = fWindow->Text();
 	BMessage jump(kMSG_JUMP);
@@ -339,7 +339,7 @@ TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
 	};
 	auto refreshWith = [&](int count) {
 		fSim->Control("/append",
-			std::string("{\"board\": \"") + kBoard
+			std::string("{\"board\": \"") + kTextBoard
 				+ "\", \"key\": \"1150000250\", \"count\": " + std::to_string(count) + "}");
 		Command(kMENU_THREAD_REFREASH);
 	};
@@ -375,7 +375,7 @@ TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
 
 	// An old response rewritten: the page is rendered from the new copy.
 	fSim->Control("/rewrite",
-		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"1150000250\", \"res\": 160}");
+		std::string("{\"board\": \"") + kTextBoard + "\", \"key\": \"1150000250\", \"res\": 160}");
 	refreshWith(1);
 	Rendered rewritten = capture();
 	EXPECT_EQ(RenderedNumbers(), Range(151, 263));
@@ -387,7 +387,7 @@ TEST_F(ThreadPaneTest, RefreshesAppendWhatAFreshRenderShows)
 
 TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 {
-	OpenThread(kBoard, kDat250);
+	OpenThread(kTextBoard, kDat250);
 	Command(kMENU_THREAD_GO_LAST100);
 	K2chTextView* view = fWindow->Text();
 	BMessage jump(kMSG_JUMP);
@@ -398,7 +398,7 @@ TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 	ASSERT_EQ(top, 200);
 
 	fSim->Control("/append",
-		std::string("{\"board\": \"") + kBoard + "\", \"key\": \"1150000250\", \"count\": 20}");
+		std::string("{\"board\": \"") + kTextBoard + "\", \"key\": \"1150000250\", \"count\": 20}");
 	fWindow->ClearReceived();
 	Command(kMENU_THREAD_REFREASH);
 
@@ -457,7 +457,7 @@ TEST_F(ThreadPaneTest, RefreshKeepsThePlaceAndMarksTheNewResponses)
 
 TEST_F(ThreadPaneTest, WholeRenderTellsItsCountOnceASliceAtMost)
 {
-	OpenThread(kBoard, "1150001000.dat");
+	OpenThread(kTextBoard, "1150001000.dat");
 	fWindow->ClearReceived();
 	bigtime_t start = system_time();
 	Command(kMENU_THREAD_SHOW_All);
