@@ -21,7 +21,9 @@
 
 namespace zzalerts {
 
-inline constexpr bigtime_t kSlice = 500000;
+// Long enough that an alert a test answers is not taken for a stray one
+// when a sanitizer and a busy machine stall the window thread.
+inline constexpr bigtime_t kSlice = 2000000;
 
 inline BAlert* OpenAlert()
 {
