@@ -73,6 +73,24 @@ HttpIoError WaitForSocket(int fd, short events, const HttpLimits& limits)
 	}
 }
 
+bool HttpConnection::WaitReady(int fd, short events, const HttpLimits& limits)
+{
+	switch (WaitForSocket(fd, events, limits)) {
+	case HttpIoError::kNone:
+		return true;
+	case HttpIoError::kTimedOut:
+		SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
+		return false;
+	case HttpIoError::kDeadline:
+		SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
+		return false;
+	case HttpIoError::kFailed:
+		break;
+	}
+	SetError(HttpIoError::kFailed, "waiting for the connection failed");
+	return false;
+}
+
 namespace {
 
 class TcpConnection : public HttpConnection {
@@ -131,23 +149,7 @@ public:
 	}
 
 private:
-	bool Wait(short events, const HttpLimits& limits)
-	{
-		switch (WaitForSocket(fFd, events, limits)) {
-		case HttpIoError::kNone:
-			return true;
-		case HttpIoError::kTimedOut:
-			SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
-			return false;
-		case HttpIoError::kDeadline:
-			SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
-			return false;
-		case HttpIoError::kFailed:
-			break;
-		}
-		SetError(HttpIoError::kFailed, "waiting for the connection failed");
-		return false;
-	}
+	bool Wait(short events, const HttpLimits& limits) { return WaitReady(fFd, events, limits); }
 
 private:
 	int fFd;

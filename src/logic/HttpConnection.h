@@ -62,6 +62,9 @@ protected:
 		fError = error;
 		fErrorText = text;
 	}
+	// Waits until fd is ready for events within limits; false with the
+	// reason set when the wait runs out or fails.
+	bool WaitReady(int fd, short events, const HttpLimits& limits);
 
 private:
 	HttpIoError fError = HttpIoError::kNone;

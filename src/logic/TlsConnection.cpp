@@ -190,19 +190,8 @@ public:
 				fLastSslError = error;
 				return false;
 			}
-			switch (WaitForSocket(fFd, events, limits)) {
-			case HttpIoError::kNone:
-				continue;
-			case HttpIoError::kTimedOut:
-				SetError(HttpIoError::kTimedOut, "the server stayed silent past the idle time-out");
+			if (!WaitReady(fFd, events, limits))
 				return false;
-			case HttpIoError::kDeadline:
-				SetError(HttpIoError::kDeadline, "the request took longer than its deadline");
-				return false;
-			case HttpIoError::kFailed:
-				SetError(HttpIoError::kFailed, "waiting for the connection failed");
-				return false;
-			}
 		}
 	}
 
