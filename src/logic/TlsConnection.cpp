@@ -29,7 +29,10 @@ std::atomic<uint64_t> sHandshakes{0};
 // The last session each endpoint ("name:port") gave, so that the next
 // connection to it resumes rather than signing and verifying anew. A
 // session is only made by a handshake whose certificate verified for that
-// name, and a resumed one is only accepted by the same server.
+// name, and a resumed one is only accepted by the same server. A session is
+// lent to one connection at a time: a TLS 1.3 ticket is meant for a single
+// use, and OpenSSL copies the session a connection resumed from when the
+// next ticket arrives, which races with another connection's use of it.
 constexpr size_t kMaxSessions = 64;
 std::mutex sSessionLock;
 // Never destroyed: OpenSSL's own clean-up at exit runs before the
@@ -37,35 +40,42 @@ std::mutex sSessionLock;
 auto& sSessions = *new std::map<std::string, SSL_SESSION*>;
 int sEndpointIndex = -1; // the SSL's ex_data slot holding its endpoint key
 
+// Takes over the caller's reference to session.
+void KeepSession(const std::string& key, SSL_SESSION* session)
+{
+	std::lock_guard<std::mutex> guard(sSessionLock);
+	auto found = sSessions.find(key);
+	if (found != sSessions.end()) {
+		SSL_SESSION_free(found->second);
+		found->second = session;
+		return;
+	}
+	if (sSessions.size() >= kMaxSessions) {
+		SSL_SESSION_free(sSessions.begin()->second);
+		sSessions.erase(sSessions.begin());
+	}
+	sSessions.emplace(key, session);
+}
+
 int StoreSession(SSL* ssl, SSL_SESSION* session)
 {
 	auto* key = static_cast<const std::string*>(SSL_get_ex_data(ssl, sEndpointIndex));
 	if (key == nullptr || !SSL_SESSION_is_resumable(session))
 		return 0;
-	std::lock_guard<std::mutex> guard(sSessionLock);
-	auto found = sSessions.find(*key);
-	if (found != sSessions.end()) {
-		SSL_SESSION_free(found->second);
-		found->second = session;
-	} else {
-		if (sSessions.size() >= kMaxSessions) {
-			SSL_SESSION_free(sSessions.begin()->second);
-			sSessions.erase(sSessions.begin());
-		}
-		sSessions.emplace(*key, session);
-	}
+	KeepSession(*key, session);
 	return 1; // the session is ours now
 }
 
-// Takes a reference to the endpoint's session, or null.
-SSL_SESSION* StoredSession(const std::string& key)
+// Takes the endpoint's session out of the store (the caller owns it), or null.
+SSL_SESSION* TakeStoredSession(const std::string& key)
 {
 	std::lock_guard<std::mutex> guard(sSessionLock);
 	auto found = sSessions.find(key);
 	if (found == sSessions.end())
 		return nullptr;
-	SSL_SESSION_up_ref(found->second);
-	return found->second;
+	SSL_SESSION* session = found->second;
+	sSessions.erase(found);
+	return session;
 }
 
 // OpenSSL's socket BIO writes with write(), which raises SIGPIPE once the
@@ -107,6 +117,19 @@ const BIO_METHOD* SocketMethod()
 	return sMethod;
 }
 
+// OpenSSL decodes a certificate's extensions on its first use, and two
+// handshakes verifying against the same trusted certificate at once race on
+// that cache (one frees the key identifier the other compares). Decoding
+// every trusted certificate here, before any handshake, leaves them read-only.
+void WarmExtensionCaches(X509_STORE* store)
+{
+	STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+	for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+		if (X509* certificate = X509_OBJECT_get0_X509(sk_X509_OBJECT_value(objects, i)))
+			X509_check_purpose(certificate, -1, 0);
+	}
+}
+
 // One context for the process: it holds the trust store, read once from
 // the system defaults (which honour SSL_CERT_FILE and SSL_CERT_DIR).
 SSL_CTX* ClientContext()
@@ -126,6 +149,7 @@ SSL_CTX* ClientContext()
 			SSL_CTX_free(context);
 			return;
 		}
+		WarmExtensionCaches(SSL_CTX_get_cert_store(context));
 		sEndpointIndex = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
 		SSL_CTX_set_session_cache_mode(
 			context, SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
@@ -294,13 +318,20 @@ std::unique_ptr<HttpConnection> StartTls(
 		X509_VERIFY_PARAM_set1_host(param, endpoint.name.c_str(), 0);
 	}
 	std::string key = endpoint.name + ":" + endpoint.port;
-	if (SSL_SESSION* session = StoredSession(key)) {
+	if (SSL_SESSION* session = TakeStoredSession(key)) {
 		SSL_set_session(ssl, session);
 		SSL_SESSION_free(session);
 	}
 	auto connection = std::make_unique<TlsConnection>(fd, ssl, key);
 	if (!connection->Handshake(limits, error))
 		return nullptr;
+	// A TLS 1.2 server resumes without giving a new session: the one lent
+	// goes back for the next connection. A TLS 1.3 server sends a fresh
+	// ticket instead, which StoreSession keeps.
+	if (SSL_session_reused(ssl) && SSL_version(ssl) < TLS1_3_VERSION) {
+		if (SSL_SESSION* session = SSL_get1_session(ssl))
+			KeepSession(key, session);
+	}
 	if (debug_output_enabled()) {
 		X509* peer = SSL_get1_peer_certificate(ssl);
 		char subject[256] = "";
