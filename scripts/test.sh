@@ -37,7 +37,11 @@ case "$sanitize" in
 esac
 
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DZZ_WERROR="${ZZ_WERROR:-OFF}" -DZZ_SANITIZE="$sanitize" -DZZ_BENCH=$([ -z "$sanitize" ] && echo ON || echo OFF) >/dev/null
+# A sanitizer stage builds the tests only to run them: unity units compile
+# them in a fraction of the time (the plain build keeps one object a file).
+sanitized=$([ -z "$sanitize" ] && echo OFF || echo ON)
+cmake -S . -B "$build" -G Ninja $(bash scripts/ccache-args.sh) -DZZ_WERROR="${ZZ_WERROR:-OFF}" -DZZ_SANITIZE="$sanitize" \
+  -DZZ_BENCH=$([ "$sanitized" = ON ] && echo OFF || echo ON) -DZZ_UNITY_TESTS="$sanitized" >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
 ctest --output-on-failure -j "$jobs" "${ctest_args[@]}"

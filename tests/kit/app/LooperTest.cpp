@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32 kPing = FourCC("PING");
+constexpr uint32 kLooperPing = FourCC("PING");
 constexpr uint32 kDone = FourCC("DONE");
 
 // A looper whose reactions the test plugs in. `onMessage` runs on the
@@ -96,7 +96,7 @@ TEST(LooperTest, MessagesFromSeveralThreadsKeepEachSendersOrder)
 	for (int t = 0; t < kThreads; t++) {
 		senders.emplace_back([looper, t] {
 			for (int i = 0; i < kPerThread; i++) {
-				BMessage message(kPing);
+				BMessage message(kLooperPing);
 				message.AddInt32("sender", t);
 				message.AddInt32("seq", i);
 				ASSERT_EQ(looper->PostMessage(&message), B_OK);
@@ -125,7 +125,7 @@ TEST(LooperTest, PostedMessagesAreCopies)
 		seen = message->GetString("text", "");
 		done.Open();
 	};
-	BMessage message(kPing);
+	BMessage message(kLooperPing);
 	message.AddString("text", "before");
 	looper->PostMessage(&message);
 	message.ReplaceString("text", "after");
@@ -146,8 +146,8 @@ TEST(LooperTest, MessagesToADeletedOrRemovedHandlerAreDropped)
 	looper->AddHandler(deleted);
 	looper->AddHandler(removed);
 	for (int i = 0; i < 3; i++) {
-		EXPECT_EQ(looper->PostMessage(kPing, deleted), B_OK);
-		EXPECT_EQ(looper->PostMessage(kPing, removed), B_OK);
+		EXPECT_EQ(looper->PostMessage(kLooperPing, deleted), B_OK);
+		EXPECT_EQ(looper->PostMessage(kLooperPing, removed), B_OK);
 	}
 	delete deleted; // leaves the looper as it goes
 	EXPECT_TRUE(looper->RemoveHandler(removed));
@@ -163,7 +163,7 @@ TEST(LooperTest, MessagesToADeletedOrRemovedHandlerAreDropped)
 	ASSERT_TRUE(done.Wait());
 	EXPECT_EQ(deletedCount.load(), 0);
 	EXPECT_EQ(removedCount.load(), 0);
-	EXPECT_EQ(looper->PostMessage(kPing, removed), B_MISMATCHED_VALUES);
+	EXPECT_EQ(looper->PostMessage(kLooperPing, removed), B_MISMATCHED_VALUES);
 	delete removed;
 	QuitAndWait(looper);
 }
@@ -183,7 +183,7 @@ TEST(LooperTest, DispatchHooksSeeEveryMessageWithCurrentMessageSet)
 	};
 	looper->Lock();
 	looper->AddHandler(handler);
-	looper->PostMessage(kPing, handler);
+	looper->PostMessage(kLooperPing, handler);
 	looper->PostMessage(kDone);
 	looper->Unlock();
 	looper->Run();
@@ -192,7 +192,7 @@ TEST(LooperTest, DispatchHooksSeeEveryMessageWithCurrentMessageSet)
 	ASSERT_TRUE(looper->Lock());
 	EXPECT_EQ(looper->CurrentMessage(), nullptr); // outside a dispatch
 	EXPECT_EQ(handled.load(), 1);
-	EXPECT_EQ(looper->seenByDispatch, (std::vector<uint32>{kPing, kDone}));
+	EXPECT_EQ(looper->seenByDispatch, (std::vector<uint32>{kLooperPing, kDone}));
 	EXPECT_EQ(looper->finishedInsideDispatch, 2);
 	looper->Unlock();
 	QuitAndWait(looper);
@@ -206,7 +206,7 @@ TEST(LooperTest, AnyThreadMayLockAndTheDispatcherCanHandTheLockToAWorker)
 	std::atomic<int> sharedState{0};
 	std::atomic<int32> depthAfter{0};
 	looper->onMessage = [&](BMessage* message) {
-		if (message->what == kPing) {
+		if (message->what == kLooperPing) {
 			dispatching.Open();
 			release.Wait();
 			return;
@@ -226,7 +226,7 @@ TEST(LooperTest, AnyThreadMayLockAndTheDispatcherCanHandTheLockToAWorker)
 		finished.Open();
 	};
 	looper->Run();
-	looper->PostMessage(kPing);
+	looper->PostMessage(kLooperPing);
 	ASSERT_TRUE(dispatching.Wait());
 	// The lock is held for the whole dispatch.
 	std::thread outsider([&] {
@@ -268,13 +268,13 @@ TEST(LooperTest, LockAnswersFalseWhileQuittingAndOnceGone)
 	ASSERT_TRUE(BLooper::LockIfAlive(looper));
 	looper->Unlock();
 	thread_id thread = looper->Run();
-	looper->PostMessage(kPing);
+	looper->PostMessage(kLooperPing);
 	ASSERT_TRUE(inTeardown.Wait());
 	EXPECT_TRUE(ownRelock.load());
 	// Quitting: refused at once, not after the teardown.
 	EXPECT_FALSE(looper->Lock());
 	EXPECT_FALSE(BLooper::LockIfAlive(looper));
-	EXPECT_EQ(looper->PostMessage(kPing), B_BAD_HANDLER);
+	EXPECT_EQ(looper->PostMessage(kLooperPing), B_BAD_HANDLER);
 	finishTeardown.Open();
 	ASSERT_EQ(wait_for_thread(thread, nullptr), B_OK);
 	EXPECT_TRUE(destroyed.load());
@@ -282,7 +282,7 @@ TEST(LooperTest, LockAnswersFalseWhileQuittingAndOnceGone)
 	EXPECT_FALSE(BLooper::IsAlive(looper));
 	EXPECT_FALSE(BLooper::LockIfAlive(looper));
 	EXPECT_EQ(BLooper::LockLooper(token), nullptr);
-	EXPECT_EQ(messenger.SendMessage(kPing), B_BAD_HANDLER);
+	EXPECT_EQ(messenger.SendMessage(kLooperPing), B_BAD_HANDLER);
 }
 
 TEST(LooperTest, QuitFromAnotherThreadWaitsUntilTheLooperIsDeleted)
@@ -294,7 +294,7 @@ TEST(LooperTest, QuitFromAnotherThreadWaitsUntilTheLooperIsDeleted)
 	std::atomic<int> handled{0};
 	looper->onMessage = [&](BMessage*) { handled++; };
 	ASSERT_TRUE(looper->Lock());
-	looper->PostMessage(kPing); // may or may not run before the quit
+	looper->PostMessage(kLooperPing); // may or may not run before the quit
 	looper->Quit();
 	EXPECT_TRUE(destroyed.load());
 	EXPECT_LE(handled.load(), 1);
@@ -303,7 +303,7 @@ TEST(LooperTest, QuitFromAnotherThreadWaitsUntilTheLooperIsDeleted)
 	auto* idle = new TestLooper;
 	bool idleDestroyed = false;
 	idle->onDestroy = [&] { idleDestroyed = true; };
-	idle->PostMessage(kPing);
+	idle->PostMessage(kLooperPing);
 	ASSERT_TRUE(idle->Lock());
 	idle->Quit();
 	EXPECT_TRUE(idleDestroyed);
@@ -348,7 +348,7 @@ TEST(LooperTest, WaitUntilAllIdleFollowsMessagesAcrossLoopers)
 	};
 	a->Run();
 	b->Run();
-	BMessage ball(kPing);
+	BMessage ball(kLooperPing);
 	ball.AddInt32("left", 20);
 	a->PostMessage(&ball);
 	ASSERT_TRUE(BLooper::WaitUntilAllIdle(20000000));
@@ -374,11 +374,11 @@ TEST(LooperTest, RepliesReachTheReplyHandler)
 	};
 	server->Run();
 	client->Run();
-	BMessage request(kPing);
+	BMessage request(kLooperPing);
 	ASSERT_EQ(server->PostMessage(&request, server, client), B_OK);
 	ASSERT_TRUE(replied.Wait());
 
-	BMessage noReturn(kPing);
+	BMessage noReturn(kLooperPing);
 	EXPECT_EQ(noReturn.SendReply(kDone), B_BAD_REPLY);
 	QuitAndWait(server);
 	QuitAndWait(client);
@@ -394,7 +394,7 @@ TEST(LooperTest, ADetachedMessageBelongsToTheHandler)
 		EXPECT_EQ(looper->CurrentMessage(), nullptr);
 		done.Open();
 	};
-	BMessage message(kPing);
+	BMessage message(kLooperPing);
 	message.AddString("s", "kept");
 	looper->PostMessage(&message);
 	looper->Run();
