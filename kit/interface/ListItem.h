@@ -46,11 +46,13 @@ public:
 	// The default takes the owner's width and one line of font.
 	virtual void Update(BView* owner, const BFont* font);
 
-	// Kit-internal.
+private:
+	// The outline keeps these two up to date.
+	friend class OutlineModel;
+
 	void _SetVisible(bool visible) { fVisible = visible; }
 	void _SetHasSubitems(bool has) { fHasSubitems = has; }
 
-private:
 	float fWidth = 0;
 	float fHeight = 0;
 	uint32 fLevel;

@@ -72,7 +72,24 @@ public:
 	BMenu* Supermenu() const;
 	BMenuItem* Superitem() const { return fSuperitem; }
 
-	// Kit-internal.
+protected:
+	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
+		bool resizeToFit);
+	void OpenSubmenuOf(int32 index, bool selectFirst);
+
+	std::vector<BMenuItem*> fItems;
+	menu_layout fLayout;
+	bool fResizeToFit = true;
+
+private:
+	// The menu family drives a menu through these; programs cannot.
+	friend class BMenuBar;
+	friend class BMenuField;
+	friend class BMenuItem;
+	friend class BPopUpMenu;
+	friend class MenuSession;
+	friend class MenuWindow;
+
 	void _SetSuperitem(BMenuItem* item) { fSuperitem = item; }
 	// Lays the items out and sizes the view (column menus).
 	void _Layout();
@@ -87,22 +104,11 @@ public:
 	// kept by token, since a pop-up may outlive the window that opened it.
 	BHandler* _OwnerTarget() const;
 	void _SetOwnerTarget(BHandler* owner);
-	// Kit-internal: pointer and key input from the session, in this
-	// menu's coordinates.
+	// Pointer and key input from the session, in this menu's coordinates.
 	void _TrackMouse(uint32 what, BPoint where, bool buttonDown);
 	void _TrackKey(uint8 key);
 	bool _IsBar() const { return fLayout == B_ITEMS_IN_ROW; }
 
-protected:
-	BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout,
-		bool resizeToFit);
-	void OpenSubmenuOf(int32 index, bool selectFirst);
-
-	std::vector<BMenuItem*> fItems;
-	menu_layout fLayout;
-	bool fResizeToFit = true;
-
-private:
 	void ChooseItem(int32 index);
 	int32 NextEnabled(int32 from, int32 step) const;
 

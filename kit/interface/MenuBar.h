@@ -22,7 +22,12 @@ public:
 	void MouseMoved(BPoint where, uint32 transit, const BMessage* drag) override;
 	void MessageReceived(BMessage* message) override;
 
+	static float DefaultHeight();
+
+private:
+	// The window opens the bar's first menu from the keyboard (F10).
+	friend class BWindow;
+
 	// Opens the menu of item index (keyboard or pointer); -1 closes.
 	void _OpenItem(int32 index, bool selectFirst);
-	static float DefaultHeight();
 };

@@ -44,7 +44,12 @@ public:
 	virtual void Draw();
 	virtual void Highlight(bool highlighted);
 
-	// Kit-internal.
+protected:
+	BHandler* DefaultTarget() const override;
+
+private:
+	friend class BMenu;
+
 	void _SetMenu(BMenu* menu) { fMenu = menu; }
 	void _SetFrame(BRect frame) { fFrame = frame; }
 	// Hands the submenu back (the item no longer owns it).
@@ -52,10 +57,6 @@ public:
 	// "Ctrl+Shift+R" and the like; empty without a shortcut.
 	std::string _ShortcutText() const;
 
-protected:
-	BHandler* DefaultTarget() const override;
-
-private:
 	std::string fLabel;
 	BMenu* fSubmenu = nullptr;
 	BMenu* fMenu = nullptr;

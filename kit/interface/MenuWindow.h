@@ -20,12 +20,14 @@ public:
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
-	// Kit-internal: gives the menu back (detached). With the window locked;
-	// the session calls it from the owner's thread when the menus must go
-	// at once.
-	void _ReleaseMenu();
 
 private:
+	friend class MenuSession;
+
+	// Gives the menu back (detached). With the window locked; the session
+	// calls it from the owner's thread when the menus must go at once.
+	void _ReleaseMenu();
+
 	std::shared_ptr<MenuSession> fSession;
 	int32 fLevel;
 	BMenu* fMenu;

@@ -35,7 +35,6 @@ public:
 	BListItem* RemoveItem(int32 fullListIndex) override;
 	bool RemoveItems(int32 fullListIndex, int32 count) override;
 	void MakeEmpty() override;
-	void _UpdateAllItems() override;
 
 	int32 FullListCountItems() const;
 	BListItem* FullListItemAt(int32 fullListIndex) const;
@@ -56,6 +55,7 @@ public:
 	BRect LatchRect(int32 index) const;
 
 protected:
+	void _UpdateAllItems() override;
 	float _ItemIndent(const BListItem* item) const override;
 	void _DrawRowExtras(int32 index, BRect rowFrame) override;
 	bool _PressedRow(int32 index, BPoint where) override;

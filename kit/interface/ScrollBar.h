@@ -34,10 +34,13 @@ public:
 	BView* Target() const { return fTarget; }
 	orientation Orientation() const { return fOrientation; }
 
-	// Kit-internal: the target's own scroll, without calling ValueChanged.
+private:
+	// A view tells its bars where it scrolled to.
+	friend class BView;
+
+	// The target's own scroll, without calling ValueChanged.
 	void _TargetScrolled(float value);
 
-private:
 	BRect ThumbFrame() const;
 	BRect TrackFrame() const;
 	void Step(int32 direction, bool big);

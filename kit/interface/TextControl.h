@@ -34,15 +34,17 @@ public:
 	void SetModificationMessage(BMessage* message);
 	BMessage* ModificationMessage() const { return fModificationMessage; }
 
+protected:
+	bool _IsNavigationTarget() const override { return false; }
+
+private:
+	friend class TextInput;
+
 	// Called by the editor.
 	void _Confirm();
 	void _Modified();
 	void _EditorFocusChanged(bool focused);
 
-protected:
-	bool _IsNavigationTarget() const override { return false; }
-
-private:
 	void LayoutEditor();
 
 	TextInput* fInput;
