@@ -44,10 +44,11 @@ public:
 	// The name the header's context menu shows.
 	virtual void GetColumnName(char* name, int32 size) const;
 
-	// Kit-internal.
+private:
+	friend class BColumnListView;
+
 	void _Attach(BColumnListView* list, int32 fieldID);
 
-private:
 	float fWidth;
 	float fMinWidth;
 	float fMaxWidth;

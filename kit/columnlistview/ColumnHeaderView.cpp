@@ -35,7 +35,7 @@ BColumn* ColumnHeaderView::ResizeHandleAt(float x) const
 	for (int32 k = 0; k < fOwner->CountColumns(); k++) {
 		BColumn* column = fOwner->ColumnAt(k);
 		float left, right;
-		if (!fOwner->_ColumnEdges(column, &left, &right)
+		if (!fOwner->GetColumnEdges(column, &left, &right)
 			|| column->MaxWidth() <= column->MinWidth())
 			continue;
 		if (std::fabs(x - right) <= kHandleSlop)
@@ -77,7 +77,7 @@ void ColumnHeaderView::DragColumnTo(float x)
 	for (int32 k = 0; k < fOwner->CountColumns(); k++) {
 		BColumn* column = fOwner->ColumnAt(k);
 		float left, right;
-		if (column == fColumn || !fOwner->_ColumnEdges(column, &left, &right))
+		if (column == fColumn || !fOwner->GetColumnEdges(column, &left, &right))
 			continue;
 		if (x < (left + right) / 2) {
 			target = k;

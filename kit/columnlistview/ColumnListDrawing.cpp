@@ -41,7 +41,7 @@ void BColumnListView::_DrawHeader(BView* header, BRect updateRect)
 
 	for (BColumn* column : fColumns) {
 		float left, right;
-		if (!_ColumnEdges(column, &left, &right) || right < left)
+		if (!GetColumnEdges(column, &left, &right) || right < left)
 			continue;
 		BRect cell(left, bounds.top, right, bounds.bottom);
 		if (!cell.Intersects(updateRect))
@@ -107,7 +107,7 @@ void BColumnListView::_DrawRows(BView* area, BRect updateRect)
 				row->IsSelected() ? fColors[B_COLOR_SELECTION_TEXT] : fColors[B_COLOR_TEXT];
 			for (BColumn* column : fColumns) {
 				float left, right;
-				if (!_ColumnEdges(column, &left, &right) || right < left)
+				if (!GetColumnEdges(column, &left, &right) || right < left)
 					continue;
 				BRect cell(left, rowRect.top, right, rowRect.bottom);
 				if (!cell.Intersects(updateRect))

@@ -46,9 +46,9 @@ BColumnListView::BColumnListView(BRect rect, const char* name, uint32 resizingMo
 	float bar = B_V_SCROLL_BAR_WIDTH;
 	float bottom = content.bottom - (showHorizontalScrollbar ? B_H_SCROLL_BAR_HEIGHT : 0);
 	fHeader = new ColumnHeaderView(this,
-		BRect(content.left, content.top, content.right - bar, content.top + _HeaderHeight() - 1));
+		BRect(content.left, content.top, content.right - bar, content.top + HeaderHeight() - 1));
 	fArea = new ColumnRowArea(this,
-		BRect(content.left, content.top + _HeaderHeight(), content.right - bar, bottom), fHeader);
+		BRect(content.left, content.top + HeaderHeight(), content.right - bar, bottom), fHeader);
 	fVerticalBar =
 		new BScrollBar(BRect(content.right - bar + 1, content.top, content.right, bottom), "_VSB_",
 			fArea, 0, 0, B_VERTICAL);
@@ -79,7 +79,7 @@ BRect BColumnListView::ContentRect() const
 	return bounds.InsetByCopy(inset, inset);
 }
 
-float BColumnListView::_HeaderHeight() const
+float BColumnListView::HeaderHeight() const
 {
 	return be_plain_font->LineHeight() + 6;
 }
@@ -162,7 +162,7 @@ BColumn* BColumnListView::ColumnAt(BPoint point) const
 {
 	for (BColumn* column : fColumns) {
 		float left, right;
-		if (_ColumnEdges(column, &left, &right) && point.x >= left && point.x <= right)
+		if (GetColumnEdges(column, &left, &right) && point.x >= left && point.x <= right)
 			return column;
 	}
 	return nullptr;
@@ -200,7 +200,7 @@ bool BColumnListView::IsColumnVisible(int32 logicalFieldIndex) const
 	return column != nullptr && column->IsVisible();
 }
 
-bool BColumnListView::_ColumnEdges(const BColumn* column, float* left, float* right) const
+bool BColumnListView::GetColumnEdges(const BColumn* column, float* left, float* right) const
 {
 	float x = 0;
 	for (BColumn* each : fColumns) {

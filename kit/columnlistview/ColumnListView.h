@@ -148,8 +148,22 @@ public:
 	// coordinates).
 	BView* RowAreaView() const;
 	BView* HeaderView() const;
+	// The x range a column takes in row area coordinates (the reverse of
+	// ColumnAt(BPoint)); false for a hidden column or one not in the list.
+	bool GetColumnEdges(const BColumn* column, float* left, float* right) const;
+	// The height of the header above the rows.
+	float HeaderHeight() const;
 
-	// Kit-internal.
+protected:
+	BHandler* DefaultTarget() const override;
+
+private:
+	// A column reports its changes; the inner views pass their drawing
+	// and input on.
+	friend class BColumn;
+	friend class ColumnHeaderView;
+	friend class ColumnRowArea;
+
 	void _ColumnChanged(BColumn* column);
 	void _DrawRows(BView* area, BRect updateRect);
 	void _DrawHeader(BView* header, BRect updateRect);
@@ -157,15 +171,8 @@ public:
 	void _RowAreaMouseUp(BPoint where);
 	void _HeaderClicked(BColumn* column, bool addKey);
 	void _ShowColumnMenu(BPoint screenWhere);
-	// The x range of a visible column in row area coordinates.
-	bool _ColumnEdges(const BColumn* column, float* left, float* right) const;
 	float _ColumnsWidth() const;
-	float _HeaderHeight() const;
 
-protected:
-	BHandler* DefaultTarget() const override;
-
-private:
 	enum : uint32 { kToggleColumn = 0x5F434C54 }; // '_CLT'
 
 	void LayoutChildren();

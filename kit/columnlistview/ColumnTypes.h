@@ -18,10 +18,12 @@ public:
 	void SetString(const char* string);
 	const char* String() const { return fString.c_str(); }
 
-	// Kit-internal: the text as last cut to a width.
+private:
+	friend class BStringColumn;
+
+	// The text as last cut to a width.
 	const std::string& _Clipped(float width, uint32 truncate, BView* parent);
 
-private:
 	std::string fString;
 	std::string fClipped;
 	float fClipWidth = -1;

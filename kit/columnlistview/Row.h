@@ -27,13 +27,16 @@ public:
 	// Whether the row is in a list.
 	bool IsInList() const { return fInList; }
 
-	// Kit-internal.
+private:
+	// The list and its row store keep a row's state.
+	friend class BColumnListView;
+	friend class RowList;
+
 	void _SetSelected(bool selected) { fSelected = selected; }
 	void _SetInList(bool inList) { fInList = inList; }
 	uint64 _Sequence() const { return fSequence; }
 	void _SetSequence(uint64 sequence) { fSequence = sequence; }
 
-private:
 	std::vector<BField*> fFields;
 	float fHeight;
 	bool fSelected = false;

@@ -385,9 +385,9 @@ private:
 			"views-hbar", fInner, BPoint((bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2));
 		for (int32 field : {int32(kNo), int32(kTitle), int32(kNew)}) {
 			float left, right;
-			if (fList->_ColumnEdges(fList->ColumnForField(field), &left, &right)) {
+			if (fList->GetColumnEdges(fList->ColumnForField(field), &left, &right)) {
 				BPoint centre((left + right) / 2 - fList->HeaderView()->Bounds().left,
-					fList->_HeaderHeight() / 2);
+					fList->HeaderHeight() / 2);
 				places += At(
 					("views-header-" + std::to_string(field)).c_str(), fList->HeaderView(), centre);
 			}

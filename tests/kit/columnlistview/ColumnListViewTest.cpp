@@ -218,8 +218,8 @@ protected:
 		BPoint point;
 		WithLock(fWindow, [&] {
 			float left, right;
-			fList->_ColumnEdges(fList->ColumnForField(field), &left, &right);
-			point = BPoint(edge ? right : (left + right) / 2, fList->_HeaderHeight() / 2);
+			fList->GetColumnEdges(fList->ColumnForField(field), &left, &right);
+			point = BPoint(edge ? right : (left + right) / 2, fList->HeaderHeight() / 2);
 		});
 		return point;
 	}
@@ -339,8 +339,8 @@ TEST_F(ColumnListViewTest, HeaderMenuHidesAndShowsColumns)
 	WithLock(fWindow, [&] {
 		EXPECT_FALSE(fList->IsColumnVisible(kTitle));
 		float left, right;
-		EXPECT_FALSE(fList->_ColumnEdges(fList->ColumnForField(kTitle), &left, &right));
-		fList->_ColumnEdges(fList->ColumnForField(kNew), &left, &right);
+		EXPECT_FALSE(fList->GetColumnEdges(fList->ColumnForField(kTitle), &left, &right));
+		fList->GetColumnEdges(fList->ColumnForField(kNew), &left, &right);
 		EXPECT_EQ(left, 40) << "the next column takes the hidden one's place";
 	});
 }
