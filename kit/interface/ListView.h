@@ -113,16 +113,20 @@ protected:
 	virtual bool _PressedRow(int32 index, BPoint where);
 	// A key the list does not use itself.
 	virtual bool _NavigationKey(uint32 key, uint32 modifiers);
+	// Measures every item again, the hidden ones of an outline too.
+	virtual void _UpdateAllItems();
+
+private:
+	// The outline changes the shown items below AddItem and RemoveItem.
+	friend class BOutlineListView;
+
 	// Replaces the shown items, keeping the selection of those that stay.
 	void _SetItems(const std::vector<BListItem*>& items);
 	// Shows one more item at the end; the caller knows it is not shown yet.
 	void _AppendItem(BListItem* item);
 	void _UpdateItem(BListItem* item);
 	void _InvalidateFrom(int32 index);
-	// Measures every item again, the hidden ones of an outline too.
-	virtual void _UpdateAllItems();
 
-private:
 	void UpdateTops() const;
 	void UpdateScrollBar();
 	void SelectionDidChange();
