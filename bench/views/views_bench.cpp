@@ -11,24 +11,24 @@
 // The ratios printed at the end are the figures to watch.
 
 #include <ColumnListView.h>
+#include <File.h>
 #include <FontContext.h>
 #include <ListItem.h>
 #include <OutlineListView.h>
 #include <TextView.h>
 
+#include "HtmlParser.h"
+#include "MonaList.h"
 #include "RatioReporter.h"
+#include "TextSink.h"
 
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -43,59 +43,36 @@ struct Response {
 	bool sage;
 };
 
-std::string FromCP932(const std::string& bytes)
-{
-	iconv_t cd = iconv_open("UTF-8", "CP932");
-	if (cd == iconv_t(-1))
-		return std::string();
-	std::string out;
-	char buffer[4096];
-	char* in = const_cast<char*>(bytes.data());
-	size_t left = bytes.size();
-	while (left > 0) {
-		char* to = buffer;
-		size_t room = sizeof(buffer);
-		size_t result = iconv(cd, &in, &left, &to, &room);
-		out.append(buffer, size_t(to - buffer));
-		if (result == size_t(-1) && errno != E2BIG) {
-			// A byte that is not CP932: the boards' replacement, and on.
-			out += '?';
-			in++;
-			left--;
-		}
+// The plain text of a response body as the program's markup parser makes
+// it (line breaks become '\n', tags go, entities are decoded); the styles
+// and clickable ranges are of no use here.
+class PlainTextSink : public TextSink {
+public:
+	void Append(const char* bytes, int32 length, const MStyle*) override
+	{
+		fText.append(bytes, size_t(length));
 	}
-	iconv_close(cd);
-	return out;
+	int32 TextLength() const override { return int32(fText.size()); }
+	void AddAction(int32, int32, const char*, int32) override {}
+
+	std::string fText;
+};
+
+std::string PlainBody(const char* html)
+{
+	PlainTextSink sink;
+	HtmlParser(sink, html);
+	return sink.fText;
 }
 
-// Line breaks become '\n', other tags go, the common entities are decoded.
-std::string PlainBody(const std::string& html)
+std::string Decoded(const char* field)
 {
-	std::string text;
-	for (size_t i = 0; i < html.size();) {
-		if (html.compare(i, 4, "<br>") == 0) {
-			text += '\n';
-			i += 4;
-		} else if (html[i] == '<') {
-			size_t end = html.find('>', i);
-			i = end == std::string::npos ? html.size() : end + 1;
-		} else if (html.compare(i, 4, "&gt;") == 0) {
-			text += '>';
-			i += 4;
-		} else if (html.compare(i, 4, "&lt;") == 0) {
-			text += '<';
-			i += 4;
-		} else if (html.compare(i, 5, "&amp;") == 0) {
-			text += '&';
-			i += 5;
-		} else {
-			text += html[i++];
-		}
-	}
-	return text;
+	return DecodeCharacterReferences(field, strlen(field));
 }
 
-// 1000 responses made from the real dats, in file order, repeated.
+// 1000 responses made from the real dats, in file order, repeated. Each
+// dat is read as the program reads it: converted from Shift_JIS by the
+// kit's converter and split into fields by the dat reader.
 const std::vector<Response>& Responses()
 {
 	static const std::vector<Response> responses = [] {
@@ -106,23 +83,19 @@ const std::vector<Response>& Responses()
 			files.push_back(entry.path());
 		std::sort(files.begin(), files.end());
 		std::vector<Response> real;
+		std::vector<char> scratch(MonaList::kScratchSize);
 		for (const auto& path : files) {
-			std::ifstream in(path, std::ios::binary);
-			std::string text = FromCP932(std::string(
-				(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-			size_t start = 0;
-			for (size_t feed; (feed = text.find('\n', start)) != std::string::npos;
-				 start = feed + 1) {
-				std::string line = text.substr(start, feed - start);
-				std::vector<std::string> fields;
-				size_t from = 0;
-				for (size_t at; (at = line.find("<>", from)) != std::string::npos; from = at + 2)
-					fields.push_back(line.substr(from, at - from));
-				fields.push_back(line.substr(from));
-				if (fields.size() < 4)
+			BFile file(path.c_str(), B_READ_ONLY);
+			MonaList dat;
+			if (file.InitCheck() != B_OK || dat.SetTo(&file) != B_OK)
+				continue;
+			for (int32 k = 0; k < dat.CountItems(); k++) {
+				int32 argc = 0;
+				const char* argv[MonaList::kMaxFields + 1];
+				if (dat.OffsetAt(k, &argc, argv, scratch) != B_OK || argc < 4)
 					continue;
-				real.push_back(Response{
-					"", PlainBody(fields[0]), fields[2], PlainBody(fields[3]), !fields[1].empty()});
+				real.push_back(Response{"", Decoded(argv[0]), Decoded(argv[2]), PlainBody(argv[3]),
+					argv[1][0] != '\0'});
 			}
 		}
 		std::vector<Response> result;

@@ -40,10 +40,6 @@
 #include <cstdlib>
 #include <string>
 
-#ifndef ZZ_FIXTURES
-#define ZZ_FIXTURES nullptr
-#endif
-
 namespace {
 
 enum : uint32 {
@@ -468,7 +464,8 @@ private:
 			}
 			return;
 		}
-		BWindow* views = make_views_demo_window(BRect(100, 60, 1059, 719), ZZ_FIXTURES, Say);
+		BWindow* views = make_views_demo_window(
+			BRect(100, 60, 1059, 719), "kitdemo views", SampleViewsDemoContent(), Say);
 		fViews = BMessenger(views);
 		views->Show();
 		Say("views shown");

@@ -3,11 +3,26 @@
 # private Xvfb (no window manager), scrolls the long thread text, selects
 # in it with the pointer, sorts the thread list from its header, drags both
 # splitter bars and picks a board and a row, checking what viewsdemo
-# reports after each step. Keeps screenshots in the output folder.
-#   smoke_views.sh path/to/viewsdemo output-folder
+# reports after each step. Keeps screenshots in the output folder. What
+# the views hold is what the program's parsers make of the board documents
+# in the fixtures folder, or of viewsdemo's made-up ones when it is absent.
+#   smoke_views.sh path/to/viewsdemo output-folder fixtures-folder
 set -u
 DEMO=$1
 OUT=$2
+FIXTURES=$3
+if [ -d "$FIXTURES" ]; then
+	# The menu page gives 46 categories and 907 boards: "運営案内" has one
+	# <BR> before its header, so it is no category and its boards stay
+	# under "チャット"; the last category, "他のサイト", keeps no boards, as
+	# boards are taken when the next header comes. The index has 714 lines.
+	FILLED='^views filled 953 items 714 rows [1-9][0-9]* bytes$'
+	FIRST_BOARD=地震headline
+else
+	# 21 categories, the last one without boards, and 300 index lines.
+	FILLED='^views filled 221 items 300 rows [1-9][0-9]* bytes$'
+	FIRST_BOARD=板1
+fi
 mkdir -p "$OUT"
 SHOT_PREFIX=views
 source "$(dirname "$0")/../../support/smoke_lib.sh"
@@ -24,9 +39,10 @@ start_xvfb
 
 start_demo "$DEMO"
 wait_line '^ready'
+wait_line "$FILLED"
 wait_line '^at views-vbar '
 
-WID=$(xdotool search --sync --onlyvisible --name '^kitdemo views$' | head -n1)
+WID=$(xdotool search --sync --onlyvisible --name '^viewsdemo$' | head -n1)
 [ -n "$WID" ] || fail "viewsdemo window not found"
 xdotool windowfocus --sync "$WID"
 sleep 0.3
@@ -64,7 +80,7 @@ wait_line '^views sort タイトル- 新着+$'
 
 # Pick a board and a thread.
 xdotool mousemove --sync $(pos views-board) click 1
-wait_line '^views board [^n]'
+wait_line "^views board $FIRST_BOARD\$"
 xdotool mousemove --sync $(pos views-row) click 1
 wait_line '^views row [0-9]'
 

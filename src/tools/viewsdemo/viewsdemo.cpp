@@ -1,11 +1,13 @@
-// viewsdemo: the views demo window on its own, printing what it sees (see
-// ViewsDemo.h). With --png FILE it runs on the headless host, writes the
-// window to FILE once it has drawn, and quits.
+// viewsdemo: the kit's views demo window (see ViewsDemo.h) showing board
+// documents read with the program's parsers (see BoardDocuments.h),
+// printing what it sees. With --png FILE it runs on the headless host,
+// writes the window to FILE once it has drawn, and quits.
+
+#include "BoardDocuments.h"
 
 #include <AppDefs.h>
 #include <Application.h>
 #include <HeadlessHost.h>
-#include <ViewsDemo.h>
 #include <Window.h>
 
 #include <cstdio>
@@ -28,7 +30,8 @@ public:
 
 	void ReadyToRun() override
 	{
-		BWindow* window = make_views_demo_window(BRect(40, 40, 939, 659), ZZ_FIXTURES, Say);
+		BWindow* window = make_views_demo_window(
+			BRect(40, 40, 939, 659), "viewsdemo", BoardDocumentsContent(ZZ_FIXTURES), Say);
 		window->Show();
 		Say("ready");
 		if (fPng == nullptr)
