@@ -46,11 +46,12 @@ public:
 		});
 	}
 
-	bool QuitRequested() override
+	// The writer posts the quit request and ends right after: it is waited
+	// for before the application goes, as it may still be inside the post.
+	~DemoApp() override
 	{
 		if (fWriter.joinable())
-			fWriter.detach();
-		return true;
+			fWriter.join();
 	}
 
 private:
