@@ -94,3 +94,13 @@ BHandler* BHandler::ForToken(int32 token)
 	auto it = r.handlers.find(token);
 	return it == r.handlers.end() ? nullptr : it->second;
 }
+
+void BHandler::VisitToken(int32 token, const std::function<void(BHandler*)>& visit)
+{
+	// ~BHandler takes this lock before the memory can go.
+	TokenRegistry& r = tokens();
+	std::lock_guard<std::mutex> guard(r.mutex);
+	auto it = r.handlers.find(token);
+	if (it != r.handlers.end())
+		visit(it->second);
+}

@@ -6,6 +6,7 @@
 #include <SupportDefs.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class BLooper;
@@ -35,6 +36,10 @@ public:
 	// Finds the live handler with that token, or nullptr. Must be called with
 	// the handler's looper locked to use the result.
 	static BHandler* ForToken(int32 token);
+	// Runs visit on the live handler with that token (not at all when there
+	// is none) while its deletion cannot finish: for a caller that holds no
+	// lock of its looper and only asks what the handler is.
+	static void VisitToken(int32 token, const std::function<void(BHandler*)>& visit);
 
 private:
 	std::string fName;

@@ -115,21 +115,36 @@ void HostPeer::Publish(cairo_surface_t* back, BRect dirty, int32 scale)
 
 std::vector<std::shared_ptr<HostPeer>> HostPeer::LivePeers()
 {
-	std::vector<std::shared_ptr<HostPeer>> result;
+	// Sorted on a copy of each stacking: another thread may raise a window
+	// meanwhile, and a key that changes under std::sort makes it walk off
+	// the ends of the list.
+	struct Stacked {
+		std::shared_ptr<HostPeer> peer;
+		bool menu;
+		uint64 stacking;
+	};
+	std::vector<Stacked> stacked;
 	{
 		PeerList& list = Peers();
 		std::lock_guard<std::mutex> guard(list.mutex);
 		for (const auto& weak : list.peers) {
-			if (auto peer = weak.lock())
-				result.push_back(peer);
+			if (auto peer = weak.lock()) {
+				bool menu = peer->IsMenu();
+				uint64 stacking = peer->Stacking();
+				stacked.push_back({std::move(peer), menu, stacking});
+			}
 		}
 	}
-	std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+	std::sort(stacked.begin(), stacked.end(), [](const Stacked& a, const Stacked& b) {
 		// Menus lie above everything else.
-		if (a->IsMenu() != b->IsMenu())
-			return a->IsMenu();
-		return a->Stacking() > b->Stacking();
+		if (a.menu != b.menu)
+			return a.menu;
+		return a.stacking > b.stacking;
 	});
+	std::vector<std::shared_ptr<HostPeer>> result;
+	result.reserve(stacked.size());
+	for (Stacked& entry : stacked)
+		result.push_back(std::move(entry.peer));
 	return result;
 }
 

@@ -27,9 +27,16 @@
 
 namespace {
 
-BWindow* WindowFor(const std::shared_ptr<HostPeer>& peer)
+// The window's own thread may delete it at any moment (an alert that was
+// answered, say): the cast reads its type under the token lock, which the
+// deletion must pass before the memory goes. What the caller then does with
+// the window is its own affair, as with any window it does not lock.
+template<class T = BWindow> T* WindowFor(const std::shared_ptr<HostPeer>& peer)
 {
-	return dynamic_cast<BWindow*>(BHandler::ForToken(peer->Token()));
+	T* window = nullptr;
+	BHandler::VisitToken(
+		peer->Token(), [&window](BHandler* handler) { window = dynamic_cast<T*>(handler); });
+	return window;
 }
 
 std::shared_ptr<HostPeer> TopMenu()
@@ -411,7 +418,7 @@ BAlert* HeadlessHost::WaitForAlert(bigtime_t timeout)
 			std::shared_ptr<LooperControl> control = looper_registry::ForToken(peer->Token());
 			if (!control || control->quitting.load())
 				continue;
-			if (auto* alert = dynamic_cast<BAlert*>(WindowFor(peer)))
+			if (auto* alert = WindowFor<BAlert>(peer))
 				return alert;
 		}
 		return nullptr;

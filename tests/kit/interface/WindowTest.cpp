@@ -215,4 +215,31 @@ TEST(Window, MouseMovesReportEnteringInsideAndExitingAndThePressHoldsTheView)
 	CloseWindow(window);
 }
 
+// An answered alert deletes itself on its own thread while a test, or the
+// host's input routing, walks the shown windows: asking what a listed
+// window is must not read it after its thread freed it.
+TEST(Window, TheHostListsWindowsWhileTheirOwnThreadsDeleteThem)
+{
+	std::atomic<bool> done{false};
+	std::atomic<int> listed{0};
+	std::thread lister([&] {
+		while (!done.load())
+			listed += int(HeadlessHost::Windows().size());
+	});
+	for (int i = 0; i < 100; i++) {
+		auto* window = new BWindow(BRect(0, 0, 49, 49), "self-deleting", B_TITLED_WINDOW, 0);
+		window->Show();
+		int32 token = window->Token();
+		window->PostMessage(B_QUIT_REQUESTED);
+		// Wait for its thread to have deleted it.
+		while (BLooper* looper = BLooper::LockLooper(token)) {
+			looper->Unlock();
+			snooze(100);
+		}
+	}
+	done = true;
+	lister.join();
+	EXPECT_GT(listed.load(), 0);
+}
+
 } // namespace
