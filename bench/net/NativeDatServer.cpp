@@ -1,12 +1,17 @@
 #include "NativeDatServer.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
+
+// Room for the records' headers and tags around the answer.
+constexpr size_t kTlsOverhead = 64 * 1024;
 
 // A listening socket on 127.0.0.1 at a port of the system's choice.
 int Listen(int* port)
@@ -40,6 +45,11 @@ NativeDatServer::NativeDatServer(
 	if (fContext == nullptr || SSL_CTX_use_certificate_chain_file(fContext, cert.c_str()) != 1
 		|| SSL_CTX_use_PrivateKey_file(fContext, key.c_str(), SSL_FILETYPE_PEM) != 1)
 		return;
+	// A record's header and body in one read.
+	SSL_CTX_set_read_ahead(fContext, 1);
+	// The session ticket goes out with the answer (see Answer) rather than
+	// in a flight of its own right after the handshake.
+	SSL_CTX_set_num_tickets(fContext, 0);
 	fPlain = Listen(&fPlainPort);
 	fTls = Listen(&fTlsPort);
 	if (fPlain < 0 || fTls < 0 || pipe(fStop) != 0) {
@@ -74,6 +84,10 @@ void NativeDatServer::Serve()
 				continue;
 			int client = accept4(waits[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
 			if (client >= 0) {
+				// As servers (and the simulator) do: a short last piece is not
+				// held back for the client's acknowledgement.
+				int noDelay = 1;
+				setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
 				Answer(client, i == 2);
 				close(client);
 			}
@@ -82,13 +96,18 @@ void NativeDatServer::Serve()
 }
 
 // Reads the request head, sends the answer and closes (over TLS with its
-// close_notify, as a server ending cleanly does).
+// close_notify, as a server ending cleanly does). Over either port the
+// answer leaves in one write: over TLS its records are gathered in a
+// buffer first, rather than written one system call per 16 KB record.
 void NativeDatServer::Answer(int client, bool tls)
 {
 	SSL* ssl = nullptr;
 	if (tls) {
 		ssl = SSL_new(fContext);
-		SSL_set_fd(ssl, client);
+		BIO* buffer = BIO_new(BIO_f_buffer());
+		BIO_set_write_buffer_size(buffer, int(fAnswer.size() + kTlsOverhead));
+		SSL_set_bio(ssl, BIO_new_socket(client, BIO_NOCLOSE),
+			BIO_push(buffer, BIO_new_socket(client, BIO_NOCLOSE)));
 		if (SSL_accept(ssl) != 1) {
 			SSL_free(ssl);
 			return;
@@ -104,6 +123,8 @@ void NativeDatServer::Answer(int client, bool tls)
 		head.append(piece, size_t(got));
 	}
 	if (head.find("\r\n\r\n") != std::string::npos) {
+		if (ssl != nullptr)
+			SSL_new_session_ticket(ssl);
 		size_t sent = 0;
 		while (sent < fAnswer.size()) {
 			int wrote = tls
@@ -113,6 +134,8 @@ void NativeDatServer::Answer(int client, bool tls)
 				break;
 			sent += size_t(wrote);
 		}
+		if (ssl != nullptr)
+			BIO_flush(SSL_get_wbio(ssl));
 	}
 	if (ssl != nullptr) {
 		SSL_shutdown(ssl);

@@ -36,7 +36,8 @@
 
 namespace {
 
-constexpr size_t kReceiveChunk = 1024;
+// A TLS record's worth: one read takes what a record or a few segments bring.
+constexpr size_t kReceiveChunk = 16 * 1024;
 constexpr size_t kInflateChunk = 4096;
 constexpr size_t kGzipHeaderSize = 10;
 constexpr uint64_t kMaxAnnounced = uint64_t(INT_MAX);

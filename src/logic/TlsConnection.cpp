@@ -15,6 +15,8 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -23,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t kReadBuffer = 64 * 1024;
 
 std::atomic<uint64_t> sHandshakes{0};
 
@@ -143,8 +147,10 @@ SSL_CTX* ClientContext()
 		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
 		SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
 		// Reads take whatever has arrived rather than a record's header and
-		// then its body: half the system calls on a long answer.
+		// then its body, several records at a time: a long answer costs a
+		// few system calls instead of two per record.
 		SSL_CTX_set_read_ahead(context, 1);
+		SSL_CTX_set_default_read_buffer_len(context, kReadBuffer);
 		if (SSL_CTX_set_default_verify_paths(context) != 1) {
 			SSL_CTX_free(context);
 			return;
@@ -292,6 +298,13 @@ uint64_t tls_handshake_count()
 std::unique_ptr<HttpConnection> StartTls(
 	int fd, const HttpEndpoint& endpoint, const HttpLimits& limits, BString* error)
 {
+	// The request goes out right behind the handshake's last flight. Held
+	// back until the server acknowledged that flight (Nagle's rule), it
+	// would wait for a delayed acknowledgement, 40 ms, from a server that
+	// sends nothing after the handshake (a resumed TLS 1.2 session, a TLS
+	// 1.3 server without tickets).
+	int noDelay = 1;
+	setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
 	SSL_CTX* context = ClientContext();
 	SSL* ssl = context != nullptr ? SSL_new(context) : nullptr;
 	if (ssl == nullptr) {
