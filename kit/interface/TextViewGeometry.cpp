@@ -177,8 +177,10 @@ void BTextView::LayOutInBackground()
 	bool more = false;
 	KeepingAnchor([&] {
 		more = LayOutNearView(kBackgroundChunk);
+		// Far text only needs its heights: its lines are made again if it
+		// is ever shown.
 		if (!more && fSettlingFar)
-			more = fLayout->EnsureSome(kBackgroundChunk);
+			more = fLayout->EnsureSome(kBackgroundChunk, false);
 	});
 	UpdateScrollBars();
 	if (more)

@@ -60,7 +60,10 @@ void TextLayout::Reset()
 {
 	fParagraphs.clear();
 	fEstimated = 0;
+	fFirstEstimated = 0;
 	fPrefixValid = 0;
+	fTotalHeight = 0;
+	fTotalLines = 0;
 	Apply(0, 0, fStorage->CountParagraphs());
 }
 
@@ -69,8 +72,11 @@ void TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 	first = std::clamp(first, int32(0), CountParagraphs());
 	removed = std::clamp(removed, int32(0), CountParagraphs() - first);
 	for (int32 k = first; k < first + removed; k++) {
-		if (!fParagraphs[size_t(k)].laidOut)
+		const Entry& entry = fParagraphs[size_t(k)];
+		if (!entry.laidOut)
 			fEstimated--;
+		fTotalHeight -= entry.height;
+		fTotalLines -= entry.lines;
 	}
 	fParagraphs.erase(fParagraphs.begin() + first, fParagraphs.begin() + first + removed);
 	if (first == CountParagraphs())
@@ -81,6 +87,7 @@ void TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 			std::make_move_iterator(fresh.end()));
 	}
 	fEstimated += inserted;
+	fFirstEstimated = std::min(fFirstEstimated, first);
 	// The last paragraph is the one text is appended to, piece by piece:
 	// it waits until someone needs it, so that it is laid out once.
 	int32 open = first + inserted == CountParagraphs() ? CountParagraphs() - 1 : -1;
@@ -93,7 +100,7 @@ void TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 	fPrefixValid = std::min(fPrefixValid, size_t(first));
 }
 
-void TextLayout::LayOut(int32 paragraph)
+void TextLayout::LayOut(int32 paragraph, bool keep)
 {
 	Entry& entry = fParagraphs[size_t(paragraph)];
 	int32 start = fStorage->ParagraphStart(paragraph);
@@ -109,14 +116,17 @@ void TextLayout::LayOut(int32 paragraph)
 	}
 	entry.layout.Shape(fStorage->Text() + start, end - start, fStorage->RunsIn(start, end),
 		empty.font, fWidth, fAlignment, preedit.at >= 0 ? &preedit : nullptr);
+	fShapes++;
 	if (!entry.laidOut)
 		fEstimated--;
 	entry.laidOut = true;
-	entry.height = entry.layout.Height();
-	entry.lines = entry.layout.CountLines();
+	entry.kept = keep;
+	Measure(paragraph, entry.layout.Height(), entry.layout.CountLines());
 	entry.naturalWidth = entry.layout.TotalLineWidth();
 	entry.lineHeight = entry.height / float(std::max(entry.lines, int32(1)));
-	Touch(paragraph);
+	entry.width = entry.layout.Width();
+	if (!keep)
+		entry.layout = ParagraphLayout();
 }
 
 void TextLayout::Estimate(int32 paragraph)
@@ -126,7 +136,10 @@ void TextLayout::Estimate(int32 paragraph)
 		entry.laidOut = false;
 		fEstimated++;
 	}
-	entry.layout.Clear();
+	fFirstEstimated = std::min(fFirstEstimated, paragraph);
+	// (Assigned, not cleared: the lines' memory goes too.)
+	entry.layout = ParagraphLayout();
+	entry.kept = false;
 	if (entry.naturalWidth < 0) {
 		// Never measured: about half an em per byte (a Japanese character
 		// is three bytes and one em, a Latin letter one byte and half one).
@@ -139,8 +152,19 @@ void TextLayout::Estimate(int32 paragraph)
 	int32 lines = 1;
 	if (fWidth > 0 && entry.naturalWidth > fWidth)
 		lines = int32(std::ceil(entry.naturalWidth / fWidth));
+	// Whole pixels, as laid-out heights are, so that sums stay exact.
+	Measure(paragraph, std::round(float(lines) * entry.lineHeight), lines);
+}
+
+void TextLayout::Measure(int32 paragraph, float height, int32 lines)
+{
+	Entry& entry = fParagraphs[size_t(paragraph)];
+	if (height == entry.height && lines == entry.lines)
+		return;
+	fTotalHeight += double(height) - double(entry.height);
+	fTotalLines += int64(lines) - int64(entry.lines);
+	entry.height = height;
 	entry.lines = lines;
-	entry.height = float(lines) * entry.lineHeight;
 	Touch(paragraph);
 }
 
@@ -179,27 +203,35 @@ void TextLayout::Ensure(int32 first, int32 last)
 	}
 }
 
-bool TextLayout::EnsureSome(int32 count)
+bool TextLayout::EnsureSome(int32 count, bool keep)
 {
-	for (int32 k = 0; k < CountParagraphs() && count > 0 && fEstimated > 0; k++) {
+	int32 k = std::min(fFirstEstimated, CountParagraphs());
+	for (; k < CountParagraphs() && count > 0 && fEstimated > 0; k++) {
 		if (!fParagraphs[size_t(k)].laidOut) {
-			LayOut(k);
+			LayOut(k, keep);
 			count--;
 		}
 	}
+	// Everything before k is laid out now.
+	while (k < CountParagraphs() && fParagraphs[size_t(k)].laidOut)
+		k++;
+	fFirstEstimated = k;
 	return fEstimated > 0;
 }
 
 const ParagraphLayout& TextLayout::Paragraph(int32 paragraph)
 {
-	Ensure(paragraph, paragraph);
-	return fParagraphs[size_t(paragraph)].layout;
+	Entry& entry = fParagraphs[size_t(paragraph)];
+	// A paragraph whose lines were dropped is shaped again, to the same
+	// height.
+	if (!entry.laidOut || !entry.kept)
+		LayOut(paragraph);
+	return entry.layout;
 }
 
 float TextLayout::Height()
 {
-	ExtendPrefix(fParagraphs.size());
-	return fTops.back();
+	return float(fTotalHeight);
 }
 
 float TextLayout::ParagraphTop(int32 paragraph)
@@ -224,7 +256,7 @@ float TextLayout::MaxLineWidth() const
 {
 	float width = 0;
 	for (const Entry& entry : fParagraphs)
-		width = std::max(width, entry.laidOut ? entry.layout.Width() : entry.naturalWidth);
+		width = std::max(width, entry.laidOut ? entry.width : entry.naturalWidth);
 	return width;
 }
 
@@ -260,8 +292,7 @@ void TextLayout::PointAt(int32 offset, float* x, float* y, float* height)
 int32 TextLayout::CountLines()
 {
 	Ensure(0, CountParagraphs() - 1);
-	ExtendPrefix(fParagraphs.size());
-	return fLineStarts.back();
+	return int32(fTotalLines);
 }
 
 int32 TextLayout::LineAt(int32 offset)
@@ -271,8 +302,7 @@ int32 TextLayout::LineAt(int32 offset)
 	Ensure(0, paragraph);
 	ExtendPrefix(size_t(paragraph));
 	int32 local = offset - fStorage->ParagraphStart(paragraph);
-	return fLineStarts[size_t(paragraph)]
-		+ fParagraphs[size_t(paragraph)].layout.LineForOffset(local);
+	return fLineStarts[size_t(paragraph)] + Paragraph(paragraph).LineForOffset(local);
 }
 
 TextLayout::LineRef TextLayout::LineByNumber(int32 number)

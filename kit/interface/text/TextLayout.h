@@ -47,12 +47,19 @@ public:
 	void Reset();
 
 	int32 CountParagraphs() const { return int32(fParagraphs.size()); }
+	// Whether the paragraph's height is exact (its lines may have been
+	// dropped since; Paragraph makes them again).
 	bool IsLaidOut(int32 paragraph) const { return fParagraphs[size_t(paragraph)].laidOut; }
 	// Lays out the paragraphs in [first, last] that carry estimates.
 	void Ensure(int32 first, int32 last);
 	// Lays out up to count estimated paragraphs, from the first one on;
-	// answers whether any remain.
-	bool EnsureSome(int32 count);
+	// answers whether any remain. With keep false only their heights and
+	// line counts stay: text far from the view costs no memory for lines
+	// nobody looks at.
+	bool EnsureSome(int32 count, bool keep = true);
+	// How many times a paragraph was shaped, for tests of what an edit
+	// lays out.
+	int64 CountShapes() const { return fShapes; }
 	bool IsComplete() const { return fEstimated == 0; }
 	const ParagraphLayout& Paragraph(int32 paragraph);
 
@@ -85,18 +92,22 @@ public:
 private:
 	struct Entry {
 		ParagraphLayout layout;
-		bool laidOut = false;
+		bool laidOut = false; // height and lines are exact
+		bool kept = false; // layout holds the lines
 		float height = 0;
-		int32 lines = 1;
+		int32 lines = 0;
 		// What the last layout measured, for estimates at another width.
 		float naturalWidth = -1;
 		float lineHeight = 0;
+		float width = 0; // the widest line, once laid out
 	};
 	// Growing the list moves entries, never copies them.
 	static_assert(std::is_nothrow_move_constructible_v<Entry>);
 
-	void LayOut(int32 paragraph);
+	void LayOut(int32 paragraph, bool keep = true);
 	void Estimate(int32 paragraph);
+	// Gives the paragraph its height and line count, keeping the totals.
+	void Measure(int32 paragraph, float height, int32 lines);
 	void Touch(int32 paragraph);
 	// Makes the prefix entries [0, upTo] right.
 	void ExtendPrefix(size_t upTo);
@@ -114,5 +125,13 @@ private:
 	std::vector<float> fTops;
 	std::vector<int32> fLineStarts;
 	size_t fPrefixValid = 0;
+	// Sums over every paragraph, kept as heights change (heights are whole
+	// pixels, so the sums are exact), so that the text's height does not
+	// need the prefix up to the end.
+	double fTotalHeight = 0;
+	int64 fTotalLines = 0;
 	int32 fEstimated = 0;
+	// No paragraph before this one carries an estimate.
+	int32 fFirstEstimated = 0;
+	int64 fShapes = 0;
 };
