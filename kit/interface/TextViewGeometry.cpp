@@ -60,9 +60,14 @@ void BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
 	// Text that lands more than a screen below what is shown (a long
 	// thread being appended) is only estimated; it is laid out when it
 	// comes near the view, when a query needs it, or in the background.
+	// So is text a worker inserts (with the window locked): the window's
+	// thread lays out what it draws, with its own Pango caches warm, and
+	// the worker never builds a font map of its own.
 	BRect shown = Bounds();
 	bool farBelow = DocumentTop() + top > shown.bottom + shown.Height() + 1;
-	fLayout->Apply(first, removed, inserted, !farBelow);
+	bool worker = Window() != nullptr && Window()->Thread() >= 0
+		&& find_thread(nullptr) != Window()->Thread();
+	fLayout->Apply(first, removed, inserted, !farBelow && !worker);
 	if (!fPreedit.empty())
 		fLayout->SetPreedit(fSelEnd, fPreedit, fStorage->StyleInEffect(fSelEnd));
 	float newEnd = fLayout->ParagraphTop(first + inserted);
