@@ -52,11 +52,16 @@ bool IsFontFamilyInstalled(const char* family)
 
 BString ArtFamily()
 {
-	for (const char* family : {"Mona", "IPAMonaPGothic", "IPAPGothic"}) {
-		if (IsFontFamilyInstalled(family))
-			return family;
-	}
-	return be_plain_font->Family();
+	// The installed families stay as they were at start-up: looked up once,
+	// not for every style run of every response rendered.
+	static const BString sFamily = [] {
+		for (const char* family : {"Mona", "IPAMonaPGothic", "IPAPGothic"}) {
+			if (IsFontFamilyInstalled(family))
+				return BString(family);
+		}
+		return BString(be_plain_font->Family());
+	}();
+	return sFamily;
 }
 
 BFont ListFont(const char* family, const char* size, float fallbackSize)
