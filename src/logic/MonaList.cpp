@@ -134,6 +134,7 @@ status_t MonaList::InitCheck()
 	fBuf.Seek(0, SEEK_SET);
 	fOffsets.clear();
 	fOffsets.reserve(kReservedResponses);
+	fRead = -1;
 	return B_OK;
 }
 
@@ -147,6 +148,36 @@ status_t MonaList::SetTo(BPositionIO* file)
 	// What was converted before a failure is still indexed.
 	status_t status = cutf8(file, &fBuf);
 	IndexLines();
+	if (status == B_OK)
+		fRead = file->Position();
+	return status;
+}
+
+bool MonaList::CanExtend(BPositionIO* file) const
+{
+	if (file == nullptr || fRead < 0)
+		return false;
+	off_t size = file->Seek(0, SEEK_END);
+	if (size < fRead)
+		return false;
+	if (fRead == 0)
+		return true;
+	// A line feed is never part of a Shift_JIS character, so conversion
+	// can begin right after one.
+	char last = 0;
+	return file->ReadAt(fRead - 1, &last, 1) == 1 && last == '\n';
+}
+
+status_t MonaList::Extend(BPositionIO* file)
+{
+	if (!CanExtend(file))
+		return B_BAD_VALUE;
+	const size_t from = fBuf.BufferLength();
+	fBuf.Seek(0, SEEK_END);
+	file->Seek(fRead, SEEK_SET);
+	status_t status = cutf8(file, &fBuf);
+	IndexLines(from);
+	fRead = status == B_OK ? file->Position() : -1;
 	return status;
 }
 
@@ -181,11 +212,11 @@ std::string_view MonaList::Prefix(int32 count) const
 	return std::string_view(buffer, size_t(fOffsets[size_t(count)]));
 }
 
-void MonaList::IndexLines()
+void MonaList::IndexLines(size_t from)
 {
 	const char* buffer = static_cast<const char*>(fBuf.Buffer());
 	const size_t length = fBuf.BufferLength();
-	size_t start = 0;
+	size_t start = from;
 	// Offsets are int32: a dat beyond 2 GiB is indexed up to that point.
 	while (start < length && start <= size_t(INT32_MAX)) {
 		const void* newline = memchr(buffer + start, '\n', length - start);

@@ -40,6 +40,15 @@ public:
 	status_t SetTo(BPositionIO* file);
 	// As SetTo, for a dat that is already UTF-8.
 	status_t SetUTF8(const void* data, size_t length);
+	// Whether file can be taken as the file SetTo (or Extend) read last
+	// with bytes appended: what was read ended at a line end and file is
+	// no shorter. That its first bytes are still those is the caller's
+	// knowledge (it only appended to it).
+	bool CanExtend(BPositionIO* file) const;
+	// Converts and indexes only the bytes of file past those read before
+	// (CanExtend must hold): a refresh costs what it brought, not the
+	// thread. Errors as SetTo.
+	status_t Extend(BPositionIO* file);
 
 	int32 CountItems() const { return int32(fOffsets.size()); }
 	// The UTF-8 bytes of responses [0, count) (count clamped to those that
@@ -61,8 +70,11 @@ public:
 		std::span<char> scratch) const;
 
 private:
-	void IndexLines();
+	// Indexes the lines that start at or after from.
+	void IndexLines(size_t from = 0);
 
 	BMallocIO fBuf;
+	// Bytes of the file the list was read from (-1: not read from a file).
+	off_t fRead = -1;
 	std::vector<int32> fOffsets; // start of each response in fBuf
 };

@@ -340,7 +340,13 @@ void DisplayThreadView::Finish(PendingDat& pending, DatFetchResult result)
 		outcome = "更新なし";
 	}
 	fText->SetEndStatus("");
-	ShowFile(pending.file.release());
+	// A refresh that only appended to the copy shown (or found nothing
+	// new) leaves its old bytes as the view read them: the view reads on
+	// from there.
+	bool continuesShown = !pending.isNew && pending.fetched && pending.request.haveCopy
+		&& pending.request.size == fCurrentEOF
+		&& (result.outcome == DatOutcome::kAppended || result.outcome == DatOutcome::kNotModified);
+	ShowFile(pending.file.release(), continuesShown);
 	int32 added = fText->CountResponses() - before;
 	if (outcome == "更新なし" && added > 0) {
 		outcome = "新着 ";
@@ -381,7 +387,7 @@ void DisplayThreadView::ReportFailure(const DatFetchResult& result)
 	}
 }
 
-void DisplayThreadView::ShowFile(BFile* file)
+void DisplayThreadView::ShowFile(BFile* file, bool continuesShown)
 {
 	int32 no;
 	if (fCurrentMessage->FindInt32(kFIELD_NO, &no) == B_OK)
@@ -389,7 +395,7 @@ void DisplayThreadView::ShowFile(BFile* file)
 	off_t size = 0;
 	if (file->GetSize(&size) != B_OK)
 		size = 0;
-	fText->LoadFile(file, fCurrentEOF != 0);
+	fText->LoadFile(file, fCurrentEOF != 0, continuesShown);
 	fCurrentEOF = size;
 
 	BString title(fCurrentMessage->GetString(kFIELD_TITLE, ""));

@@ -63,7 +63,7 @@ private:
 	// the result.
 	void Finish(PendingDat& pending, DatFetchResult result);
 	void ForwardWrite(BMessage* message);
-	void ShowFile(BFile* file);
+	void ShowFile(BFile* file, bool continuesShown = false);
 	// Tells the user why nothing could be shown.
 	void ReportFailure(const DatFetchResult& result);
 	DatCache CurrentCache() const;

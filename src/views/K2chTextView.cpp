@@ -141,24 +141,31 @@ void K2chTextView::PostStatus(const char* text)
 
 // #pragma mark - loading
 
-void K2chTextView::LoadFile(BFile* file, bool reloaded)
+void K2chTextView::LoadFile(BFile* file, bool reloaded, bool continuesShown)
 {
 	StopLoad();
 	int32 oldCount = fDat.CountItems();
 	int32 reading = reloaded ? TopResponse() : 0;
-	// What is rendered can stay when the new copy only added to it.
+	// A copy known to continue the one shown is read from where that one
+	// ended; any other may have changed anywhere, and what is rendered can
+	// stay only when the new copy starts with the old responses.
+	bool extend = reloaded && continuesShown && fDat.CanExtend(file);
 	std::string oldResponses;
-	if (reloaded)
+	if (reloaded && !extend)
 		oldResponses = fDat.Prefix(oldCount);
 	if (file != fFile) {
 		delete fFile;
 		fFile = file;
 	}
-	fDat.InitCheck();
-	if (fFile != nullptr) {
-		fDat.SetTo(fFile);
-		UpdateThreadNo(fFile);
+	if (extend)
+		fDat.Extend(fFile);
+	else {
+		fDat.InitCheck();
+		if (fFile != nullptr)
+			fDat.SetTo(fFile);
 	}
+	if (fFile != nullptr)
+		UpdateThreadNo(fFile);
 	fReloaded = reloaded;
 	fGrowTo = 0;
 	if (reloaded) {
@@ -172,7 +179,7 @@ void K2chTextView::LoadFile(BFile* file, bool reloaded)
 		if (fNewFrom >= 0 && lastPage)
 			fGrowTo = fDat.CountItems();
 		Seek(fCurPositon, SEEK_SET);
-		if (CanAppendAfterReload(oldCount, oldResponses)) {
+		if (CanAppendAfterReload(oldCount, extend ? nullptr : &oldResponses)) {
 			AppendNewResponses();
 			return;
 		}
@@ -212,11 +219,12 @@ void K2chTextView::GoToNew()
 	LoadText();
 }
 
-bool K2chTextView::CanAppendAfterReload(int32 oldCount, std::string_view oldResponses) const
+bool K2chTextView::CanAppendAfterReload(int32 oldCount, const std::string* oldResponses) const
 {
 	int32 renderedEnd = fCurPositon + int32(fThread.size());
 	return !fThread.empty() && fDat.CountItems() >= oldCount
-		&& fDat.Prefix(oldCount) == oldResponses && renderedEnd <= WindowEnd();
+		&& (oldResponses == nullptr || fDat.Prefix(oldCount) == *oldResponses)
+		&& renderedEnd <= WindowEnd();
 }
 
 void K2chTextView::AppendNewResponses()

@@ -25,7 +25,7 @@
 #include <Messenger.h>
 #include <String.h>
 
-#include <string_view>
+#include <string>
 
 class BFile;
 class BPopUpMenu;
@@ -47,8 +47,10 @@ public:
 	// Sends kMSG_STATUS_MESSAGE to the window.
 	void PostStatus(const char* text) override;
 
-	// Shows the thread in file; the view owns file from now on.
-	void LoadFile(BFile* file, bool reloaded);
+	// Shows the thread in file; the view owns file from now on. With
+	// continuesShown the caller knows file to be the copy shown before with
+	// responses appended (or none): only the new bytes are read.
+	void LoadFile(BFile* file, bool reloaded, bool continuesShown = false);
 	// Renders the current window anew on a fresh loader.
 	void LoadText();
 	// Stops the running loader and waits for it (window locked).
@@ -127,8 +129,9 @@ private:
 	// Starts the loader on what fAppendFrom says (the view must be ready).
 	void StartLoader();
 	// A refresh that only added responses: the loader appends those past
-	// the rendered ones, and the last refresh's marker goes.
-	bool CanAppendAfterReload(int32 oldCount, std::string_view oldResponses) const;
+	// the rendered ones, and the last refresh's marker goes. oldResponses
+	// is null when the old ones are known to be unchanged.
+	bool CanAppendAfterReload(int32 oldCount, const std::string* oldResponses) const;
 	void AppendNewResponses();
 	// One past the last response the window shows.
 	int32 WindowEnd() const;

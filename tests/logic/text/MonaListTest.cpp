@@ -1,5 +1,7 @@
 #include "MonaList.h"
 
+#include <DataIO.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -128,6 +130,55 @@ TEST(MonaList, ReplacingTheDatReplacesTheIndex)
 	ASSERT_EQ(list.SetUTF8(longDat.data(), longDat.size()), B_OK);
 	EXPECT_EQ(list.SetTo(nullptr), B_BAD_VALUE);
 	EXPECT_EQ(list.CountItems(), 0);
+}
+
+// A copy read once and then read on after bytes were appended holds what
+// reading the longer copy whole gives; a copy whose last read did not end
+// at a line end (or that got shorter) cannot be read on.
+TEST(MonaList, ExtendingReadsOnlyTheAppendedBytes)
+{
+	// Shift_JIS: "名無し" and a half-width katakana, whose UTF-8 is longer.
+	const std::string first = "\x96\xbc\x96\xb3\x82\xb5<>sage<>d<> \xb6 <>title\n";
+	const std::string second = "b<><>d<> \x82\xa0 <>\nc<><>d<> x <>\n";
+	const struct {
+		std::string before;
+		std::string after;
+		bool extends;
+	} cases[] = {
+		{first, first + second, true},
+		{"", second, true},
+		{first, first, true},
+		{first + "partial", first + "partial<>line\n", false},
+		{first + second, first, false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.after);
+		BMallocIO file;
+		file.WriteAt(0, c.before.data(), c.before.size());
+		MonaList list;
+		ASSERT_EQ(list.SetTo(&file), B_OK);
+		file.WriteAt(0, c.after.data(), c.after.size());
+		file.SetSize(off_t(c.after.size()));
+		ASSERT_EQ(list.CanExtend(&file), c.extends);
+		if (!c.extends) {
+			EXPECT_EQ(list.Extend(&file), B_BAD_VALUE);
+			continue;
+		}
+		ASSERT_EQ(list.Extend(&file), B_OK);
+		MonaList whole;
+		ASSERT_EQ(whole.SetTo(&file), B_OK);
+		EXPECT_EQ(list.CountItems(), whole.CountItems());
+		EXPECT_EQ(list.Prefix(list.CountItems()), whole.Prefix(whole.CountItems()));
+		static char scratch[MonaList::kScratchSize];
+		for (int32 k = 0; k < whole.CountItems(); k++)
+			EXPECT_EQ(Split(list, k, scratch), Split(whole, k, scratch));
+		// And on again, from where the extension ended.
+		EXPECT_TRUE(list.CanExtend(&file));
+	}
+	MonaList utf8;
+	ASSERT_EQ(utf8.SetUTF8(second.data(), second.size()), B_OK);
+	BMallocIO file;
+	EXPECT_FALSE(utf8.CanExtend(&file)) << "not read from a file";
 }
 
 TEST(MonaList, CutsLinesThatDoNotFitAtACharacterBoundary)
