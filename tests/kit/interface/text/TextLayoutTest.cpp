@@ -141,6 +141,49 @@ TEST(TextLayoutTest, BulkTextIsEstimatedButHitTestsStayConsistent)
 	EXPECT_FLOAT_EQ(layout.Height(), fresh.Height());
 }
 
+// Paragraphs settled without their lines (text far from the view) count
+// with their exact heights, are shaped again to the same place when asked
+// for, and text appended later shapes only itself.
+TEST(TextLayoutTest, ParagraphsSettledWithoutLinesStayExact)
+{
+	TextStorage storage(Plain());
+	std::string text;
+	int paragraphs = TextLayout::kEagerParagraphs * 2;
+	for (int k = 0; k < paragraphs; k++)
+		text += std::to_string(k) + " " + Japanese(k % 37) + "\n";
+	storage.SetText(text.data(), int32(text.size()));
+	TextLayout layout(&storage);
+	layout.SetWidth(250);
+	while (layout.EnsureSome(100, false)) {
+	}
+	EXPECT_TRUE(layout.IsComplete());
+	int64 shapes = layout.CountShapes();
+	EXPECT_EQ(shapes, paragraphs + 1) << "each paragraph shaped once";
+
+	TextLayout fresh(&storage);
+	fresh.SetWidth(250);
+	EXPECT_EQ(layout.CountLines(), fresh.CountLines());
+	EXPECT_FLOAT_EQ(layout.Height(), fresh.Height());
+	EXPECT_FLOAT_EQ(layout.Height(), layout.ParagraphTop(layout.CountParagraphs()));
+	EXPECT_EQ(layout.CountShapes(), shapes) << "counting lines shaped nothing again";
+
+	int32 target = storage.NextCharacter(storage.ParagraphStart(paragraphs - 30) + 4);
+	float x = 0, y = 0, height = 0, freshX = 0, freshY = 0;
+	layout.PointAt(target, &x, &y, &height);
+	fresh.PointAt(target, &freshX, &freshY, nullptr);
+	EXPECT_EQ(x, freshX);
+	EXPECT_EQ(y, freshY);
+	EXPECT_EQ(layout.OffsetAt(x + 0.5f, y + height / 2), target);
+	EXPECT_EQ(layout.CountShapes(), shapes + 1) << "only the paragraph asked for";
+
+	shapes = layout.CountShapes();
+	std::string more = "新しい行\nもう一行\n";
+	TextStorage::Change change = storage.Insert(storage.Length(), more.data(), int32(more.size()));
+	layout.Apply(change.first, change.removed, change.inserted);
+	EXPECT_LE(layout.CountShapes(), shapes + change.inserted) << "old paragraphs shaped again";
+	EXPECT_FLOAT_EQ(layout.Height(), layout.ParagraphTop(layout.CountParagraphs()));
+}
+
 TEST(TextLayoutTest, EditsRedoOnlyTheirParagraphs)
 {
 	TextStorage storage(Plain());
@@ -175,6 +218,7 @@ TEST(TextLayoutTest, EditsRedoOnlyTheirParagraphs)
 	fresh.SetWidth(200);
 	EXPECT_EQ(layout.CountLines(), fresh.CountLines());
 	EXPECT_FLOAT_EQ(layout.Height(), fresh.Height());
+	EXPECT_FLOAT_EQ(layout.Height(), layout.ParagraphTop(layout.CountParagraphs()));
 }
 
 } // namespace
