@@ -86,13 +86,20 @@ void BTextView::ApplyChange(int32 first, int32 removed, int32 inserted)
 
 void BTextView::InvalidateRange(int32 from, int32 to)
 {
-	if (Window() == nullptr)
+	if (Window() == nullptr || fLayout->CountParagraphs() == 0)
 		return;
-	float height = 0;
-	BPoint first = PointAt(std::min(from, to));
-	BPoint last = PointAt(std::max(from, to), &height);
+	// Whole paragraphs, at the heights known now: nothing is laid out only
+	// to be redrawn (a worker that calls this would lay out on its own
+	// thread), and a paragraph laid out when drawn invalidates what moved.
+	int32 length = fStorage->Length();
+	int32 first = fStorage->ParagraphAt(std::clamp(std::min(from, to), int32(0), length));
+	int32 last = fStorage->ParagraphAt(std::clamp(std::max(from, to), int32(0), length));
+	last = std::min(last, fLayout->CountParagraphs() - 1);
+	float top = DocumentTop() + fLayout->ParagraphTop(first);
+	float bottom =
+		DocumentTop() + fLayout->ParagraphTop(last) + fLayout->ParagraphHeight(last) - 1;
 	BRect bounds = Bounds();
-	BRect area(bounds.left, first.y, bounds.right, last.y + height - 1);
+	BRect area(bounds.left, top, bounds.right, bottom);
 	Invalidate(area & bounds);
 }
 
