@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 #include <type_traits>
 
 namespace {
@@ -159,8 +161,53 @@ std::vector<std::vector<CaretStop>> ClusterStops(PangoLayout* layout, size_t lin
 
 } // namespace
 
+namespace {
+
+// What an empty paragraph lays out to.
+struct EmptyShape {
+	LineBox line;
+	std::vector<CaretStop> stops;
+};
+
+// An empty paragraph (a thread has a blank line per response) lays out the
+// same for a font, width and alignment: shaped once per thread and copied.
+using EmptyKey = std::tuple<std::string, float, int>;
+thread_local std::map<EmptyKey, EmptyShape> tEmptyShapes;
+// Every width a resized window went through would stay otherwise.
+constexpr size_t kMaxEmptyShapes = 64;
+
+} // namespace
+
 void ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
 	const BFont& emptyFont, float width, alignment align, const Preedit* preedit)
+{
+	if (length == 0 && preedit == nullptr) {
+		const BFont& font = textRuns.empty() ? emptyFont : textRuns.front().style->font;
+		EmptyKey key(font.Description(), width, int(align));
+		auto it = tEmptyShapes.find(key);
+		if (it == tEmptyShapes.end()) {
+			ShapeText(text, 0, textRuns, emptyFont, width, align, nullptr);
+			if (fLines.size() != 1)
+				return;
+			if (tEmptyShapes.size() >= kMaxEmptyShapes)
+				tEmptyShapes.clear();
+			tEmptyShapes.emplace(key, EmptyShape{fLines.front(), fStops});
+			return;
+		}
+		Clear();
+		fLines.push_back(it->second.line);
+		fStops = it->second.stops;
+		fWidth = it->second.line.width;
+		fTotalLineWidth = it->second.line.width;
+		fHeight = it->second.line.top + it->second.line.height;
+		return;
+	}
+	ShapeText(text, length, textRuns, emptyFont, width, align, preedit);
+}
+
+void ParagraphLayout::ShapeText(const char* text, int32 length,
+	const std::vector<StyleSpan>& textRuns, const BFont& emptyFont, float width, alignment align,
+	const Preedit* preedit)
 {
 	Clear();
 	std::string scratch;

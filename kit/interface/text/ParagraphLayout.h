@@ -105,6 +105,8 @@ public:
 	void Clear();
 
 private:
+	void ShapeText(const char* text, int32 length, const std::vector<StyleSpan>& runs,
+		const BFont& emptyFont, float width, alignment align, const Preedit* preedit);
 	bool SplicePreedit(const char* clean, int32 length, const std::vector<StyleSpan>& textRuns,
 		const Preedit* preedit, std::vector<StyleSpan>* spliced);
 	void PlaceStops(std::vector<std::vector<CaretStop>>& perLine);
