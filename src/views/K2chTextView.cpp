@@ -122,9 +122,13 @@ void K2chTextView::MessageReceived(BMessage* message)
 
 void K2chTextView::MakeFocus(bool focus)
 {
+	bool was = IsFocus();
 	Base2chTextView::MakeFocus(focus);
-	// The pane draws the focus frame around its scroll view.
-	if (Parent() != nullptr && Parent()->Parent() != nullptr)
+	// The pane draws the focus frame around its scroll view, so it is
+	// redrawn when the focus changed; every load asks for the focus again,
+	// and redrawing the whole pane each time cost a refresh more than its
+	// new responses did.
+	if (was != IsFocus() && Parent() != nullptr && Parent()->Parent() != nullptr)
 		Parent()->Parent()->Invalidate();
 }
 
