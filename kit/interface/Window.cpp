@@ -433,12 +433,38 @@ void BWindow::SetDefaultButton(BButton* button)
 
 // #pragma mark - updates
 
+namespace {
+
+// More separate areas than this are drawn as one.
+constexpr size_t kMaxDirtyAreas = 4;
+
+// Adds area to the dirty ones, merged with every one it meets or touches.
+void AddDirty(std::vector<BRect>& dirty, BRect area)
+{
+	for (size_t k = 0; k < dirty.size();) {
+		if (dirty[k].Intersects(area.InsetByCopy(-1, -1))) {
+			area = area | dirty[k];
+			dirty.erase(dirty.begin() + ptrdiff_t(k));
+			k = 0;
+		} else
+			k++;
+	}
+	if (dirty.size() >= kMaxDirtyAreas) {
+		for (const BRect& other : dirty)
+			area = area | other;
+		dirty.clear();
+	}
+	dirty.push_back(area);
+}
+
+} // namespace
+
 void BWindow::_Invalidate(BRect windowRect)
 {
 	BRect area = windowRect & Bounds();
 	if (!area.IsValid())
 		return;
-	fDirty = fDirty | area;
+	AddDirty(fDirty, area);
 	bool dispatchingHere = find_thread(nullptr) == Thread() && CurrentMessage() != nullptr;
 	if (!dispatchingHere && !fUpdateQueued) {
 		fUpdateQueued = true;
@@ -458,7 +484,7 @@ void BWindow::_SurfaceTouched(BRect windowRect)
 
 bool BWindow::NeedsUpdate() const
 {
-	return fDirty.IsValid();
+	return !fDirty.empty();
 }
 
 void BWindow::EnableUpdates()
@@ -485,19 +511,22 @@ void BWindow::DispatchFinished()
 
 void BWindow::DoUpdate()
 {
-	BRect dirty = fDirty & Bounds();
-	fDirty = BRect();
-	if (!dirty.IsValid())
-		return;
-	// Whole pixels: a fractional rectangle would leave seams.
-	dirty.Set(std::floor(dirty.left), std::floor(dirty.top), std::floor(dirty.right),
-		std::floor(dirty.bottom));
-	ViewPainter painter(fSurface.get(), dirty);
-	fUpdatePainter = &painter;
-	fTopView->_DrawTree(painter, dirty);
-	fUpdatePainter = nullptr;
-	fUpdatingView = nullptr;
-	fTouched = fTouched | dirty;
+	std::vector<BRect> areas;
+	areas.swap(fDirty);
+	for (BRect dirty : areas) {
+		dirty = dirty & Bounds();
+		if (!dirty.IsValid())
+			continue;
+		// Whole pixels: a fractional rectangle would leave seams.
+		dirty.Set(std::floor(dirty.left), std::floor(dirty.top), std::floor(dirty.right),
+			std::floor(dirty.bottom));
+		ViewPainter painter(fSurface.get(), dirty);
+		fUpdatePainter = &painter;
+		fTopView->_DrawTree(painter, dirty);
+		fUpdatePainter = nullptr;
+		fUpdatingView = nullptr;
+		fTouched = fTouched | dirty;
+	}
 }
 
 void BWindow::FlushSurface()

@@ -251,7 +251,9 @@ private:
 	bool fActive = false;
 	bool fUpdateQueued = false;
 	int32 fUpdatesDisabled = 0;
-	BRect fDirty; // window coordinates; invalid when clean
+	// Areas to redraw, window coordinates, apart from each other: a status
+	// line and a list row changed together do not redraw all between them.
+	std::vector<BRect> fDirty;
 	BRect fTouched; // drawn outside an update, to flush
 	ViewPainter* fUpdatePainter = nullptr;
 	std::unique_ptr<WindowSurface> fSurface;

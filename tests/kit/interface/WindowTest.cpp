@@ -37,6 +37,48 @@ TEST(Window, WorkerLocksTheWindowBetweenDispatchesAndLockFailsOnceItIsGone)
 	EXPECT_FALSE(BLooper::IsAlive(window));
 }
 
+// Views that count their drawing.
+class CountingView : public BView {
+public:
+	explicit CountingView(BRect frame) : BView(frame, "counting", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	void Draw(BRect) override { fDraws++; }
+	std::atomic<int> fDraws{0};
+};
+
+// Two areas invalidated apart are redrawn apart: a view between them (the
+// text between a list row and the status line) is not drawn again; areas
+// that touch are drawn once.
+TEST(Window, AreasInvalidatedApartAreRedrawnApart)
+{
+	BWindow* window = new BWindow(BRect(0, 0, 99, 299), "areas", B_TITLED_WINDOW, 0);
+	auto* top = new CountingView(BRect(0, 0, 99, 9));
+	auto* middle = new CountingView(BRect(0, 10, 99, 289));
+	auto* bottom = new CountingView(BRect(0, 290, 99, 299));
+	WithLock(window, [&] {
+		window->AddChild(top);
+		window->AddChild(middle);
+		window->AddChild(bottom);
+	});
+	ShowAndSettle(window);
+	int before[3] = {top->fDraws, middle->fDraws, bottom->fDraws};
+	WithLock(window, [&] {
+		top->Invalidate();
+		bottom->Invalidate();
+	});
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(top->fDraws, before[0] + 1);
+	EXPECT_EQ(middle->fDraws, before[1]) << "the view between was redrawn";
+	EXPECT_EQ(bottom->fDraws, before[2] + 1);
+
+	WithLock(window, [&] {
+		middle->Invalidate(BRect(0, 0, 99, 9));
+		middle->Invalidate(BRect(0, 10, 99, 19));
+	});
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(middle->fDraws, before[1] + 1) << "touching areas are drawn as one";
+	CloseWindow(window);
+}
+
 TEST(Window, PulsesFollowTheVirtualClockAndReachOnlyViewsThatAskEvenWhenInactive)
 {
 	struct PulseView : BView {
