@@ -114,6 +114,7 @@ public:
 
 	// What a refresh renders once the new copy is in the cache: the view
 	// reloads the file (the fetch itself is left out) and the loader ends.
+	// The copy only grew, as after a fetch that appended to it.
 	void ReloadAndWait(const std::string& path)
 	{
 		size_t ends;
@@ -122,7 +123,7 @@ public:
 			ends = fEnds;
 		}
 		Lock();
-		fPane->TextView()->LoadFile(new BFile(path.c_str(), B_READ_ONLY), true);
+		fPane->TextView()->LoadFile(new BFile(path.c_str(), B_READ_ONLY), true, true);
 		Unlock();
 		std::unique_lock<std::mutex> guard(fMutex);
 		fEnded.wait(guard, [&] { return fEnds > ends; });
