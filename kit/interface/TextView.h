@@ -175,7 +175,9 @@ private:
 	void InvalidateRange(int32 from, int32 to);
 	void UpdateScrollBars();
 	// Lays out what the bounds show, then (in the background) the rest.
-	void SettleLayout() const;
+	// What moved is redrawn, unless it lies within drawing (the update
+	// being painted right after).
+	void SettleLayout(const BRect* drawing = nullptr) const;
 	void ScheduleBackgroundLayout() const;
 	void LayOutInBackground();
 	// Lays out up to count estimated paragraphs within a few screens of

@@ -26,7 +26,9 @@ rgb_color Opaque(rgb_color color)
 
 void BTextView::Draw(BRect updateRect)
 {
-	SettleLayout();
+	// Laid out before anything is painted: what moved within this update
+	// is painted in its new place now, not once more afterwards.
+	SettleLayout(&updateRect);
 	int32 count = fLayout->CountParagraphs();
 	if (count == 0)
 		return;

@@ -125,7 +125,7 @@ void BTextView::UpdateScrollBars()
 	}
 }
 
-void BTextView::SettleLayout() const
+void BTextView::SettleLayout(const BRect* drawing) const
 {
 	if (fLayout->CountParagraphs() == 0)
 		return;
@@ -148,8 +148,10 @@ void BTextView::SettleLayout() const
 	if (movedFrom >= 0) {
 		// What was drawn below an estimate has moved.
 		BTextView* self = const_cast<BTextView*>(this);
-		self->Invalidate(BRect(bounds.left, std::max(DocumentTop() + movedFrom, bounds.top),
-			bounds.right, bounds.bottom));
+		BRect moved(bounds.left, std::max(DocumentTop() + movedFrom, bounds.top), bounds.right,
+			bounds.bottom);
+		if (drawing == nullptr || !drawing->Contains(moved))
+			self->Invalidate(moved);
 		self->UpdateScrollBars();
 	}
 	if (!fLayout->IsComplete())

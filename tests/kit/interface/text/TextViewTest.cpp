@@ -12,8 +12,10 @@
 #include <TextView.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -332,6 +334,45 @@ TEST_F(TextViewTest, FarTextSettlesOnceTheTextIsStill)
 			- (view->Bounds().Height() + 1);
 		EXPECT_NE(before, exact) << "the far text was laid out before the text was still";
 		EXPECT_FLOAT_EQ(settled, exact);
+	});
+}
+
+// Text a worker appends in sight is estimated and laid out by the window
+// when it draws: drawn once, in its final place, not drawn with the
+// estimates and then again.
+TEST_F(TextViewTest, TextAWorkerAppendsIsLaidOutAndDrawnOnce)
+{
+	class CountingText : public BTextView {
+	public:
+		CountingText()
+			: BTextView(BRect(0, 0, 280, 250), "counting", BRect(3, 3, 270, 247), B_FOLLOW_NONE,
+				  B_WILL_DRAW)
+		{}
+		void Draw(BRect update) override
+		{
+			fDraws++;
+			BTextView::Draw(update);
+		}
+		std::atomic<int> fDraws{0};
+	};
+	auto* view = new CountingText;
+	WithLock(fWindow, [&] { fWindow->AddChild(view); });
+	ShowAndSettle(fWindow);
+	int before = view->fDraws;
+	std::thread worker([&] {
+		WithLock(fWindow, [&] {
+			// Wrapped lines, so that the estimates are off.
+			for (int k = 0; k < 6; k++)
+				view->Insert((std::to_string(k) + " " + Japanese(30 + k * 9, k) + "\n").c_str());
+		});
+	});
+	worker.join();
+	ASSERT_TRUE(Settle());
+	EXPECT_EQ(view->fDraws, before + 1);
+	BTextView fresh(BRect(0, 0, 280, 250), "fresh", BRect(3, 3, 270, 247), B_FOLLOW_NONE, 0);
+	WithLock(fWindow, [&] {
+		fresh.SetText(view->Text());
+		EXPECT_EQ(view->PointAt(view->TextLength()), fresh.PointAt(fresh.TextLength()));
 	});
 }
 
