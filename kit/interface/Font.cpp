@@ -10,6 +10,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -205,6 +206,16 @@ void BFont::GetHeight(font_height* height) const
 {
 	if (height == nullptr)
 		return;
+	// Pango measures a font's metrics by shaping a sample text: asked for
+	// by every list row and column drawn, they are kept per thread (the
+	// context and its options never change).
+	thread_local std::map<std::string, font_height> tHeights;
+	std::string key = Description();
+	auto known = tHeights.find(key);
+	if (known != tHeights.end()) {
+		*height = known->second;
+		return;
+	}
 	PangoContext* context = FontContext::Context();
 	PangoFontMetrics* metrics = pango_context_get_metrics(
 		context, FontContext::Description(*this), pango_language_from_string("ja"));
@@ -215,6 +226,7 @@ void BFont::GetHeight(font_height* height) const
 	height->ascent = ascent;
 	height->descent = descent;
 	height->leading = std::max(0.0f, line - ascent - descent);
+	tHeights.emplace(std::move(key), *height);
 }
 
 float BFont::LineHeight() const
