@@ -8,9 +8,8 @@
 
 namespace {
 
-color_map* BuildMap()
+void FillPalette(color_map* map)
 {
-	auto* map = new color_map();
 	map->id = 0;
 	for (int i = 0; i < 32; i++) {
 		uint8 v = uint8((i * 255 + 15) / 31);
@@ -29,7 +28,24 @@ color_map* BuildMap()
 	map->color_list[253] = make_color(96, 96, 96);
 	map->color_list[254] = make_color(0, 0, 229);
 	map->color_list[255] = make_color(119, 116, 119, 0);
+}
 
+// The palette alone, for the colour of an index: cheap, unlike the
+// nearest-entry tables (32,768 searches over the palette).
+const color_map* Palette()
+{
+	static const color_map* sPalette = [] {
+		auto* map = new color_map();
+		FillPalette(map);
+		return map;
+	}();
+	return sPalette;
+}
+
+color_map* BuildMap()
+{
+	auto* map = new color_map();
+	FillPalette(map);
 	auto nearest = [map](int r, int g, int b) {
 		int best = 0;
 		int bestDistance = 1 << 30;
@@ -100,7 +116,7 @@ uint8 BScreen::IndexForColor(uint8 r, uint8 g, uint8 b, uint8 a) const
 
 rgb_color BScreen::ColorForIndex(uint8 index) const
 {
-	return system_colors()->color_list[index];
+	return Palette()->color_list[index];
 }
 
 const color_map* BScreen::ColorMap() const

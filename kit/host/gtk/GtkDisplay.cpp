@@ -35,6 +35,10 @@ DisplayHost* create_gtk_host(std::string* error)
 {
 	// Absolute placement of pop-ups needs X11 (XWayland on Wayland).
 	setenv("GDK_BACKEND", "x11", 0);
+	// Everything is drawn with Cairo on image surfaces: without this GDK
+	// loads and sets up the GL driver when it opens the display, only to
+	// pick visuals for GL, which costs more start-up than all our windows.
+	setenv("GDK_GL", "disable", 0);
 	auto* display = new GtkDisplay;
 	if (!display->Start(error)) {
 		delete display;
