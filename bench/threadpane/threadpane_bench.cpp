@@ -1,7 +1,9 @@
 // Opening a cached 1000-response thread in the thread pane, to the first
 // 100 responses rendered and to all of them, against raw Pango laying out
 // exactly the text (and style runs) that the pane ends up with, one layout
-// per paragraph at the view's wrap width.
+// per paragraph at the view's wrap width; and showing the thread whole up
+// to the frame that paints its first screen, against raw Pango laying out
+// only that screen.
 // The pane's figure holds everything a user waits for: reading and
 // converting the cache file, indexing, the loader thread, the markup,
 // one append per response under the window lock, the window's redraws.
@@ -46,6 +48,8 @@ namespace {
 constexpr char kBoardUri[] = "127.0.0.1:1/bench/";
 constexpr char kDatName[] = "1150001000.dat";
 const BRect kWindowFrame(40, 40, 40 + 799, 40 + 599);
+// Shows the thread whole; the frames after it are watched.
+constexpr uint32 kSHOW_WHOLE_WATCHED = FourCC("bSWW");
 
 // Holds the pane and wakes the benchmark when a load has ended.
 class BenchWindow : public BWindow {
@@ -64,9 +68,56 @@ public:
 			fEnded.notify_all();
 			return;
 		}
+		if (message->what == kSHOW_WHOLE_WATCHED) {
+			// Handled here, so that no frame of the old text is watched:
+			// the view drops the old text before it returns.
+			BMessage show(kMENU_THREAD_SHOW_All);
+			fPane->TextView()->MessageReceived(&show);
+			fWatching = true;
+			return;
+		}
 		if (message->what == kMSG_STATUS_MESSAGE || message->what == kMSG_UPDATE_THREADCOUNT)
 			return;
 		BWindow::MessageReceived(message);
+	}
+
+	// From the frame observer: the window's thread, the window locked. The
+	// view lays out what it draws before it draws it, so the first frame
+	// published once the screen's text is all in has painted that screen
+	// with its final layout (earlier frames painted its top in place).
+	void FramePublished()
+	{
+		if (!fWatching || fPane->TextView()->TextLength() < fScreenLength)
+			return;
+		fWatching = false;
+		std::lock_guard<std::mutex> guard(fMutex);
+		fScreens++;
+		fEnded.notify_all();
+	}
+
+	// Shows the open thread whole and waits for the frame that paints its
+	// first screen (screenLength bytes of text); untimed, the load then
+	// runs to its end.
+	void ShowWholeToFirstScreen(benchmark::State& state, size_t screenLength)
+	{
+		size_t ends;
+		size_t screens;
+		{
+			std::lock_guard<std::mutex> guard(fMutex);
+			ends = fEnds;
+			screens = fScreens;
+		}
+		Lock();
+		fScreenLength = int32(screenLength);
+		Unlock();
+		PostMessage(kSHOW_WHOLE_WATCHED);
+		std::unique_lock<std::mutex> guard(fMutex);
+		fEnded.wait(guard, [&] { return fScreens > screens; });
+		state.PauseTiming();
+		fEnded.wait(guard, [&] { return fEnds > ends; });
+		guard.unlock();
+		HeadlessHost::WaitIdle();
+		state.ResumeTiming();
 	}
 
 	// Opens the thread and waits until it is rendered and drawn; with
@@ -138,6 +189,10 @@ private:
 	std::mutex fMutex;
 	std::condition_variable fEnded;
 	size_t fEnds = 0;
+	size_t fScreens = 0;
+	// Under the window lock.
+	bool fWatching = false;
+	int32 fScreenLength = 0;
 };
 
 BenchWindow* sWindow = nullptr;
@@ -230,8 +285,23 @@ void OpenAll(benchmark::State& state)
 }
 
 // From an open thread (first 100 shown) to the first screen of the whole
-// thread drawn: every response appended, the screen laid out.
+// thread painted: the command handled, the old text dropped, the loader's
+// first batches appended, the screen laid out and drawn, the frame
+// published. What the reader waits for before the thread can be read.
 void ShowWholeToFirstScreen(benchmark::State& state)
+{
+	for (auto _ : state) {
+		state.PauseTiming();
+		SetMode(DISP_ALL_THREAD);
+		sWindow->OpenAndWait();
+		state.ResumeTiming();
+		sWindow->ShowWholeToFirstScreen(state, sFirstScreen.text.size());
+	}
+}
+
+// The same up to the loader's end: all 1000 responses appended and the
+// window idle (the far paragraphs still estimated).
+void ShowWholeToAllAppended(benchmark::State& state)
 {
 	for (auto _ : state) {
 		state.PauseTiming();
@@ -320,6 +390,7 @@ BENCHMARK(RawPangoFirst100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowWholeToFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowWholeToAllAppended)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAdds10OnLastPage)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAdds10ShownWhole)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -357,6 +428,10 @@ int main(int argc, char** argv)
 		settings.SetBool(kSETTING_OFFLINE, true);
 
 		sWindow = new BenchWindow;
+		HeadlessHost::ObserveFrames([](BWindow* window) {
+			if (window == sWindow)
+				sWindow->FramePublished();
+		});
 		sWindow->Show();
 		HeadlessHost::WaitIdle();
 		SetMode(DISP_PARTIAL_THREAD);
@@ -380,12 +455,15 @@ int main(int argc, char** argv)
 					"OpenFirst100/real_time", "RawPangoFirst100/real_time"},
 				{"open to all 1000 rendered / raw Pango of the same text", "OpenAll/real_time",
 					"RawPangoAll/real_time"},
-				{"whole thread to the first screen / raw Pango of that screen alone",
+				{"whole thread to its first screen painted / raw Pango of that screen alone",
 					"ShowWholeToFirstScreen/real_time", "RawPangoFirstScreen/real_time"},
+				{"whole thread to all appended / raw Pango of the first screen alone",
+					"ShowWholeToAllAppended/real_time", "RawPangoFirstScreen/real_time"},
 			},
 			RatioReporter::Clock::kReal);
 		benchmark::RunSpecifiedBenchmarks(&reporter);
 
+		HeadlessHost::ObserveFrames(nullptr);
 		if (sWindow->Lock())
 			sWindow->Quit();
 		HeadlessHost::WaitIdle();

@@ -8,6 +8,8 @@
 #include <Message.h>
 #include <MessageRunner.h>
 #include <Roster.h>
+#include <Looper.h>
+#include <OS.h>
 #include <Window.h>
 
 #include <cstdlib>
@@ -41,6 +43,20 @@ DisplayHost* create_headless_host()
 	if (clock != nullptr && std::strcmp(clock, "real") == 0)
 		display->virtualClock = false;
 	return display;
+}
+
+void HeadlessDisplay::FrameReady(const std::shared_ptr<HostPeer>&, BRect)
+{
+	std::function<void(BWindow*)> observer;
+	{
+		std::lock_guard<std::mutex> guard(mutex);
+		if (!frameObserver)
+			return;
+		observer = frameObserver;
+	}
+	// Published from the window's own thread.
+	if (auto* window = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr))))
+		observer(window);
 }
 
 void HeadlessDisplay::Started(BApplication*)

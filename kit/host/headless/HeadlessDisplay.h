@@ -6,6 +6,7 @@
 #include <DisplayHost.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@ public:
 	void ActivateWindow(const std::shared_ptr<HostPeer>& peer) override;
 	void SetCursor(const std::shared_ptr<HostPeer>& peer, int32 cursor) override;
 	void Started(BApplication* app) override;
+	void FrameReady(const std::shared_ptr<HostPeer>& peer, BRect dirty) override;
 
 	// Makes peer the active window, telling the old and the new one.
 	void SetActive(const std::shared_ptr<HostPeer>& peer);
@@ -37,6 +39,7 @@ public:
 	bool virtualClock = true;
 	std::map<int32, int32> cursors; // window token -> BCursorID
 	std::vector<std::string> launched;
+	std::function<void(BWindow*)> frameObserver;
 };
 
 HeadlessDisplay* headless_display();

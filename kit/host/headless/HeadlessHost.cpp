@@ -478,6 +478,13 @@ rgb_color HeadlessHost::PixelAt(BWindow* window, BPoint windowPoint)
 	return make_color(un((pixel >> 16) & 0xff), un((pixel >> 8) & 0xff), un(pixel & 0xff), a);
 }
 
+void HeadlessHost::ObserveFrames(std::function<void(BWindow*)> observer)
+{
+	HeadlessDisplay* display = headless_display();
+	std::lock_guard<std::mutex> guard(display->mutex);
+	display->frameObserver = std::move(observer);
+}
+
 status_t HeadlessHost::WritePNG(BWindow* window, const char* path)
 {
 	const std::shared_ptr<HostPeer>& peer = BWindow::Private::Peer(window);

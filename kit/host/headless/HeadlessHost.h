@@ -18,6 +18,7 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,4 +97,9 @@ public:
 	// Pixels of the window's front surface (what a display would show).
 	static rgb_color PixelAt(BWindow* window, BPoint windowPoint);
 	static status_t WritePNG(BWindow* window, const char* path);
+	// Called on a window's thread, the window locked, each time the window
+	// has published a frame (what it drew is on its front surface); one
+	// observer at a time, an empty function removes it. For benchmarks
+	// that time up to a drawn screen.
+	static void ObserveFrames(std::function<void(BWindow*)> observer);
 };
