@@ -101,6 +101,9 @@ public:
 	float LineHeight(int32 line = 0) const;
 	// The height of lines [startLine, endLine].
 	float TextHeight(int32 startLine, int32 endLine) const;
+	// The whole text's height with the paragraphs not laid out yet at
+	// their estimates; lays nothing out.
+	float EstimatedTextHeight() const;
 
 	// Selection.
 	virtual void Select(int32 start, int32 finish);

@@ -327,6 +327,11 @@ float BTextView::TextHeight(int32 startLine, int32 endLine) const
 	return height;
 }
 
+float BTextView::EstimatedTextHeight() const
+{
+	return fLayout->Height();
+}
+
 BRect BTextView::CaretRect(int32 offset) const
 {
 	float height = 0;

@@ -370,10 +370,20 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 	char status[32];
 	int32 batch = 1;
 	bigtime_t lastStatus = 0;
+	// The first screen is drawn as soon as its text is in, not a time
+	// slice later (a whole thread may take less than one). Estimates are
+	// rough: the screen counts as drawn once the heights the window laid
+	// out when it drew fill it.
+	bool screenDrawn = from != start;
+	auto fillsScreen = [this](float times) {
+		return TextRect().top + EstimatedTextHeight() > times * (Bounds().Height() + 1);
+	};
 	for (int32 i = from; i < last && !stopped();) {
 		if (!lock())
 			break;
 		bigtime_t began = system_time();
+		if (!screenDrawn && i > from)
+			screenDrawn = fillsScreen(1);
 		int32 end = std::min(last, i + batch);
 		BeginBatch();
 		for (; i < end && !stopped(); i++) {
@@ -385,6 +395,8 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 			layout->InsertThread(i, *this);
 		}
 		EndBatch();
+		// (A hidden window would not draw; its loader must not wait on it.)
+		bool drawScreen = !screenDrawn && loader != nullptr && !Window()->IsHidden() && fillsScreen(2);
 		unlock();
 		bigtime_t now = system_time();
 		if (now - began < kBatchTime / 2 && batch < kMaxBatch)
@@ -398,7 +410,7 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 		}
 		// Input, drawing and the status text go first.
 		if (loader != nullptr)
-			loader->Yield(window, this, kLoaderYield);
+			loader->Yield(window, this, kLoaderYield, drawScreen);
 	}
 
 	if (!lock())

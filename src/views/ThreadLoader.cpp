@@ -17,12 +17,12 @@ void ThreadLoader::RequestStop()
 		release_sem(fYieldSem);
 }
 
-void ThreadLoader::Yield(BLooper* looper, BHandler* handler, uint32 what) const
+void ThreadLoader::Yield(BLooper* looper, BHandler* handler, uint32 what, bool now) const
 {
-	if (looper == nullptr || fYieldSem < 0 || StopRequested() || system_time() - fLastYield < kSlice
-		|| looper->CountMessagesQueued() == 0) {
+	if (looper == nullptr || fYieldSem < 0 || StopRequested())
 		return;
-	}
+	if (!now && (system_time() - fLastYield < kSlice || looper->CountMessagesQueued() == 0))
+		return;
 	// Forget replies to earlier yields and stop requests: this one waits
 	// for its own.
 	while (acquire_sem_etc(fYieldSem, 1, B_RELATIVE_TIMEOUT, 0) == B_OK) {

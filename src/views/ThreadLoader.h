@@ -47,9 +47,9 @@ public:
 
 	bool StopRequested() const { return fCancel.load(); }
 	// Worker: when a time slice has passed since the last yield and looper
-	// has messages queued, posts what to handler and waits until the
-	// handler calls Resume (or a stop is requested).
-	void Yield(BLooper* looper, BHandler* handler, uint32 what) const;
+	// has messages queued (or at once, with now), posts what to handler and
+	// waits until the handler calls Resume (or a stop is requested).
+	void Yield(BLooper* looper, BHandler* handler, uint32 what, bool now = false) const;
 	// Handler of the message Yield posted.
 	void Resume() const;
 

@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -473,4 +476,31 @@ TEST_F(ThreadPaneTest, WholeRenderTellsItsCountOnceASliceAtMost)
 	// The first batch and the last tell theirs at once.
 	EXPECT_LE(int64(inserts.size()), took / ThreadLoader::kSlice + 2);
 	EXPECT_LT(inserts.size(), 1000u);
+}
+
+// However fast the loader is, the window draws the first screen of a
+// thread shown whole while the rest is still being appended, not once it
+// is all in.
+TEST_F(ThreadPaneTest, WholeRenderDrawsTheFirstScreenBeforeTheRest)
+{
+	OpenThread(kTextBoard, "1150001000.dat");
+	K2chTextView* view = fWindow->Text();
+	float viewHeight = 0;
+	WithLock([&] { viewHeight = view->Bounds().Height(); });
+	std::mutex mutex;
+	std::vector<std::pair<int32, float>> frames; // text length, laid-out height
+	HeadlessHost::ObserveFrames([&](BWindow* window) {
+		std::lock_guard<std::mutex> guard(mutex);
+		if (window == fWindow)
+			frames.emplace_back(view->TextLength(), view->EstimatedTextHeight());
+	});
+	Command(kMENU_THREAD_SHOW_All);
+	HeadlessHost::ObserveFrames(nullptr);
+	EXPECT_EQ(RenderedNumbers(), Range(1, 1000));
+	int32 whole = 0;
+	WithLock([&] { whole = view->TextLength(); });
+	std::lock_guard<std::mutex> guard(mutex);
+	bool screenBeforeTheEnd = std::any_of(frames.begin(), frames.end(),
+		[&](const auto& frame) { return frame.first < whole && frame.second > viewHeight; });
+	EXPECT_TRUE(screenBeforeTheEnd) << frames.size() << " frames";
 }
