@@ -1,5 +1,7 @@
 #include "ConnectProxy.h"
 
+#include "NetTestSupport.h"
+
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,13 +43,9 @@ ConnectProxy::ConnectProxy()
 {
 	if (pipe2(fStop, O_CLOEXEC) != 0)
 		return;
-	fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof(address);
-	if (bind(fListener, (sockaddr*)&address, sizeof(address)) != 0 || listen(fListener, 8) != 0
-		|| getsockname(fListener, (sockaddr*)&address, &length) != 0)
+	sockaddr_in address;
+	fListener = ListenOnLoopback(8, &address);
+	if (fListener < 0)
 		return;
 	fPort = ntohs(address.sin_port);
 	fThread = std::thread([this] { Serve(); });

@@ -217,13 +217,9 @@ public:
 		if (fContext == nullptr || SSL_CTX_use_certificate_chain_file(fContext, cert.c_str()) != 1
 			|| SSL_CTX_use_PrivateKey_file(fContext, key.c_str(), SSL_FILETYPE_PEM) != 1)
 			return;
-		fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_in address = {};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t length = sizeof(address);
-		if (bind(fListener, (sockaddr*)&address, sizeof(address)) != 0 || listen(fListener, 4) != 0
-			|| getsockname(fListener, (sockaddr*)&address, &length) != 0)
+		sockaddr_in address;
+		fListener = ListenOnLoopback(4, &address);
+		if (fListener < 0)
 			return;
 		fPort = ntohs(address.sin_port);
 		fThread = std::thread([this] { Serve(); });

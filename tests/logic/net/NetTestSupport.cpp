@@ -98,15 +98,27 @@ int UnusedLoopbackPort()
 	return port;
 }
 
+int ListenOnLoopback(int backlog, sockaddr_in* bound)
+{
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	*bound = {};
+	bound->sin_family = AF_INET;
+	bound->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(*bound);
+	if (fd >= 0
+		&& (bind(fd, (sockaddr*)bound, sizeof(*bound)) != 0 || listen(fd, backlog) != 0
+			|| getsockname(fd, (sockaddr*)bound, &length) != 0)) {
+		close(fd);
+		fd = -1;
+	}
+	return fd;
+}
+
 FullBacklog::FullBacklog()
 {
-	fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof(address);
-	if (bind(fListener, (sockaddr*)&address, sizeof(address)) != 0 || listen(fListener, 0) != 0
-		|| getsockname(fListener, (sockaddr*)&address, &length) != 0)
+	sockaddr_in address;
+	fListener = ListenOnLoopback(0, &address);
+	if (fListener < 0)
 		return;
 	// A few attempts fill the accept queue; later ones wait for their SYN
 	// to be answered.

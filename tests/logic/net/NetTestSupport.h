@@ -8,6 +8,7 @@
 #include "BoardSimProcess.h"
 #include "TestCertificates.h"
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <string>
@@ -57,6 +58,10 @@ private:
 
 // A port on 127.0.0.1 where nothing listens (bound once, then closed).
 int UnusedLoopbackPort();
+
+// A socket listening on 127.0.0.1 at a port the system picks, its address
+// in *bound; -1 when that fails.
+int ListenOnLoopback(int backlog, sockaddr_in* bound);
 
 // A listening socket on 127.0.0.1 that never accepts and whose queue is
 // full, so a new connection attempt hangs until the client gives up.
