@@ -3,6 +3,8 @@
 
 #include "DataIO.h"
 
+#include "MemoryStreamPrivate.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -15,18 +17,14 @@ constexpr off_t kMaxStreamSize = off_t(1) << 40;
 
 } // namespace
 
+using namespace zkit::support;
+
 BMallocIO::BMallocIO() = default;
 BMallocIO::~BMallocIO() = default;
 
 ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (position < 0 || (buffer == nullptr && size > 0))
-		return B_BAD_VALUE;
-	if (position >= off_t(fData.size()))
-		return 0;
-	size_t n = std::min(size, fData.size() - size_t(position));
-	std::memcpy(buffer, fData.data() + position, n);
-	return ssize_t(n);
+	return read_memory_at(fData.data(), fData.size(), position, buffer, size);
 }
 
 ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
@@ -58,24 +56,11 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMallocIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t base;
-	switch (seekMode) {
-	case SEEK_SET:
-		base = 0;
-		break;
-	case SEEK_CUR:
-		base = fPosition;
-		break;
-	case SEEK_END:
-		base = off_t(fData.size());
-		break;
-	default:
-		return B_BAD_VALUE;
-	}
-	if ((position > 0 && base > kMaxStreamSize - position) || base + position < 0)
-		return B_BAD_VALUE;
-	fPosition = base + position;
-	return fPosition;
+	off_t target =
+		memory_seek_target(fPosition, off_t(fData.size()), position, seekMode, kMaxStreamSize);
+	if (target >= 0)
+		fPosition = target;
+	return target;
 }
 
 off_t BMallocIO::Position() const

@@ -3,9 +3,13 @@
 
 #include "DataIO.h"
 
+#include "MemoryStreamPrivate.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+using namespace zkit::support;
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
 	: fData(static_cast<char*>(const_cast<void*>(data))), fLength(data ? length : 0),
@@ -19,13 +23,7 @@ BMemoryIO::BMemoryIO(void* data, size_t length)
 
 ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (position < 0 || (buffer == nullptr && size > 0))
-		return B_BAD_VALUE;
-	if (position >= off_t(fLength))
-		return 0;
-	size_t n = std::min(size, fLength - size_t(position));
-	std::memcpy(buffer, fData + position, n);
-	return ssize_t(n);
+	return read_memory_at(fData, fLength, position, buffer, size);
 }
 
 ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
@@ -46,24 +44,10 @@ ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t base;
-	switch (seekMode) {
-	case SEEK_SET:
-		base = 0;
-		break;
-	case SEEK_CUR:
-		base = fPosition;
-		break;
-	case SEEK_END:
-		base = off_t(fLength);
-		break;
-	default:
-		return B_BAD_VALUE;
-	}
-	if ((position > 0 && base > INT64_MAX - position) || base + position < 0)
-		return B_BAD_VALUE;
-	fPosition = base + position;
-	return fPosition;
+	off_t target = memory_seek_target(fPosition, off_t(fLength), position, seekMode, INT64_MAX);
+	if (target >= 0)
+		fPosition = target;
+	return target;
 }
 
 off_t BMemoryIO::Position() const
