@@ -129,8 +129,7 @@ status_t BDirectory::Resolve(const char* path, std::string* full) const
 		return InitCheck();
 	if (path == nullptr)
 		return B_BAD_VALUE;
-	std::string joined = path[0] == '/' ? std::string(path) : join_path(NodePath(), path);
-	return normalize_path(joined, full) ? B_OK : B_BAD_VALUE;
+	return normalize_path(path_below(NodePath(), path), full) ? B_OK : B_BAD_VALUE;
 }
 
 status_t BDirectory::GetNextRef(entry_ref* ref)

@@ -40,8 +40,7 @@ status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)
 		Unset();
 		return fStatus = B_BAD_VALUE;
 	}
-	std::string joined = path[0] == '/' ? std::string(path) : join_path(dir->NodePath(), path);
-	return SetToPath(joined, traverse);
+	return SetToPath(path_below(dir->NodePath(), path), traverse);
 }
 
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
@@ -92,7 +91,7 @@ status_t BEntry::SetToPath(const std::string& path, bool traverse)
 		std::string link(target.data(), size_t(size));
 		std::string folder, leaf;
 		split_path(full, &folder, &leaf);
-		if (!normalize_path(link[0] == '/' ? link : join_path(folder, link), &full)) {
+		if (!normalize_path(path_below(folder, link), &full)) {
 			Unset();
 			return fStatus = B_BAD_VALUE;
 		}
@@ -158,28 +157,12 @@ status_t BEntry::GetName(char* buffer) const
 
 status_t BEntry::GetParent(BEntry* entry) const
 {
-	if (entry == nullptr)
-		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return fStatus;
-	if (fPath == "/")
-		return B_ENTRY_NOT_FOUND;
-	std::string folder, leaf;
-	split_path(fPath, &folder, &leaf);
-	return entry->SetTo(folder.c_str());
+	return set_to_parent(fStatus, fPath, entry);
 }
 
 status_t BEntry::GetParent(BDirectory* dir) const
 {
-	if (dir == nullptr)
-		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return fStatus;
-	if (fPath == "/")
-		return B_ENTRY_NOT_FOUND;
-	std::string folder, leaf;
-	split_path(fPath, &folder, &leaf);
-	return dir->SetTo(folder.c_str());
+	return set_to_parent(fStatus, fPath, dir);
 }
 
 status_t BEntry::GetNodeRef(node_ref* ref) const
@@ -190,10 +173,7 @@ status_t BEntry::GetNodeRef(node_ref* ref) const
 	status_t status = GetStat(&st);
 	if (status != B_OK)
 		return status;
-	ref->device = st.st_dev;
-	ref->node = st.st_ino;
-	if (S_ISDIR(st.st_mode))
-		FolderTable::Default().Register(st.st_dev, st.st_ino, fPath);
+	*ref = node_ref_for(st, fPath);
 	return B_OK;
 }
 
@@ -224,7 +204,7 @@ status_t BEntry::Rename(const char* path, bool clobber)
 	std::string folder, leaf;
 	split_path(fPath, &folder, &leaf);
 	std::string target;
-	if (!normalize_path(path[0] == '/' ? std::string(path) : join_path(folder, path), &target))
+	if (!normalize_path(path_below(folder, path), &target))
 		return B_BAD_VALUE;
 	return MoveToPath(target, clobber);
 }
@@ -244,7 +224,7 @@ status_t BEntry::MoveTo(BDirectory* dir, const char* path, bool clobber)
 		return B_BAD_VALUE;
 	std::string name = path != nullptr ? std::string(path) : leaf;
 	std::string target;
-	if (!normalize_path(name[0] == '/' ? name : join_path(folder, name), &target))
+	if (!normalize_path(path_below(folder, name), &target))
 		return B_BAD_VALUE;
 	std::string targetFolder, targetLeaf;
 	split_path(target, &targetFolder, &targetLeaf);

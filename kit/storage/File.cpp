@@ -69,8 +69,7 @@ status_t BFile::SetTo(const BDirectory* dir, const char* path, uint32 openMode)
 	Unset();
 	std::string full;
 	if (dir == nullptr || path == nullptr || dir->InitCheck() != B_OK
-		|| !normalize_path(
-			path[0] == '/' ? std::string(path) : join_path(dir->NodePath(), path), &full)) {
+		|| !normalize_path(path_below(dir->NodePath(), path), &full)) {
 		SetStatus(B_BAD_VALUE);
 		return B_BAD_VALUE;
 	}

@@ -3,7 +3,6 @@
 #include "AttributeBackend.h"
 #include "Directory.h"
 #include "Entry.h"
-#include "FolderTable.h"
 #include "StoragePrivate.h"
 #include <String.h>
 
@@ -79,8 +78,7 @@ status_t BNode::SetTo(const BDirectory* dir, const char* path)
 	if (dir == nullptr || path == nullptr || dir->InitCheck() != B_OK)
 		return fStatus = B_BAD_VALUE;
 	std::string full;
-	if (!normalize_path(
-			path[0] == '/' ? std::string(path) : join_path(dir->NodePath(), path), &full))
+	if (!normalize_path(path_below(dir->NodePath(), path), &full))
 		return fStatus = B_BAD_VALUE;
 	return OpenNode(full, true, O_RDONLY);
 }
@@ -154,10 +152,7 @@ status_t BNode::GetNodeRef(node_ref* ref) const
 	status_t status = GetStat(&st);
 	if (status != B_OK)
 		return status;
-	ref->device = st.st_dev;
-	ref->node = st.st_ino;
-	if (S_ISDIR(st.st_mode))
-		FolderTable::Default().Register(st.st_dev, st.st_ino, fPath);
+	*ref = node_ref_for(st, fPath);
 	return B_OK;
 }
 

@@ -118,15 +118,7 @@ const char* BPath::Leaf() const
 
 status_t BPath::GetParent(BPath* parent) const
 {
-	if (parent == nullptr)
-		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return fStatus;
-	if (fPath == "/")
-		return B_ENTRY_NOT_FOUND;
-	std::string folder, leaf;
-	split_path(fPath, &folder, &leaf);
-	return parent->SetTo(folder.c_str());
+	return set_to_parent(fStatus, fPath, parent);
 }
 
 bool BPath::operator==(const BPath& other) const

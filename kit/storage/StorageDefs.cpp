@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace zkit::storage;
 
@@ -93,6 +94,13 @@ status_t path_for_ref(const entry_ref* ref, std::string* path)
 		return B_ENTRY_NOT_FOUND;
 	*path = name == "." ? folder : join_path(folder, name);
 	return B_OK;
+}
+
+node_ref node_ref_for(const struct stat& st, const std::string& path)
+{
+	if (S_ISDIR(st.st_mode))
+		FolderTable::Default().Register(st.st_dev, st.st_ino, path);
+	return node_ref(st.st_dev, st.st_ino);
 }
 
 } // namespace zkit::storage

@@ -130,6 +130,11 @@ std::string join_path(const std::string& folder, std::string_view leaf)
 	return result;
 }
 
+std::string path_below(const std::string& folder, std::string_view path)
+{
+	return !path.empty() && path[0] == '/' ? std::string(path) : join_path(folder, path);
+}
+
 bool is_valid_leaf(std::string_view name)
 {
 	return !name.empty() && name != "." && name != ".." && name.size() < B_FILE_NAME_LENGTH

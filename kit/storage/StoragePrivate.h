@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct entry_ref;
+struct node_ref;
 struct stat;
 
 namespace zkit::storage {
@@ -31,6 +32,24 @@ bool normalize_path(std::string_view path, std::string* out);
 // "/a/b" -> "/a" and "b"; "/a" -> "/" and "a"; "/" -> "/" and "".
 void split_path(const std::string& path, std::string* parent, std::string* leaf);
 std::string join_path(const std::string& folder, std::string_view leaf);
+// `path` itself when it is absolute, else `path` below `folder`.
+std::string path_below(const std::string& folder, std::string_view path);
+
+// GetParent of the classes that keep a normalized path: the folder of
+// `path` given to target->SetTo; the root has no parent.
+template<typename Target>
+status_t set_to_parent(status_t status, const std::string& path, Target* target)
+{
+	if (target == nullptr)
+		return B_BAD_VALUE;
+	if (status != B_OK)
+		return status;
+	if (path == "/")
+		return B_ENTRY_NOT_FOUND;
+	std::string folder, leaf;
+	split_path(path, &folder, &leaf);
+	return target->SetTo(folder.c_str());
+}
 
 // A name that can stand for one entry of a folder: not empty, no slash,
 // not "." or "..", no longer than the file system allows.
@@ -46,6 +65,10 @@ std::string resolve_link(const std::string& path);
 
 // Renames without replacing an existing entry (EEXIST then).
 int rename_noreplace(const std::string& from, const std::string& to);
+
+// The node_ref of what `st` describes at `path`; a folder is registered
+// so that refs into it can be turned back into paths.
+node_ref node_ref_for(const struct stat& st, const std::string& path);
 
 // The checked path of a ref (a name "." stands for the folder itself).
 status_t path_for_ref(const entry_ref* ref, std::string* path);
