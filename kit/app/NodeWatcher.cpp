@@ -73,10 +73,10 @@ status_t NodeWatcher::Watch(const node_ref& node, const BMessenger& target)
 	if (fInotify < 0) {
 		fInotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 		if (fInotify < 0)
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 		fWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 		if (fWake < 0) {
-			status_t status = status_for_errno(errno);
+			status_t status = status_from_errno(errno);
 			close(fInotify);
 			fInotify = -1;
 			return status;
@@ -88,7 +88,7 @@ status_t NodeWatcher::Watch(const node_ref& node, const BMessenger& target)
 	int wd = AddWatch(path);
 	if (wd < 0) {
 		StopIfIdle(lock);
-		return status_for_errno(-wd);
+		return status_from_errno(-wd);
 	}
 	Folder& folder = fFolders[wd];
 	if (folder.ref != node) {

@@ -204,11 +204,11 @@ status_t BAtomicFile::Commit()
 		return B_OK;
 	status_t status = fWriteError;
 	if (status == B_OK && fsync(FileDescriptor()) != 0)
-		status = status_for_errno(errno);
+		status = status_from_errno(errno);
 	struct stat old;
 	bool hasOld = stat_path(fTarget, &old) == 0;
 	if (status == B_OK && rename(fTemp.c_str(), fTarget.c_str()) != 0)
-		status = status_for_errno(errno);
+		status = status_from_errno(errno);
 	if (status != B_OK) {
 		Abort();
 		BFile::Unset();

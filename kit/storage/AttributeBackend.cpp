@@ -102,7 +102,7 @@ status_t attr_get(const AttrTarget& target, const std::string& name, std::string
 		if (result == B_OK)
 			return B_OK;
 		if (!refused(-result))
-			return status_for_errno(-result);
+			return status_from_errno(-result);
 	}
 	return SidecarStore::Get(target, name, blob);
 }
@@ -118,7 +118,7 @@ status_t attr_set(const AttrTarget& target, const std::string& name, const std::
 		if (x_set(target, key.c_str(), blob.data(), blob.size()) == 0)
 			return B_OK;
 		if (!refused(errno))
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 	}
 	return SidecarStore::Set(target, name, blob);
 }
@@ -134,7 +134,7 @@ status_t attr_remove(const AttrTarget& target, const std::string& name)
 		if (x_remove(target, key.c_str()) == 0)
 			return B_OK;
 		if (!refused(errno))
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 	}
 	return SidecarStore::Remove(target, name);
 }
@@ -150,7 +150,7 @@ status_t attr_list(const AttrTarget& target, std::vector<std::string>* names)
 		for (int attempt = 0;; attempt++) {
 			ssize_t size = x_list(target, nullptr, 0);
 			if (size < 0)
-				return status_for_errno(errno);
+				return status_from_errno(errno);
 			buffer.resize(size_t(size));
 			ssize_t got = x_list(target, buffer.data(), buffer.size());
 			if (got >= 0) {
@@ -158,7 +158,7 @@ status_t attr_list(const AttrTarget& target, std::vector<std::string>* names)
 				break;
 			}
 			if (errno != ERANGE || attempt == 8)
-				return status_for_errno(errno);
+				return status_from_errno(errno);
 		}
 		size_t pos = 0;
 		while (pos < buffer.size()) {

@@ -141,11 +141,11 @@ status_t BDirectory::GetNextRef(entry_ref* ref)
 	if (fListing == nullptr) {
 		int fd = fcntl(FileDescriptor(), F_DUPFD_CLOEXEC, 0);
 		if (fd < 0)
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 		DIR* dir = fdopendir(fd);
 		if (dir == nullptr) {
 			close(fd);
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 		}
 		// The duplicate shares the read position; start at the top.
 		rewinddir(dir);
@@ -157,7 +157,7 @@ status_t BDirectory::GetNextRef(entry_ref* ref)
 		errno = 0;
 		dirent* entry = readdir(fListing->dir);
 		if (entry == nullptr)
-			return errno != 0 ? status_for_errno(errno) : B_ENTRY_NOT_FOUND;
+			return errno != 0 ? status_from_errno(errno) : B_ENTRY_NOT_FOUND;
 		std::string_view name(entry->d_name);
 		if (name == "." || name == ".." || is_internal_name(name))
 			continue;
@@ -210,7 +210,7 @@ status_t BDirectory::FindEntry(const char* path, BEntry* entry, bool traverse) c
 		return status;
 	struct stat st;
 	if (int err = lstat_path(full, &st); err != 0)
-		return status_for_errno(err);
+		return status_from_errno(err);
 	return entry->SetTo(full.c_str(), traverse);
 }
 
@@ -252,7 +252,7 @@ status_t BDirectory::CreateDirectory(const char* path, BDirectory* out)
 	if (status != B_OK)
 		return status;
 	if (mkdir(full.c_str(), 0777) != 0)
-		return status_for_errno(errno);
+		return status_from_errno(errno);
 	return out != nullptr ? out->SetTo(full.c_str()) : B_OK;
 }
 
@@ -302,10 +302,10 @@ status_t create_directory(const char* path, mode_t mode)
 			continue;
 		}
 		if (err != ENOENT)
-			return status_for_errno(err);
+			return status_from_errno(err);
 		if (mkdir(prefix.c_str(), mode) != 0) {
 			if (errno != EEXIST)
-				return status_for_errno(errno);
+				return status_from_errno(errno);
 			// Made meanwhile by someone else: fine if it is a folder.
 			if (stat_path(prefix, &st) != 0 || !S_ISDIR(st.st_mode))
 				return B_NOT_A_DIRECTORY;

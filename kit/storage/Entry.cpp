@@ -105,7 +105,7 @@ status_t BEntry::SetToPath(const std::string& path, bool traverse)
 	struct stat st;
 	if (int err = stat_path(folder, &st); err != 0 || !S_ISDIR(st.st_mode)) {
 		Unset();
-		return fStatus = err != 0 ? status_for_errno(err) : B_ENTRY_NOT_FOUND;
+		return fStatus = err != 0 ? status_from_errno(err) : B_ENTRY_NOT_FOUND;
 	}
 	fPath = full;
 	return fStatus = B_OK;
@@ -123,7 +123,7 @@ status_t BEntry::GetStat(struct stat* st) const
 		return fStatus;
 	if (st == nullptr)
 		return B_BAD_VALUE;
-	return status_for_errno(lstat_path(fPath, st));
+	return status_from_errno(lstat_path(fPath, st));
 }
 
 status_t BEntry::GetRef(entry_ref* ref) const
@@ -247,13 +247,13 @@ status_t BEntry::MoveToPath(const std::string& target, bool clobber)
 		return B_OK;
 	struct stat source;
 	if (int err = lstat_path(fPath, &source); err != 0)
-		return status_for_errno(err);
+		return status_from_errno(err);
 	struct stat replaced;
 	bool replacing = clobber && lstat_path(target, &replaced) == 0;
 	int err = clobber ? (rename(fPath.c_str(), target.c_str()) == 0 ? 0 : errno)
 					  : rename_noreplace(fPath, target);
 	if (err != 0)
-		return err == ENOTEMPTY ? B_FILE_EXISTS : status_for_errno(err);
+		return err == ENOTEMPTY ? B_FILE_EXISTS : status_from_errno(err);
 
 	std::string folder, leaf;
 	split_path(fPath, &folder, &leaf);
@@ -272,13 +272,13 @@ status_t BEntry::Remove()
 		return fStatus;
 	struct stat st;
 	if (int err = lstat_path(fPath, &st); err != 0)
-		return status_for_errno(err);
+		return status_from_errno(err);
 	if (S_ISDIR(st.st_mode)) {
 		sidecar_remove_store(fPath);
 		if (rmdir(fPath.c_str()) != 0)
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 	} else if (unlink(fPath.c_str()) != 0) {
-		return status_for_errno(errno);
+		return status_from_errno(errno);
 	}
 	std::string folder, leaf;
 	split_path(fPath, &folder, &leaf);

@@ -131,7 +131,7 @@ status_t BFile::OpenFile(const std::string& path, uint32 openMode)
 		created = fd >= 0 && (flags & O_EXCL);
 	}
 	if (fd < 0) {
-		status_t status = status_for_errno(errno);
+		status_t status = status_from_errno(errno);
 		SetStatus(status);
 		return status;
 	}
@@ -171,7 +171,7 @@ ssize_t BFile::Read(void* buffer, size_t size)
 	do {
 		got = read(FileDescriptor(), buffer, size);
 	} while (got < 0 && errno == EINTR);
-	return got < 0 ? status_for_errno(errno) : got;
+	return got < 0 ? status_from_errno(errno) : got;
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size)
@@ -182,7 +182,7 @@ ssize_t BFile::Write(const void* buffer, size_t size)
 	do {
 		put = write(FileDescriptor(), buffer, size);
 	} while (put < 0 && errno == EINTR);
-	return put < 0 ? status_for_errno(errno) : put;
+	return put < 0 ? status_from_errno(errno) : put;
 }
 
 ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
@@ -195,7 +195,7 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 	do {
 		got = pread(FileDescriptor(), buffer, size, position);
 	} while (got < 0 && errno == EINTR);
-	return got < 0 ? status_for_errno(errno) : got;
+	return got < 0 ? status_from_errno(errno) : got;
 }
 
 ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
@@ -208,7 +208,7 @@ ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 	do {
 		put = pwrite(FileDescriptor(), buffer, size, position);
 	} while (put < 0 && errno == EINTR);
-	return put < 0 ? status_for_errno(errno) : put;
+	return put < 0 ? status_from_errno(errno) : put;
 }
 
 off_t BFile::Seek(off_t position, uint32 seekMode)
@@ -218,7 +218,7 @@ off_t BFile::Seek(off_t position, uint32 seekMode)
 	if (seekMode != SEEK_SET && seekMode != SEEK_CUR && seekMode != SEEK_END)
 		return B_BAD_VALUE;
 	off_t result = lseek(FileDescriptor(), position, int(seekMode));
-	return result < 0 ? status_for_errno(errno) : result;
+	return result < 0 ? status_from_errno(errno) : result;
 }
 
 off_t BFile::Position() const
@@ -226,7 +226,7 @@ off_t BFile::Position() const
 	if (InitCheck() != B_OK)
 		return InitCheck();
 	off_t result = lseek(FileDescriptor(), 0, SEEK_CUR);
-	return result < 0 ? status_for_errno(errno) : result;
+	return result < 0 ? status_from_errno(errno) : result;
 }
 
 status_t BFile::SetSize(off_t size)
@@ -239,7 +239,7 @@ status_t BFile::SetSize(off_t size)
 	do {
 		result = ftruncate(FileDescriptor(), size);
 	} while (result != 0 && errno == EINTR);
-	return result == 0 ? B_OK : status_for_errno(errno);
+	return result == 0 ? B_OK : status_from_errno(errno);
 }
 
 status_t BFile::GetSize(off_t* size) const
@@ -250,7 +250,7 @@ status_t BFile::GetSize(off_t* size) const
 		return B_BAD_VALUE;
 	struct stat st;
 	if (fstat(FileDescriptor(), &st) != 0)
-		return status_for_errno(errno);
+		return status_from_errno(errno);
 	*size = st.st_size;
 	return B_OK;
 }

@@ -102,7 +102,7 @@ status_t BNode::OpenNode(const std::string& path, bool traverse, int flags)
 	struct stat st;
 	int err = traverse ? stat_path(path, &st) : lstat_path(path, &st);
 	if (err != 0)
-		return fStatus = status_for_errno(err);
+		return fStatus = status_from_errno(err);
 	int nofollow = traverse ? 0 : O_NOFOLLOW;
 	int fd = -1;
 	bool forAttrs = false;
@@ -114,7 +114,7 @@ status_t BNode::OpenNode(const std::string& path, bool traverse, int flags)
 	if (fd < 0)
 		fd = open(path.c_str(), O_PATH | nofollow | O_CLOEXEC);
 	if (fd < 0)
-		return fStatus = status_for_errno(errno);
+		return fStatus = status_from_errno(errno);
 	Adopt(fd, traverse ? resolve_link(path) : path);
 	fFdForAttrs = forAttrs;
 	fIsSymlink = !traverse && S_ISLNK(st.st_mode);
@@ -141,7 +141,7 @@ status_t BNode::GetStat(struct stat* st) const
 		return fStatus;
 	if (st == nullptr)
 		return B_BAD_VALUE;
-	return fstat(fFd, st) == 0 ? B_OK : status_for_errno(errno);
+	return fstat(fFd, st) == 0 ? B_OK : status_from_errno(errno);
 }
 
 status_t BNode::GetNodeRef(node_ref* ref) const
@@ -162,7 +162,7 @@ status_t BNode::Sync()
 		return fStatus;
 	if (!fFdForAttrs)
 		return B_OK;
-	return fsync(fFd) == 0 ? B_OK : status_for_errno(errno);
+	return fsync(fFd) == 0 ? B_OK : status_from_errno(errno);
 }
 
 ssize_t BNode::ReadAttr(
@@ -316,5 +316,5 @@ status_t BNode::SetDesktopMimeType(const char* type)
 							 : lsetxattr(fPath.c_str(), kKey, type, length, 0);
 	if (result == 0)
 		return B_OK;
-	return errno == ENOTSUP ? B_UNSUPPORTED : status_for_errno(errno);
+	return errno == ENOTSUP ? B_UNSUPPORTED : status_from_errno(errno);
 }

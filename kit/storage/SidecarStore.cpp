@@ -98,12 +98,12 @@ public:
 	{
 		std::string store = store_folder(folder);
 		if (create && mkdir(store.c_str(), 0777) != 0 && errno != EEXIST) {
-			fStatus = status_for_errno(errno);
+			fStatus = status_from_errno(errno);
 			return;
 		}
 		fFd = open(store.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		if (fFd < 0) {
-			fStatus = status_for_errno(errno);
+			fStatus = status_from_errno(errno);
 			return;
 		}
 		while (flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
@@ -189,7 +189,7 @@ status_t SidecarStore::Identify(const AttrTarget& target, NodeId* id)
 		? statx(target.fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx)
 		: statx(AT_FDCWD, target.path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx);
 	if (result != 0)
-		return status_for_errno(errno);
+		return status_from_errno(errno);
 	std::string leaf;
 	split_path(target.path, &id->folder, &leaf);
 	id->node = ino_t(sx.stx_ino);
@@ -206,7 +206,7 @@ status_t SidecarStore::Load(const NodeId& id, Record* record)
 	std::string path = join_path(store_folder(id.folder), record_name(id.node));
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
-		return errno == ENOENT || errno == ENOTDIR ? B_OK : status_for_errno(errno);
+		return errno == ENOENT || errno == ENOTDIR ? B_OK : status_from_errno(errno);
 	std::string bytes;
 	bool complete = read_all(fd, &bytes);
 	close(fd);
@@ -227,7 +227,7 @@ status_t SidecarStore::Store(const NodeId& id, const Record& record, int storeFd
 	std::string name = record_name(id.node);
 	if (record.empty()) {
 		if (unlinkat(storeFd, name.c_str(), 0) != 0 && errno != ENOENT)
-			return status_for_errno(errno);
+			return status_from_errno(errno);
 		return B_OK;
 	}
 	static std::atomic<uint32> counter{0};
@@ -235,7 +235,7 @@ status_t SidecarStore::Store(const NodeId& id, const Record& record, int storeFd
 		name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 	int fd = openat(storeFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 	if (fd < 0)
-		return status_for_errno(errno);
+		return status_from_errno(errno);
 	bool written = write_all(fd, Encode(record, id.birthSeconds, id.birthNanos));
 	int err = written ? 0 : errno;
 	if (close(fd) != 0 && written) {
@@ -247,7 +247,7 @@ status_t SidecarStore::Store(const NodeId& id, const Record& record, int storeFd
 	if (written)
 		err = errno;
 	unlinkat(storeFd, temp.c_str(), 0);
-	return err != 0 ? status_for_errno(err) : B_IO_ERROR;
+	return err != 0 ? status_from_errno(err) : B_IO_ERROR;
 }
 
 status_t SidecarStore::Get(const AttrTarget& target, const std::string& name, std::string* blob)

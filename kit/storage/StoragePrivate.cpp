@@ -16,58 +16,6 @@ bool is_internal_name(std::string_view name)
 	return name.substr(0, kInternalPrefix.size()) == kInternalPrefix;
 }
 
-status_t status_for_errno(int err)
-{
-	switch (err) {
-	case 0:
-		return B_OK;
-	case ENOENT:
-		return B_ENTRY_NOT_FOUND;
-	case EEXIST:
-		return B_FILE_EXISTS;
-	case ENOTEMPTY:
-		return B_DIRECTORY_NOT_EMPTY;
-	case EACCES:
-	case EPERM:
-		return B_PERMISSION_DENIED;
-	case ENOTDIR:
-		return B_NOT_A_DIRECTORY;
-	case EISDIR:
-		return B_IS_A_DIRECTORY;
-	case ENAMETOOLONG:
-		return B_NAME_TOO_LONG;
-	case ENOSPC:
-	case EDQUOT:
-	case EFBIG:
-		return B_DEVICE_FULL;
-	case EROFS:
-		return B_READ_ONLY_DEVICE;
-	case EMFILE:
-	case ENFILE:
-		return B_NO_MORE_FDS;
-	case EXDEV:
-		return B_CROSS_DEVICE_LINK;
-	case ELOOP:
-		return B_LINK_LIMIT;
-	case ENOMEM:
-		return B_NO_MEMORY;
-	case EINVAL:
-		return B_BAD_VALUE;
-	case EBUSY:
-		return B_BUSY;
-	case EINTR:
-		return B_INTERRUPTED;
-	case ENOTSUP:
-		return B_UNSUPPORTED;
-	case ENODATA:
-		return B_ENTRY_NOT_FOUND;
-	case EIO:
-		return B_IO_ERROR;
-	default:
-		return B_ERROR;
-	}
-}
-
 bool normalize_path(std::string_view path, std::string* out)
 {
 	if (path.empty() || path.find('\0') != std::string_view::npos)

@@ -20,9 +20,6 @@ inline constexpr const char* kTempPrefix = ".zkit-tmp-";
 
 bool is_internal_name(std::string_view name);
 
-// The closest status for an errno value of a file operation.
-status_t status_for_errno(int err);
-
 // Makes a path absolute (against the working folder) and removes ".", ".."
 // and repeated slashes lexically. Symbolic links are not resolved.
 // Answers false for an empty path, one with a NUL, or an unreadable

@@ -69,10 +69,10 @@ status_t write_record(int fd, const std::string& text)
 		if (put < 0 && errno == EINTR)
 			continue;
 		if (put <= 0)
-			return status_for_errno(put < 0 ? errno : EIO);
+			return status_from_errno(put < 0 ? errno : EIO);
 		done += size_t(put);
 	}
-	return fsync(fd) == 0 ? B_OK : status_for_errno(errno);
+	return fsync(fd) == 0 ? B_OK : status_from_errno(errno);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ status_t move_to_trash_as(const std::string& path, const std::string& name)
 		return B_NAME_TOO_LONG;
 	struct stat st;
 	if (int err = lstat_path(full, &st); err != 0)
-		return status_for_errno(err);
+		return status_from_errno(err);
 	BPath trash;
 	status_t status = find_directory(B_TRASH_DIRECTORY, &trash, true);
 	if (status != B_OK)
@@ -113,7 +113,7 @@ status_t move_to_trash_as(const std::string& path, const std::string& name)
 	std::string infoPath = root + "/info/" + record;
 	int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 	if (fd < 0)
-		return status_for_errno(errno);
+		return status_from_errno(errno);
 	status = write_record(
 		fd, "[Trash Info]\nPath=" + url_escape(full) + "\nDeletionDate=" + deletion_date() + "\n");
 	close(fd);
@@ -121,7 +121,7 @@ status_t move_to_trash_as(const std::string& path, const std::string& name)
 	int err = status == B_OK ? rename_noreplace(full, target) : 0;
 	if (status != B_OK || err != 0) {
 		unlink(infoPath.c_str());
-		return status != B_OK ? status : status_for_errno(err);
+		return status != B_OK ? status : status_from_errno(err);
 	}
 	std::string folder, leaf;
 	split_path(full, &folder, &leaf);

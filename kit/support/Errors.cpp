@@ -50,6 +50,7 @@ int32_t status_from_errno(int err)
 		return B_DIRECTORY_NOT_EMPTY;
 	case ENOSPC:
 	case EDQUOT:
+	case EFBIG:
 		return B_DEVICE_FULL;
 	case EROFS:
 		return B_READ_ONLY_DEVICE;
