@@ -3,9 +3,11 @@
 
 #include "Debug.h"
 
+#include "String.h"
+
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -40,21 +42,14 @@ void debug_printf(const char* format, ...)
 
 	va_list args;
 	va_start(args, format);
-	va_list copy;
-	va_copy(copy, args);
-	int length = std::vsnprintf(nullptr, 0, format, copy);
-	va_end(copy);
-	std::string text;
-	if (length > 0) {
-		text.resize(size_t(length));
-		std::vsnprintf(text.data(), text.size() + 1, format, args);
-	}
+	BString text;
+	text.SetToFormatVarArgs(format, args);
 	va_end(args);
 
 	if (debug_sink sink = sSink.load()) {
-		sink(text.c_str());
+		sink(text.String());
 	} else {
-		std::fputs(text.c_str(), stderr);
+		std::fputs(text.String(), stderr);
 		std::fflush(stderr);
 	}
 }

@@ -242,12 +242,19 @@ BString& BString::operator<<(double value)
 
 BString& BString::SetToFormat(const char* format, ...)
 {
+	va_list args;
+	va_start(args, format);
+	SetToFormatVarArgs(format, args);
+	va_end(args);
+	return *this;
+}
+
+BString& BString::SetToFormatVarArgs(const char* format, va_list args)
+{
 	if (format == nullptr) {
 		fData.clear();
 		return *this;
 	}
-	va_list args;
-	va_start(args, format);
 	va_list copy;
 	va_copy(copy, args);
 	int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -257,7 +264,6 @@ BString& BString::SetToFormat(const char* format, ...)
 		text.resize(size_t(length));
 		std::vsnprintf(text.data(), text.size() + 1, format, args);
 	}
-	va_end(args);
 	fData.swap(text);
 	return *this;
 }

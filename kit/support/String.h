@@ -4,6 +4,7 @@
 
 #include "SupportDefs.h"
 
+#include <cstdarg>
 #include <string>
 
 class BString {
@@ -57,6 +58,8 @@ public:
 
 	// Printf-style formatting; replaces the contents.
 	BString& SetToFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+	BString& SetToFormatVarArgs(const char* format, va_list args)
+		__attribute__((format(printf, 2, 0)));
 
 	int Compare(const char* s) const;
 	int Compare(const BString& s) const;
