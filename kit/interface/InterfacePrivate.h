@@ -12,3 +12,8 @@ void set_current_modifiers(uint32 mods);
 // none was set. Setting it tells every window to show it again.
 int32 app_cursor_id();
 void set_app_cursor(const BCursor* cursor);
+
+// For tests: text views draw every line from its text, shaped again (as
+// they draw lines with glyphs no font has, and into pictures), instead of
+// with the glyphs their layout kept.
+void set_text_views_draw_strings(bool strings);

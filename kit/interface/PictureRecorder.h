@@ -25,6 +25,11 @@ public:
 	void FillTriangle(const BView*, BPoint, BPoint, BPoint, const pattern&) override {}
 	void StrokeArc(const BView*, BRect, float, float, const pattern&) override {}
 	float DrawString(const BView* view, const char* string, int32 length, BPoint baseline) override;
+	void DrawGlyphs(const BView* view, const GlyphPiece*, int32, BPoint, const char* text,
+		int32 length, BPoint baseline) override
+	{
+		DrawString(view, text, length, baseline);
+	}
 	void DrawUnderline(const BView*, BPoint, float) override {}
 	void DrawBitmap(
 		const BView* view, const BBitmap* bitmap, BRect source, BRect destination) override;

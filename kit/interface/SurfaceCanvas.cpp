@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -374,6 +375,28 @@ public:
 			});
 		}
 		return shaped ? advance : font.StringWidth(string, length);
+	}
+
+	void DrawGlyphs(const BView* view, const GlyphPiece* pieces, int32 count, BPoint origin,
+		const char*, int32, BPoint) override
+	{
+		if (count <= 0)
+			return;
+		Paint(view, B_SOLID_HIGH, [&](cairo_t* cr, const BView::State&) {
+			// Reused: a frame draws many pieces.
+			thread_local std::vector<cairo_glyph_t> glyphs;
+			for (int32 k = 0; k < count; k++) {
+				const GlyphPiece& piece = pieces[k];
+				glyphs.resize(size_t(piece.count));
+				for (int32 g = 0; g < piece.count; g++) {
+					const PlacedGlyph& placed = piece.glyphs[g];
+					glyphs[size_t(g)] = cairo_glyph_t{
+						placed.index, double(origin.x) + placed.x, double(origin.y) + placed.y};
+				}
+				cairo_set_scaled_font(cr, piece.font->Get());
+				cairo_show_glyphs(cr, glyphs.data(), piece.count);
+			}
+		});
 	}
 
 	void DrawUnderline(const BView* view, BPoint from, float width) override

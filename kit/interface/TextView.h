@@ -181,6 +181,8 @@ private:
 	// What moved is redrawn, unless it lies within drawing (the update
 	// being painted right after).
 	void SettleLayout(const BRect* drawing = nullptr) const;
+	// Paragraphs far from the view forget their glyphs.
+	void KeepGlyphsNearView() const;
 	void ScheduleBackgroundLayout() const;
 	void LayOutInBackground();
 	// Lays out up to count estimated paragraphs within a few screens of

@@ -1,14 +1,19 @@
 // BTextView: painting. Only the paragraphs that meet the update rectangle
-// are visited; each line is drawn as runs of one style, placed where the
-// paragraph's layout put them, through the BView drawing calls.
+// are visited; each line is drawn as runs of one colour, with the glyphs
+// the paragraph's layout placed (nothing is shaped again), through the
+// BView drawing calls.
 
 #include "TextView.h"
+
+#include "InterfacePrivate.h"
 
 #include "text/TextLayout.h"
 #include "text/TextStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +27,14 @@ rgb_color Opaque(rgb_color color)
 	return color;
 }
 
+std::atomic<bool> sDrawStrings{false};
+
 } // namespace
+
+void set_text_views_draw_strings(bool strings)
+{
+	sDrawStrings = strings;
+}
 
 void BTextView::Draw(BRect updateRect)
 {
@@ -39,7 +51,7 @@ void BTextView::Draw(BRect updateRect)
 		float top = fLayout->ParagraphTop(p);
 		if (top > to)
 			break;
-		const ParagraphLayout& layout = fLayout->Paragraph(p);
+		const ParagraphLayout& layout = fLayout->Drawn(p);
 		for (int32 k = 0; k < layout.CountLines(); k++) {
 			const LineBox& line = layout.LineAt(k);
 			float lineTop = DocumentTop() + top + line.top;
@@ -51,6 +63,7 @@ void BTextView::Draw(BRect updateRect)
 		}
 	}
 	SetLowColor(low);
+	KeepGlyphsNearView();
 
 	if (fCaretOn && CaretShouldShow() && fSelStart == fSelEnd) {
 		BRect caret = CaretRect(fSelEnd);
@@ -63,7 +76,7 @@ void BTextView::Draw(BRect updateRect)
 
 void BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect updateRect)
 {
-	const ParagraphLayout& layout = fLayout->Paragraph(paragraph);
+	const ParagraphLayout& layout = fLayout->Drawn(paragraph);
 	const LineBox& line = layout.LineAt(lineIndex);
 	int32 start = fStorage->ParagraphStart(paragraph);
 	int32 end = fStorage->ParagraphEnd(paragraph);
@@ -97,6 +110,7 @@ void BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect 
 		layout.HasPreedit() ? layout.DisplayText().data() : fStorage->Text() + start;
 	float baseline = lineTop + line.baseline;
 	std::string scratch;
+	std::vector<GlyphPiece> pieces;
 	int32 at = line.start;
 	while (at < line.end) {
 		int32 next = line.end;
@@ -131,7 +145,12 @@ void BTextView::DrawLine(int32 paragraph, int32 lineIndex, float lineTop, BRect 
 			SetHighColor(Opaque(style->color));
 			SetFont(&style->font);
 			const char* piece = ParagraphLayout::Sanitized(bytes + at, next - at, &scratch);
-			DrawString(piece, next - at, BPoint(x, baseline));
+			pieces.clear();
+			if (!sDrawStrings && layout.GlyphsFor(lineIndex, at, next, &pieces)) {
+				DrawGlyphs(pieces.data(), int32(pieces.size()), BPoint(left, baseline), piece,
+					next - at, BPoint(x, baseline), xEnd);
+			} else
+				DrawString(piece, next - at, BPoint(x, baseline));
 			if (preedit)
 				DrawUnderline(BPoint(x, baseline + 1), xEnd - x);
 		}

@@ -141,7 +141,7 @@ void BTextView::SettleLayout(const BRect* drawing) const
 		if (fLayout->IsLaidOut(p))
 			continue;
 		float estimate = fLayout->ParagraphHeight(p);
-		fLayout->Ensure(p, p);
+		fLayout->Ensure(p, p, true);
 		if (fLayout->ParagraphHeight(p) != estimate && movedFrom < 0)
 			movedFrom = paragraphTop;
 	}
@@ -180,9 +180,20 @@ bool BTextView::LayOutNearView(int32 count)
 			continue;
 		if (count-- == 0)
 			return true;
-		fLayout->Ensure(p, p);
+		fLayout->Ensure(p, p, true);
 	}
 	return false;
+}
+
+void BTextView::KeepGlyphsNearView() const
+{
+	if (fLayout->CountParagraphs() == 0)
+		return;
+	BRect bounds = Bounds();
+	float reach = kNearScreens * (bounds.Height() + 1);
+	int32 first = fLayout->ParagraphAtY(bounds.top - DocumentTop() - reach);
+	int32 last = fLayout->ParagraphAtY(bounds.bottom - DocumentTop() + reach);
+	fLayout->KeepGlyphsIn(first, last);
 }
 
 void BTextView::LayOutInBackground()

@@ -24,6 +24,7 @@
 #include <vector>
 
 class BBitmap;
+struct GlyphPiece;
 class BCursor;
 class BMessage;
 class BPicture;
@@ -231,6 +232,11 @@ public:
 	void DrawPicture(const BPicture* picture, BPoint where = B_ORIGIN);
 	// Kit-internal: one text run with an underline (input method pre-edit).
 	void DrawUnderline(BPoint from, float width);
+	// Kit-internal: glyphs a text layout already placed (see GlyphRun.h),
+	// showing length bytes of text; the pen moves as DrawString would move
+	// it, to xEnd.
+	void DrawGlyphs(const GlyphPiece* pieces, int32 count, BPoint origin, const char* text,
+		int32 length, BPoint baseline, float xEnd);
 
 	// Pictures: while recording, drawing calls are stored instead of drawn.
 	void BeginPicture(BPicture* picture);

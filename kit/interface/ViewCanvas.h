@@ -4,6 +4,7 @@
 // call: the picture recorder while a picture is open, otherwise the
 // window's surface. Kit-internal.
 
+#include "GlyphRun.h"
 #include "View.h"
 
 class BBitmap;
@@ -30,6 +31,11 @@ public:
 	// Returns how far the pen moves along the baseline.
 	virtual float DrawString(
 		const BView* view, const char* string, int32 length, BPoint baseline) = 0;
+	// Glyphs a layout placed, in the high colour, at origin (each glyph at
+	// origin plus its position). They show text, which a canvas that keeps
+	// no glyphs (a picture) records as a string at baseline instead.
+	virtual void DrawGlyphs(const BView* view, const GlyphPiece* pieces, int32 count,
+		BPoint origin, const char* text, int32 length, BPoint baseline) = 0;
 	virtual void DrawUnderline(const BView* view, BPoint from, float width) = 0;
 	virtual void DrawBitmap(
 		const BView* view, const BBitmap* bitmap, BRect source, BRect destination) = 0;

@@ -229,6 +229,15 @@ void BView::DrawString(const char* string, int32 length, BPoint baseline)
 	CurrentState().pen = BPoint(baseline.x + advance, baseline.y);
 }
 
+void BView::DrawGlyphs(const GlyphPiece* pieces, int32 count, BPoint origin, const char* text,
+	int32 length, BPoint baseline, float xEnd)
+{
+	if (text == nullptr || length <= 0)
+		return;
+	Canvas().DrawGlyphs(this, pieces, count, origin, text, length, baseline);
+	CurrentState().pen = BPoint(xEnd, baseline.y);
+}
+
 void BView::DrawUnderline(BPoint from, float width)
 {
 	Canvas().DrawUnderline(this, from, width);

@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -54,6 +55,13 @@ void ParagraphLayout::Clear()
 	fWidth = 0;
 	fTotalLineWidth = 0;
 	fPreedit.reset();
+	DropGlyphs();
+}
+
+void ParagraphLayout::DropGlyphs()
+{
+	fGlyphs.reset();
+	fHasGlyphs = false;
 }
 
 int32 ParagraphLayout::ToDisplay(int32 offset) const
@@ -159,6 +167,50 @@ std::vector<std::vector<CaretStop>> ClusterStops(PangoLayout* layout, size_t lin
 	return perLine;
 }
 
+// The glyphs as Pango's renderer would place them: each line from its
+// logical left edge, run after run, every glyph at the pen plus its
+// offset. Empty glyphs (line ends, hidden controls) are skipped.
+void ReadGlyphs(PangoLayout* layout, ParagraphLayout::Glyphs* out)
+{
+	PangoLayoutIter* iter = pango_layout_get_iter(layout);
+	do {
+		PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+		PangoRectangle logical;
+		pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+		out->lineRuns.push_back(int32(out->runs.size()));
+		bool drawable = true;
+		int x = logical.x;
+		for (GSList* item = line->runs; item != nullptr; item = item->next) {
+			auto* run = static_cast<PangoGlyphItem*>(item->data);
+			PangoGlyphString* glyphs = run->glyphs;
+			ParagraphLayout::GlyphRun placed;
+			placed.font = GlyphFont(
+				pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
+			placed.first = int32(out->glyphs.size());
+			if (placed.font.Get() == nullptr)
+				drawable = false;
+			for (int k = 0; k < glyphs->num_glyphs; k++) {
+				const PangoGlyphInfo& info = glyphs->glyphs[k];
+				if (info.glyph != PANGO_GLYPH_EMPTY) {
+					if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0)
+						drawable = false;
+					out->glyphs.push_back(PlacedGlyph{info.glyph,
+						float(x + info.geometry.x_offset) / PANGO_SCALE,
+						float(info.geometry.y_offset) / PANGO_SCALE,
+						run->item->offset + glyphs->log_clusters[k]});
+				}
+				x += info.geometry.width;
+			}
+			placed.count = int32(out->glyphs.size()) - placed.first;
+			if (placed.count > 0)
+				out->runs.push_back(std::move(placed));
+		}
+		out->lineDrawable.push_back(drawable);
+	} while (pango_layout_iter_next_line(iter));
+	out->lineRuns.push_back(int32(out->runs.size()));
+	pango_layout_iter_free(iter);
+}
+
 } // namespace
 
 namespace {
@@ -179,14 +231,15 @@ constexpr size_t kMaxEmptyShapes = 64;
 } // namespace
 
 void ParagraphLayout::Shape(const char* text, int32 length, const std::vector<StyleSpan>& textRuns,
-	const BFont& emptyFont, float width, alignment align, const Preedit* preedit)
+	const BFont& emptyFont, float width, alignment align, const Preedit* preedit, bool keepGlyphs)
 {
 	if (length == 0 && preedit == nullptr) {
 		const BFont& font = textRuns.empty() ? emptyFont : textRuns.front().style->font;
 		EmptyKey key(font.Description(), width, int(align));
 		auto it = tEmptyShapes.find(key);
 		if (it == tEmptyShapes.end()) {
-			ShapeText(text, 0, textRuns, emptyFont, width, align, nullptr);
+			ShapeText(text, 0, textRuns, emptyFont, width, align, nullptr, false);
+			fHasGlyphs = keepGlyphs;
 			if (fLines.size() != 1)
 				return;
 			if (tEmptyShapes.size() >= kMaxEmptyShapes)
@@ -200,14 +253,15 @@ void ParagraphLayout::Shape(const char* text, int32 length, const std::vector<St
 		fWidth = it->second.line.width;
 		fTotalLineWidth = it->second.line.width;
 		fHeight = it->second.line.top + it->second.line.height;
+		fHasGlyphs = keepGlyphs;
 		return;
 	}
-	ShapeText(text, length, textRuns, emptyFont, width, align, preedit);
+	ShapeText(text, length, textRuns, emptyFont, width, align, preedit, keepGlyphs);
 }
 
 void ParagraphLayout::ShapeText(const char* text, int32 length,
 	const std::vector<StyleSpan>& textRuns, const BFont& emptyFont, float width, alignment align,
-	const Preedit* preedit)
+	const Preedit* preedit, bool keepGlyphs)
 {
 	Clear();
 	std::string scratch;
@@ -222,6 +276,11 @@ void ParagraphLayout::ShapeText(const char* text, int32 length,
 	PangoLayout* layout = NewLayout(clean, length, *runs, emptyFont, width, align);
 	ReadLines(layout, &fLines);
 	std::vector<std::vector<CaretStop>> perLine = ClusterStops(layout, fLines.size());
+	if (keepGlyphs && length > 0) {
+		fGlyphs = std::make_unique<Glyphs>();
+		ReadGlyphs(layout, fGlyphs.get());
+	}
+	fHasGlyphs = keepGlyphs;
 	g_object_unref(layout);
 	PlaceStops(perLine);
 }
@@ -339,4 +398,33 @@ int32 ParagraphLayout::OffsetForX(int32 line, float x) const
 			best = k;
 	}
 	return FromDisplay(stops[best].offset);
+}
+
+bool ParagraphLayout::GlyphsFor(
+	int32 line, int32 from, int32 to, std::vector<GlyphPiece>* pieces) const
+{
+	if (!fHasGlyphs)
+		return false;
+	if (fGlyphs == nullptr)
+		return true;
+	if (size_t(line) + 1 >= fGlyphs->lineRuns.size())
+		return false;
+	if (!fGlyphs->lineDrawable[size_t(line)])
+		return false;
+	int32 endRun = fGlyphs->lineRuns[size_t(line) + 1];
+	for (int32 r = fGlyphs->lineRuns[size_t(line)]; r < endRun; r++) {
+		const GlyphRun& run = fGlyphs->runs[size_t(r)];
+		// A run's clusters ascend (or, right to left, descend): the glyphs
+		// of a byte range are one stretch of it.
+		const PlacedGlyph* glyphs = fGlyphs->glyphs.data() + run.first;
+		int32 k = 0;
+		while (k < run.count && (glyphs[k].cluster < from || glyphs[k].cluster >= to))
+			k++;
+		int32 end = k;
+		while (end < run.count && glyphs[end].cluster >= from && glyphs[end].cluster < to)
+			end++;
+		if (end > k)
+			pieces->push_back(GlyphPiece{&run.font, glyphs + k, end - k});
+	}
+	return true;
 }

@@ -3,6 +3,9 @@
 // numbers. The Pango layout that produced it is gone by the time anyone
 // reads it, so a paragraph laid out on one thread can be hit-tested and
 // drawn on another (under the owner's lock) without sharing Pango objects.
+// When asked, it also keeps the glyphs the layout placed (with references
+// to their Cairo fonts, which any thread may use), so that drawing the
+// paragraph shapes nothing again.
 //
 // Offsets are relative to the paragraph start; y is relative to the
 // paragraph top, x to the text rectangle's left edge.
@@ -17,6 +20,7 @@
 // line, so a paragraph is a few vectors and numbers, moved without
 // throwing or copying when the paragraph list grows.
 
+#include <GlyphRun.h>
 #include <InterfaceDefs.h>
 #include "TextStorage.h"
 
@@ -59,10 +63,10 @@ public:
 	// Lays out length bytes of text with runs (offsets relative to text) at
 	// the given wrap width (<= 0: no wrapping; alignment needs a width).
 	// emptyFont sizes an empty paragraph. Uses the calling thread's Pango
-	// context.
+	// context. With keepGlyphs the placed glyphs stay for drawing.
 	void Shape(const char* text, int32 length, const std::vector<StyleSpan>& runs,
 		const BFont& emptyFont, float width, alignment align = B_ALIGN_LEFT,
-		const Preedit* preedit = nullptr);
+		const Preedit* preedit = nullptr, bool keepGlyphs = false);
 
 	// Bad UTF-8 bytes and NULs replaced by '?', one for one (or text itself
 	// when it is clean).
@@ -102,11 +106,37 @@ public:
 	// The stop nearest to x on that line.
 	int32 OffsetForX(int32 line, float x) const;
 
+	// Whether the glyphs were kept (an empty paragraph keeps none and still
+	// has them).
+	bool HasGlyphs() const { return fHasGlyphs; }
+	// Forgets the glyphs; the lines stay.
+	void DropGlyphs();
+	// Appends the glyphs of a line that show the display bytes [from, to),
+	// a piece per font, x from the text rectangle's left edge and y from
+	// the line's baseline. False when the glyphs are not kept or the line
+	// holds a glyph no font has (Pango draws those from the text).
+	bool GlyphsFor(int32 line, int32 from, int32 to, std::vector<GlyphPiece>* pieces) const;
+
 	void Clear();
+
+	// What drawing needs of the glyphs: the runs of one font, line by
+	// line, each a stretch of the paragraph's glyphs.
+	struct GlyphRun {
+		GlyphFont font;
+		int32 first = 0;
+		int32 count = 0;
+	};
+	struct Glyphs {
+		std::vector<PlacedGlyph> glyphs;
+		std::vector<GlyphRun> runs;
+		std::vector<int32> lineRuns; // first run of each line, and the end
+		std::vector<bool> lineDrawable; // no glyph missing on the line
+	};
 
 private:
 	void ShapeText(const char* text, int32 length, const std::vector<StyleSpan>& runs,
-		const BFont& emptyFont, float width, alignment align, const Preedit* preedit);
+		const BFont& emptyFont, float width, alignment align, const Preedit* preedit,
+		bool keepGlyphs);
 	bool SplicePreedit(const char* clean, int32 length, const std::vector<StyleSpan>& textRuns,
 		const Preedit* preedit, std::vector<StyleSpan>* spliced);
 	void PlaceStops(std::vector<std::vector<CaretStop>>& perLine);
@@ -123,4 +153,6 @@ private:
 		std::string display; // the text with the pre-edit spliced in
 	};
 	std::unique_ptr<SplicedPreedit> fPreedit;
+	std::unique_ptr<Glyphs> fGlyphs; // none for an empty paragraph
+	bool fHasGlyphs = false;
 };

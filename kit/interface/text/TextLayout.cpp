@@ -19,6 +19,7 @@ void TextLayout::SetWidth(float width)
 	fWidth = width;
 	for (int32 k = 0; k < CountParagraphs(); k++)
 		Estimate(k);
+	fWithGlyphs.clear();
 	fPrefixValid = 0;
 }
 
@@ -29,6 +30,7 @@ void TextLayout::SetAlignment(alignment align)
 	fAlignment = align;
 	for (int32 k = 0; k < CountParagraphs(); k++)
 		Estimate(k);
+	fWithGlyphs.clear();
 }
 
 int32 TextLayout::PreeditParagraph() const
@@ -50,10 +52,10 @@ void TextLayout::SetPreedit(int32 offset, const std::string& text, const TextSty
 		fPreedit.style = style;
 	}
 	if (old >= 0)
-		LayOut(old);
+		LayOut(old, true, true);
 	int32 now = PreeditParagraph();
 	if (now >= 0 && now != old)
-		LayOut(now);
+		LayOut(now, true, true);
 }
 
 void TextLayout::Reset()
@@ -64,6 +66,7 @@ void TextLayout::Reset()
 	fPrefixValid = 0;
 	fTotalHeight = 0;
 	fTotalLines = 0;
+	fWithGlyphs.clear();
 	Apply(0, 0, fStorage->CountParagraphs());
 }
 
@@ -79,6 +82,14 @@ void TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 		fTotalLines -= entry.lines;
 	}
 	fParagraphs.erase(fParagraphs.begin() + first, fParagraphs.begin() + first + removed);
+	if (removed != 0 || first < CountParagraphs()) {
+		// The paragraphs with glyphs after the edit move with it.
+		std::erase_if(fWithGlyphs, [&](int32 p) { return p >= first && p < first + removed; });
+		for (int32& p : fWithGlyphs) {
+			if (p >= first + removed)
+				p += inserted - removed;
+		}
+	}
 	if (first == CountParagraphs())
 		fParagraphs.resize(fParagraphs.size() + size_t(inserted));
 	else {
@@ -93,14 +104,14 @@ void TextLayout::Apply(int32 first, int32 removed, int32 inserted, bool layOut)
 	int32 open = first + inserted == CountParagraphs() ? CountParagraphs() - 1 : -1;
 	for (int32 k = first; k < first + inserted; k++) {
 		if (layOut && inserted <= kEagerParagraphs && k != open)
-			LayOut(k);
+			LayOut(k, true, true);
 		else
 			Estimate(k);
 	}
 	fPrefixValid = std::min(fPrefixValid, size_t(first));
 }
 
-void TextLayout::LayOut(int32 paragraph, bool keep)
+void TextLayout::LayOut(int32 paragraph, bool keep, bool glyphs)
 {
 	Entry& entry = fParagraphs[size_t(paragraph)];
 	int32 start = fStorage->ParagraphStart(paragraph);
@@ -115,8 +126,10 @@ void TextLayout::LayOut(int32 paragraph, bool keep)
 		preedit.at -= start;
 	}
 	entry.layout.Shape(fStorage->Text() + start, end - start, fStorage->RunsIn(start, end),
-		empty.font, fWidth, fAlignment, preedit.at >= 0 ? &preedit : nullptr);
+		empty.font, fWidth, fAlignment, preedit.at >= 0 ? &preedit : nullptr, keep && glyphs);
 	fShapes++;
+	if (keep && glyphs)
+		fWithGlyphs.push_back(paragraph);
 	if (!entry.laidOut)
 		fEstimated--;
 	entry.laidOut = true;
@@ -193,13 +206,13 @@ void TextLayout::ExtendPrefix(size_t upTo)
 	fPrefixValid = std::max(fPrefixValid, upTo);
 }
 
-void TextLayout::Ensure(int32 first, int32 last)
+void TextLayout::Ensure(int32 first, int32 last, bool glyphs)
 {
 	first = std::max(first, int32(0));
 	last = std::min(last, CountParagraphs() - 1);
 	for (int32 k = first; k <= last; k++) {
 		if (!fParagraphs[size_t(k)].laidOut)
-			LayOut(k);
+			LayOut(k, true, glyphs);
 	}
 }
 
@@ -227,6 +240,37 @@ const ParagraphLayout& TextLayout::Paragraph(int32 paragraph)
 	if (!entry.laidOut || !entry.kept)
 		LayOut(paragraph);
 	return entry.layout;
+}
+
+const ParagraphLayout& TextLayout::Drawn(int32 paragraph)
+{
+	Entry& entry = fParagraphs[size_t(paragraph)];
+	if (!entry.laidOut || !entry.kept || !entry.layout.HasGlyphs())
+		LayOut(paragraph, true, true);
+	return entry.layout;
+}
+
+void TextLayout::KeepGlyphsIn(int32 first, int32 last)
+{
+	std::sort(fWithGlyphs.begin(), fWithGlyphs.end());
+	fWithGlyphs.erase(std::unique(fWithGlyphs.begin(), fWithGlyphs.end()), fWithGlyphs.end());
+	std::erase_if(fWithGlyphs, [&](int32 p) {
+		if (p < 0 || p >= CountParagraphs())
+			return true;
+		ParagraphLayout& layout = fParagraphs[size_t(p)].layout;
+		if (!layout.HasGlyphs())
+			return true;
+		if (p >= first && p <= last)
+			return false;
+		layout.DropGlyphs();
+		return true;
+	});
+}
+
+int32 TextLayout::CountWithGlyphs()
+{
+	KeepGlyphsIn(0, CountParagraphs() - 1);
+	return int32(fWithGlyphs.size());
 }
 
 float TextLayout::Height()

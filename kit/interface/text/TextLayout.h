@@ -13,8 +13,13 @@
 // Line numbers, by contrast, are exact: asking for one lays out every
 // paragraph before it.
 //
+// Paragraphs that are drawn (or about to be) keep the glyphs their layout
+// placed, so drawing shapes nothing; the owner says which paragraphs are
+// near the view, and the others drop their glyphs.
+//
 // Not thread-safe: the owner's window lock guards it. Layout runs on the
-// calling thread's Pango context and keeps no Pango object.
+// calling thread's Pango context and keeps no Pango object (the glyphs'
+// fonts are Cairo's, usable from any thread).
 
 #include "ParagraphLayout.h"
 
@@ -39,9 +44,10 @@ public:
 	void SetPreedit(int32 offset, const std::string& text, const TextStyle& style);
 	bool HasPreedit() const { return fPreedit.at >= 0; }
 	// Follows an edit of the storage: the paragraphs it made are laid out
-	// (up to kEagerParagraphs of them), except the last of the text, which
-	// appends keep changing; it is laid out when it is asked for. With
-	// layOut false (the edit is out of sight) they all get estimates.
+	// (up to kEagerParagraphs of them, with their glyphs: they are in
+	// sight), except the last of the text, which appends keep changing; it
+	// is laid out when it is asked for. With layOut false (the edit is out
+	// of sight) they all get estimates.
 	void Apply(int32 first, int32 removed, int32 inserted, bool layOut = true);
 	// Forgets everything and follows the whole storage again.
 	void Reset();
@@ -50,8 +56,9 @@ public:
 	// Whether the paragraph's height is exact (its lines may have been
 	// dropped since; Paragraph makes them again).
 	bool IsLaidOut(int32 paragraph) const { return fParagraphs[size_t(paragraph)].laidOut; }
-	// Lays out the paragraphs in [first, last] that carry estimates.
-	void Ensure(int32 first, int32 last);
+	// Lays out the paragraphs in [first, last] that carry estimates; with
+	// glyphs, for drawing.
+	void Ensure(int32 first, int32 last, bool glyphs = false);
 	// Lays out up to count estimated paragraphs, from the first one on;
 	// answers whether any remain. With keep false only their heights and
 	// line counts stay: text far from the view costs no memory for lines
@@ -62,6 +69,12 @@ public:
 	int64 CountShapes() const { return fShapes; }
 	bool IsComplete() const { return fEstimated == 0; }
 	const ParagraphLayout& Paragraph(int32 paragraph);
+	// The paragraph with its glyphs, for drawing.
+	const ParagraphLayout& Drawn(int32 paragraph);
+	// Paragraphs outside [first, last] drop their glyphs.
+	void KeepGlyphsIn(int32 first, int32 last);
+	// How many paragraphs hold glyphs.
+	int32 CountWithGlyphs();
 
 	float Height();
 	float ParagraphTop(int32 paragraph);
@@ -104,7 +117,7 @@ private:
 	// Growing the list moves entries, never copies them.
 	static_assert(std::is_nothrow_move_constructible_v<Entry>);
 
-	void LayOut(int32 paragraph, bool keep = true);
+	void LayOut(int32 paragraph, bool keep = true, bool glyphs = false);
 	void Estimate(int32 paragraph);
 	// Gives the paragraph its height and line count, keeping the totals.
 	void Measure(int32 paragraph, float height, int32 lines);
@@ -134,4 +147,7 @@ private:
 	// No paragraph before this one carries an estimate.
 	int32 fFirstEstimated = 0;
 	int64 fShapes = 0;
+	// Paragraphs that were given glyphs since the last KeepGlyphsIn (some
+	// may have lost them since, some may be listed twice).
+	std::vector<int32> fWithGlyphs;
 };

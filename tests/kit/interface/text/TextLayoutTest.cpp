@@ -222,3 +222,43 @@ TEST(TextLayoutTest, EditsRedoOnlyTheirParagraphs)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextLayoutTest, DrawnParagraphsKeepTheirGlyphsOnlyNearTheView)
+{
+	TextStorage storage(Plain());
+	std::string text;
+	for (int k = 0; k < 40; k++)
+		text += std::to_string(k) + " " + Japanese(10 + k % 7) + "\n";
+	storage.SetText(text.data(), int32(text.size()));
+	TextLayout layout(&storage);
+	layout.SetWidth(250);
+	for (int32 k = 10; k < 20; k++)
+		layout.Drawn(k);
+	int64 shapes = layout.CountShapes();
+	for (int32 k = 10; k < 20; k++)
+		EXPECT_TRUE(layout.Drawn(k).HasGlyphs());
+	EXPECT_EQ(layout.CountShapes(), shapes) << "drawing again shaped again";
+
+	// Two paragraphs inserted above: the drawn ones move with their glyphs.
+	std::string above = "上\n下\n";
+	TextStorage::Change change = storage.Insert(0, above.data(), int32(above.size()));
+	layout.Apply(change.first, change.removed, change.inserted, false);
+	layout.KeepGlyphsIn(14, 30);
+	EXPECT_EQ(layout.CountWithGlyphs(), 8) << "paragraphs 14-21 (were 12-19)";
+	for (int32 k = 14; k < 22; k++)
+		EXPECT_TRUE(layout.Paragraph(k).HasGlyphs()) << "paragraph " << k;
+	EXPECT_FALSE(layout.Paragraph(12).HasGlyphs());
+
+	// Dropped glyphs come back for a draw, at the same height.
+	float height = layout.ParagraphHeight(12);
+	shapes = layout.CountShapes();
+	EXPECT_TRUE(layout.Drawn(12).HasGlyphs());
+	EXPECT_EQ(layout.CountShapes(), shapes + 1);
+	EXPECT_EQ(layout.ParagraphHeight(12), height);
+	layout.KeepGlyphsIn(100, 200);
+	EXPECT_EQ(layout.CountWithGlyphs(), 0);
+}
+
+} // namespace
