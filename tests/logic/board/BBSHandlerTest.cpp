@@ -3,7 +3,7 @@
 #include "BBS2chReader.h"
 #include "BBSMachibbsReader.h"
 #include "BBSPinkchReader.h"
-#include "BoardTestSupport.h"
+#include "BoardSimTest.h"
 #include "SubjectLoader.h"
 
 #include <File.h>
@@ -107,23 +107,13 @@ TEST(BBSHandlerNamesTest, ReadersAndTheirRanges)
 	EXPECT_FALSE(fs::exists(home.SettingsFolder() + "BBS/２ちゃんねる"));
 }
 
-class BBSHandlerTest : public ::testing::Test {
+class BBSHandlerTest : public BoardSimTest<SimSchemes::kHttpOnly> {
 protected:
-	static void SetUpTestSuite()
-	{
-		sSim = new BoardSim;
-		set_http_idle_timeout(3000000);
-	}
-	static void TearDownTestSuite()
-	{
-		delete sSim;
-		sSim = nullptr;
-	}
 	void SetUp() override
 	{
-		ASSERT_TRUE(sSim->Started()) << "the board simulator did not start";
-		sSim->ClearFaults();
-		sSim->ClearRequests();
+		BoardSimTest::SetUp();
+		if (HasFatalFailure())
+			return;
 		fSettings = std::make_unique<TSettings>((fHome.SettingsFolder() + "settings").c_str());
 		UseMenu("bbsmenu.html");
 	}
@@ -134,12 +124,8 @@ protected:
 		fSettings->SetString(kSETTING_BBS_SOURCE, (sSim->Host() + "/" + page).c_str());
 	}
 
-	static BoardSim* sSim;
-	ConfigHomeGuard fHome;
 	std::unique_ptr<TSettings> fSettings;
 };
-
-BoardSim* BBSHandlerTest::sSim = nullptr;
 
 TEST_F(BBSHandlerTest, MenuFetchedThenReadFromTheCache)
 {

@@ -1,6 +1,6 @@
 #include "DatCache.h"
 
-#include "BoardTestSupport.h"
+#include "BoardSimTest.h"
 
 #include <File.h>
 #include <NetUtil.h>
@@ -23,26 +23,9 @@ namespace {
 const std::string kFixedLines =
 	std::string("\r\nUser-Agent: Monazilla/1.00 Zozo/20060529\r\n") + "Connection: close\r\n";
 
-class DatCacheTest : public ::testing::Test {
+// The same world over HTTPS too, for the fault table over both.
+class DatCacheTest : public BoardSimTest<SimSchemes::kHttpAndHttps> {
 protected:
-	static void SetUpTestSuite()
-	{
-		// The same world over HTTPS too, for the fault table over both.
-		sSim = new BoardSim(zztest::TestCertificates::Shared());
-		set_http_idle_timeout(3000000);
-	}
-	static void TearDownTestSuite()
-	{
-		delete sSim;
-		sSim = nullptr;
-	}
-	void SetUp() override
-	{
-		ASSERT_TRUE(sSim->Started()) << "the board simulator did not start";
-		sSim->ClearFaults();
-		sSim->ClearRequests();
-	}
-
 	// The board's URI over the scheme the test chose.
 	std::string Uri(const std::string& board) const
 	{
@@ -90,12 +73,8 @@ protected:
 	}
 	void Fault(const std::string& json) { sSim->Control("/fault", json); }
 
-	static BoardSim* sSim;
-	ConfigHomeGuard fHome;
 	bool fOverTls = false;
 };
-
-BoardSim* DatCacheTest::sSim = nullptr;
 
 TEST_F(DatCacheTest, FirstDownloadIsWholeAndPlain)
 {

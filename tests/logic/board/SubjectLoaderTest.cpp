@@ -1,6 +1,6 @@
 #include "SubjectLoader.h"
 
-#include "BoardTestSupport.h"
+#include "BoardSimTest.h"
 
 #include <File.h>
 #include <NetUtil.h>
@@ -34,26 +34,9 @@ TEST(GetPositinArrowTest, ComparesWithThePreviousListing)
 		EXPECT_EQ(GetPositinArrow(now, before), arrow) << now << " " << before;
 }
 
-class SubjectLoaderTest : public ::testing::Test {
+// The same world over HTTPS too, for the failures over both.
+class SubjectLoaderTest : public BoardSimTest<SimSchemes::kHttpAndHttps> {
 protected:
-	static void SetUpTestSuite()
-	{
-		// The same world over HTTPS too, for the failures over both.
-		sSim = new BoardSim(zztest::TestCertificates::Shared());
-		set_http_idle_timeout(3000000);
-	}
-	static void TearDownTestSuite()
-	{
-		delete sSim;
-		sSim = nullptr;
-	}
-	void SetUp() override
-	{
-		ASSERT_TRUE(sSim->Started()) << "the board simulator did not start";
-		sSim->ClearFaults();
-		sSim->ClearRequests();
-	}
-
 	std::string BoardFolder(const std::string& board) const
 	{
 		return fHome.SettingsFolder() + "2chCache/" + sSim->BoardUri(board);
@@ -67,12 +50,7 @@ protected:
 			text.append(piece, size_t(got));
 		return text;
 	}
-
-	static BoardSim* sSim;
-	ConfigHomeGuard fHome;
 };
-
-BoardSim* SubjectLoaderTest::sSim = nullptr;
 
 TEST_F(SubjectLoaderTest, ConditionalFetchKeepsOrReplacesTheLocalCopy)
 {
