@@ -9,12 +9,6 @@ SHOT_PREFIX=dialogs
 source "$(dirname "$0")/../support/smoke_lib.sh"
 program_args "$@"
 
-# A window's content ($1) in a PNG ($2), cut from the whole screen.
-shot_of() {
-	eval "$(xdotool getwindowgeometry --shell "$1")"
-	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
-}
-
 # The visible window named exactly $1, waiting (bounded) for it.
 window_named() {
 	timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
@@ -29,29 +23,11 @@ wait_hidden() {
 	fail "$1 is still shown"
 }
 
-# Mean brightness (0..1) of rectangle W H X Y of a PNG.
-mean_of() {
-	convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format '%[fx:mean]' info:
-}
-
 start_xvfb
 
 start_sim
 
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
-"$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
-	--string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false \
-	|| fail "cannot write the settings file"
-
-env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
-	"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
-APP_PID=$!
-
-WID=$(window_named Zizarodo)
-[ -n "$WID" ] || fail "the main window did not open"
-xdotool windowfocus --sync "$WID"
+start_app --string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false
 sleep 1
 # The board ニュー速VIP, then its first thread.
 xdotool mousemove --window "$WID" --sync 80 87 click --repeat 2 --delay 60 1
@@ -116,8 +92,8 @@ sleep 1
 shot_of "$WID" "$OUT/dialogs-thread-after.png"
 # The thread text (window coordinates of the default layout) is drawn
 # larger: its lines take more ink.
-BEFORE=$(mean_of "$OUT/dialogs-thread-before.png" 400 180 145 165)
-AFTER=$(mean_of "$OUT/dialogs-thread-after.png" 400 180 145 165)
+BEFORE=$(mean_of 400 180 145 165 "$OUT/dialogs-thread-before.png")
+AFTER=$(mean_of 400 180 145 165 "$OUT/dialogs-thread-after.png")
 echo "thread text brightness before $BEFORE, after $AFTER"
 awk "BEGIN { exit !($AFTER < $BEFORE - 0.01) }" || fail "the thread font did not change on screen"
 

@@ -25,20 +25,6 @@ end_others() {
 	[ -n "$TARGET_PID" ] && kill "$TARGET_PID" 2>/dev/null
 }
 
-mean_of() {
-	convert "$WORK/now.png" -crop "$1x$2+$3+$4" +repage -colorspace gray -format '%[fx:mean]' info:
-}
-
-wait_drawn() {
-	for _ in $(seq 1 100); do
-		shot "$WORK/now.png"
-		awk "BEGIN { exit !($(mean_of "$@") < 0.97) }" && return 0
-		kill -0 "$APP_PID" 2>/dev/null || break
-		sleep 0.1
-	done
-	fail "nothing drawn in $*"
-}
-
 # A typed kit attribute holds the value after its type code; the bytes
 # are searched for, not parsed.
 attr_has() {
@@ -56,25 +42,14 @@ start_xvfb
 
 start_sim
 
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-"$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
-	--string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false \
-	|| fail "cannot write the settings file"
+write_settings --string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false
 # A bookmark folder with subfolders, as the file manager would leave it.
 MARKS="$XDG_CONFIG_HOME/Zizarodo/Bookmarks"
 mkdir -p "$MARKS/まとめ/奥の部屋" "$MARKS/空のフォルダ"
 touch "$MARKS/ニュー速VIP" "$MARKS/プログラマー" "$MARKS/まとめ/お気に入りのスレ" \
 	"$MARKS/まとめ/奥の部屋/深いスレ"
 
-env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
-	"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
-APP_PID=$!
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zizarodo$' | head -n1)
-[ -n "$WID" ] || fail "the main window did not open"
-xdotool windowfocus --sync "$WID"
+launch_app
 wait_drawn 120 200 4 80
 
 # The bookmark menu: its fixed items, the files and folders below them,

@@ -26,20 +26,7 @@ for n in range(1, 31):
 open(sys.argv[1], "wb").write("".join(l + "\n" for l in lines).encode("cp932"))
 PY
 
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
-"$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
-	--string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false \
-	|| fail "cannot write the settings file"
-
-env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
-	"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
-APP_PID=$!
-
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zizarodo$' | head -n1)
-[ -n "$WID" ] || fail "the main window did not open"
-xdotool windowfocus --sync "$WID"
+start_app --string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false
 wait_drawn 120 200 4 80
 
 double_click 80 87
@@ -76,35 +63,11 @@ xdotool key Escape
 
 # The thread comes in; then the server's thread grows by 20 and a refresh
 # (Ctrl+R) marks where the new ones start.
-TITLE=
-for _ in $(seq 1 100); do
-	TITLE=$(xdotool getwindowname "$WID")
-	[ "$TITLE" != "Zizarodo" ] && break
-	sleep 0.1
-done
+wait_title
 case "$TITLE" in 遅いサーバーのスレ*) ;; *) fail "not our thread: $TITLE" ;; esac
 sleep 1
-control /append board=news4vip key=1160000000 count=20
-xdotool mousemove --window "$WID" --sync 400 400 click 1
-xdotool key ctrl+r
-sleep 1
-xdotool key ctrl+j
-FOUND=
-for _ in $(seq 1 50); do
-	shot "$WORK/marker.png"
-	RED=$(red_pixels $((WIDTH - 160)) $((HEIGHT - 200)) 150 160 "$WORK/marker.png")
-	[ "${RED:-0}" -gt 20 ] && FOUND=1 && break
-	sleep 0.1
-done
-cp "$WORK/marker.png" "$OUT/freeze-marker.png"
-[ -n "$FOUND" ] || fail "no red marker after the refresh"
+grow_and_refresh news4vip 1160000000 20 "$OUT/freeze-marker.png"
 echo "marker shown ($RED red pixels)"
 
-xdotool key ctrl+q
-for _ in $(seq 1 50); do
-	kill -0 "$APP_PID" 2>/dev/null || break
-	sleep 0.1
-done
-kill -0 "$APP_PID" 2>/dev/null && fail "Ctrl+Q did not end the program"
-APP_PID=
+quit_app
 echo "PASS"

@@ -53,20 +53,7 @@ shot "$OUT/https-thread.png"
 
 # The thread grows by 20 on the server; a refresh fetches the rest over
 # TLS and marks where the new responses start.
-control /append board=news4vip key=1160000000 count=20
-xdotool mousemove --window "$WID" --sync 400 400 click 1
-xdotool key ctrl+r
-sleep 1
-xdotool key ctrl+j
-FOUND=
-for _ in $(seq 1 50); do
-	shot "$WORK/marker.png"
-	RED=$(red_pixels $((WIDTH - 160)) $((HEIGHT - 200)) 150 160 "$WORK/marker.png")
-	[ "${RED:-0}" -gt 20 ] && FOUND=1 && break
-	sleep 0.1
-done
-cp "$WORK/marker.png" "$OUT/https-refreshed.png"
-[ -n "$FOUND" ] || fail "no red marker after the refresh"
+grow_and_refresh news4vip 1160000000 20 "$OUT/https-refreshed.png"
 echo "refreshed: marker shown ($RED red pixels)"
 
 # Every fetch went to the TLS port: the cached thread has all 50 lines.

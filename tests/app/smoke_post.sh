@@ -13,28 +13,6 @@ SHOT_PREFIX=post
 source "$(dirname "$0")/../support/smoke_lib.sh"
 program_args "$@"
 
-# A window's content ($1) in a PNG ($2), cut from the whole screen.
-shot() {
-	eval "$(xdotool getwindowgeometry --shell "$1")"
-	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
-}
-
-mean_of() {
-	convert "$WORK/now.png" -crop "$1x$2+$3+$4" +repage -colorspace gray -format '%[fx:mean]' info:
-}
-
-# Waits (bounded) until the main window's rectangle W H X Y shows something
-# on its white background.
-wait_drawn() {
-	for _ in $(seq 1 100); do
-		shot "$WID" "$WORK/now.png"
-		awk "BEGIN { exit !($(mean_of "$@") < 0.97) }" && return 0
-		kill -0 "$APP_PID" 2>/dev/null || break
-		sleep 0.1
-	done
-	fail "nothing drawn in $*"
-}
-
 visible() {
 	xdotool search --onlyvisible --name '.*' 2>/dev/null | tr '\n' ' '
 }
@@ -110,13 +88,7 @@ wait_drawn 300 60 150 52
 xdotool mousemove --window "$WID" --sync 260 61 click 1
 xdotool key End Return
 wait_drawn 300 120 150 170
-TITLE=
-for _ in $(seq 1 100); do
-	TITLE=$(xdotool getwindowname "$WID")
-	[ "$TITLE" != "Zizarodo" ] && break
-	sleep 0.1
-done
-[ "$TITLE" != "Zizarodo" ] || fail "no thread was opened"
+wait_title
 # The thread the pane fetched, from the server's record.
 DAT=$(python3 "$(dirname "$BOARDSIM")/simclient.py" "$(sed -n 's/^CONTROL //p' "$WORK/sim.txt")" \
 	/requests | grep -o '"target": "/news4vip/dat/[0-9]*\.dat"' | tail -n1 | sed 's/.*dat\/\(.*\)"/\1/')
@@ -139,7 +111,7 @@ if [ "$IM" = uim ]; then
 	xdotool key shift+space
 	xdotool type --delay 80 "kakikomitesuto"
 	sleep 0.5
-	shot "$PID_WINDOW" "$OUT/post-preedit.png"
+	shot_of "$PID_WINDOW" "$OUT/post-preedit.png"
 	# Both windows as the user sees them, the kana still being composed.
 	eval "$(xdotool getwindowgeometry --shell "$WID")"
 	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$OUT/post-composing.png"
@@ -151,7 +123,7 @@ fi
 xdotool key Return
 xdotool type --delay 50 "ok"
 sleep 0.5
-shot "$PID_WINDOW" "$OUT/post-typed.png"
+shot_of "$PID_WINDOW" "$OUT/post-typed.png"
 import -window root "$OUT/post-screen.png"
 
 # 書き込む; the terms come first, then the notice that it was written.
@@ -160,7 +132,7 @@ click_at "$PID_WINDOW" 337 181
 for alert in terms written; do
 	A=$(new_window $SHOWN) || fail "no alert ($alert)"
 	sleep 0.3
-	shot "$A" "$OUT/post-alert-$alert.png"
+	shot_of "$A" "$OUT/post-alert-$alert.png"
 	xdotool windowfocus --sync "$A"
 	xdotool key Return
 	gone "$A" || fail "the $alert alert stayed"
@@ -185,7 +157,7 @@ done
 [ "$(wc -l <"$CACHED")" -eq "$AFTER" ] || fail "the thread was not fetched again"
 # The pane shows the end of the thread when its new responses came in.
 sleep 1
-shot "$WID" "$OUT/post-thread.png"
+shot_of "$WID" "$OUT/post-thread.png"
 
 xdotool windowfocus --sync "$WID"
 quit_app

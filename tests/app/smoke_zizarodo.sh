@@ -12,23 +12,6 @@ SHOT_PREFIX=zizarodo
 source "$(dirname "$0")/../support/smoke_lib.sh"
 program_args "$@"
 
-# Mean brightness (0..1) of a window rectangle W H X Y in the last shot.
-mean_of() {
-	convert "$WORK/now.png" -crop "$1x$2+$3+$4" +repage -colorspace gray -format '%[fx:mean]' info:
-}
-
-# Waits (bounded) until the window rectangle W H X Y shows something on
-# its white background.
-wait_drawn() {
-	for _ in $(seq 1 100); do
-		shot "$WORK/now.png"
-		awk "BEGIN { exit !($(mean_of "$@") < 0.97) }" && return 0
-		kill -0 "$APP_PID" 2>/dev/null || break
-		sleep 0.1
-	done
-	fail "nothing drawn in $*: $2"
-}
-
 start_xvfb
 
 start_sim
@@ -55,25 +38,8 @@ printf '%s\n' "\$@" >> "$WORK/launched.txt"
 SH
 chmod +x "$WORK/bin/xdg-open"
 
-export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-# A runtime folder of its own: the program hands over to (and serves)
-# only the instance whose socket lies there.
-export XDG_RUNTIME_DIR="$WORK/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-"$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" \
-	--string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false \
-	|| fail "cannot write the settings file"
-
-env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-	GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 PATH="$WORK/bin:$PATH" \
-	"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
-APP_PID=$!
-
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zizarodo$' | head -n1)
-[ -n "$WID" ] || fail "the main window did not open"
-# There is no window manager: give the window the focus directly.
-xdotool windowfocus --sync "$WID"
+write_settings --string BBSSource "127.0.0.1:$PORT/bbsmenu.html" --bool OffLine false
+launch_app PATH="$WORK/bin:$PATH"
 
 # The board outline fills (window coordinates of the default layout).
 wait_drawn 120 200 4 80
@@ -88,13 +54,7 @@ cp "$WORK/now.png" "$OUT/zizarodo-board.png"
 # the thread's title.
 double_click 260 61
 wait_drawn 300 120 150 170
-TITLE=
-for _ in $(seq 1 100); do
-	TITLE=$(xdotool getwindowname "$WID")
-	[ "$TITLE" != "Zizarodo" ] && break
-	sleep 0.1
-done
-[ "$TITLE" != "Zizarodo" ] || fail "the window title did not follow the thread"
+wait_title
 shot "$OUT/zizarodo-thread.png"
 echo "thread shown: $TITLE"
 case "$TITLE" in ポップアップ確認スレ*) ;; *) fail "not our thread: $TITLE" ;; esac

@@ -38,10 +38,16 @@ fail() {
 	exit 1
 }
 
-# The main window's content in a PNG ($1), cut from the whole screen.
+# A window's content ($1) in a PNG ($2), cut from the whole screen; sets
+# WIDTH and HEIGHT to the window's size.
+shot_of() {
+	eval "$(xdotool getwindowgeometry --shell "$1")"
+	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+}
+
+# The main window's content in a PNG ($1).
 shot() {
-	eval "$(xdotool getwindowgeometry --shell "$WID")"
-	import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+	shot_of "$WID" "$1"
 }
 
 # Mean brightness (0..1) of the rectangle W H X Y of the image $5.
@@ -118,23 +124,55 @@ control() {
 		|| fail "simulator control $*"
 }
 
-# A settings folder of its own, written by zzsettings with the arguments
-# given, and the program started on it; sets WID once its window shows.
-start_app() {
+# A settings folder of its own (and a runtime folder: the program hands
+# over to, and serves, only the instance whose socket lies there), the
+# settings written by zzsettings with the arguments given.
+write_settings() {
 	export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
 	export XDG_RUNTIME_DIR="$WORK/runtime"
 	mkdir -p "$XDG_CONFIG_HOME/Zizarodo" "$XDG_DATA_HOME"
 	mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 	"$SETTINGS_TOOL" "$XDG_CONFIG_HOME/Zizarodo/settings" "$@" \
 		|| fail "cannot write the settings file"
+}
+
+# The program started, with the extra environment (NAME=VALUE) given; sets
+# WID once its window shows.
+launch_app() {
 	env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-		GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 \
+		GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 "$@" \
 		"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
 	APP_PID=$!
 	WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zizarodo$' | head -n1)
 	[ -n "$WID" ] || fail "the main window did not open"
 	# There is no window manager: give the window the focus directly.
 	xdotool windowfocus --sync "$WID"
+}
+
+# write_settings with the arguments given, then launch_app.
+start_app() {
+	write_settings "$@"
+	launch_app
+}
+
+# The thread $2 of board $1 grows by $3 responses on the server; a refresh
+# (Ctrl+R) must fetch them and Ctrl+J show the red marker where they start.
+# The last shot is kept as $4; RED is the marker's count of red pixels.
+grow_and_refresh() {
+	control /append board="$1" key="$2" count="$3"
+	xdotool mousemove --window "$WID" --sync 400 400 click 1
+	xdotool key ctrl+r
+	sleep 1
+	xdotool key ctrl+j
+	local found=
+	for _ in $(seq 1 50); do
+		shot "$WORK/marker.png"
+		RED=$(red_pixels $((WIDTH - 160)) $((HEIGHT - 200)) 150 160 "$WORK/marker.png")
+		[ "${RED:-0}" -gt 20 ] && found=1 && break
+		sleep 0.1
+	done
+	cp "$WORK/marker.png" "$4"
+	[ -n "$found" ] || fail "no red marker after the refresh"
 }
 
 # Ctrl+Q, and the program must end with status 0.
