@@ -43,6 +43,19 @@ Registry& registry()
 	return *sRegistry;
 }
 
+// Gives the record the next id and files it; B_NO_MORE_THREADS once the
+// ids run out.
+thread_id Register(const std::shared_ptr<ThreadRecord>& record)
+{
+	Registry& r = registry();
+	std::lock_guard<std::mutex> guard(r.mutex);
+	if (r.nextId == INT32_MAX)
+		return B_NO_MORE_THREADS;
+	record->id = r.nextId++;
+	r.threads[record->id] = record;
+	return record->id;
+}
+
 thread_local thread_id tCurrentId = -1;
 
 // Marks a thread the kit did not start as ended when it goes away.
@@ -127,14 +140,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
 	record->priority = priority;
 	record->func = func;
 	record->data = data;
-
-	Registry& r = registry();
-	std::lock_guard<std::mutex> guard(r.mutex);
-	if (r.nextId == INT32_MAX)
-		return B_NO_MORE_THREADS;
-	record->id = r.nextId++;
-	r.threads[record->id] = record;
-	return record->id;
+	return Register(record);
 }
 
 status_t resume_thread(thread_id thread)
@@ -196,14 +202,8 @@ thread_id find_thread(const char* name)
 		pthread_getname_np(pthread_self(), systemName, sizeof(systemName));
 		record->name = systemName;
 		record->state = State::Running;
-		Registry& r = registry();
-		{
-			std::lock_guard<std::mutex> guard(r.mutex);
-			if (r.nextId == INT32_MAX)
-				return B_NO_MORE_THREADS;
-			record->id = r.nextId++;
-			r.threads[record->id] = record;
-		}
+		if (thread_id id = Register(record); id < 0)
+			return id;
 		tCurrentId = record->id;
 		tAdopted.record = record;
 		return tCurrentId;
