@@ -48,14 +48,15 @@ inline bool WaitUntil(
 #include <string>
 #include <vector>
 
-// A private folder under the temporary directory, removed with its contents.
+// A private folder under the temporary directory (or the folder given),
+// removed with its contents.
 struct TempDir {
 	std::string path;
 
-	TempDir()
+	explicit TempDir(const std::string& under = std::string())
 	{
-		std::string pattern =
-			(std::filesystem::temp_directory_path() / "zkit-test-XXXXXX").string();
+		std::string base = under.empty() ? std::filesystem::temp_directory_path().string() : under;
+		std::string pattern = base + "/zkit-test-XXXXXX";
 		std::vector<char> buffer(pattern.begin(), pattern.end());
 		buffer.push_back('\0');
 		if (mkdtemp(buffer.data()) != nullptr)
@@ -67,6 +68,8 @@ struct TempDir {
 		if (!path.empty())
 			std::filesystem::remove_all(path, ignored);
 	}
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
 	std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 

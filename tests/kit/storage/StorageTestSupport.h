@@ -3,6 +3,8 @@
 // folder, environment variables set for one test, the attribute store
 // forced for one test, and small file helpers that bypass the kit.
 
+#include "../KitTestSupport.h"
+
 #include <AttributeStore.h>
 
 #include <cstdlib>
@@ -16,29 +18,8 @@
 
 namespace storage_test {
 
-// A private folder under the temporary directory, removed with its contents.
-struct TempFolder {
-	std::string path;
-
-	explicit TempFolder(const std::string& under = std::string())
-	{
-		std::string base = under.empty() ? std::filesystem::temp_directory_path().string() : under;
-		std::string pattern = base + "/zkit-storage-XXXXXX";
-		std::vector<char> buffer(pattern.begin(), pattern.end());
-		buffer.push_back('\0');
-		if (mkdtemp(buffer.data()) != nullptr)
-			path = buffer.data();
-	}
-	~TempFolder()
-	{
-		std::error_code ignored;
-		if (!path.empty())
-			std::filesystem::remove_all(path, ignored);
-	}
-	TempFolder(const TempFolder&) = delete;
-	TempFolder& operator=(const TempFolder&) = delete;
-	std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using TempFolder = ::TempDir;
+using ::ReadFile;
 
 // Sets (or, with nullptr, unsets) an environment variable for one scope.
 class EnvGuard {
@@ -81,14 +62,6 @@ public:
 private:
 	attribute_store_mode fOld;
 };
-
-inline std::string ReadFile(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream contents;
-	contents << in.rdbuf();
-	return contents.str();
-}
 
 inline bool WriteFile(const std::string& path, const std::string& contents)
 {
