@@ -3,7 +3,9 @@
 // exactly the text (and style runs) that the pane ends up with, one layout
 // per paragraph at the view's wrap width; and showing the thread whole up
 // to the frame that paints its first screen, against raw Pango laying out
-// only that screen.
+// only that screen, and against the pane doing the same with a thread that
+// holds only that screen's responses (what the thread's length still
+// costs).
 // The pane's figure holds everything a user waits for: reading and
 // converting the cache file, indexing, the loader thread, the markup,
 // one append per response under the window lock, the window's redraws.
@@ -32,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,8 @@ namespace {
 
 constexpr char kBoardUri[] = "127.0.0.1:1/bench/";
 constexpr char kDatName[] = "1150001000.dat";
+// The same thread cut after the responses of its first screen.
+constexpr char kShortDatName[] = "1150001001.dat";
 const BRect kWindowFrame(40, 40, 40 + 799, 40 + 599);
 // Shows the thread whole; the frames after it are watched.
 constexpr uint32 kSHOW_WHOLE_WATCHED = FourCC("bSWW");
@@ -123,7 +128,7 @@ public:
 	// Opens the thread and waits until it is rendered and drawn; with
 	// whole, then shows it whole (a thread always opens partial) and waits
 	// again.
-	void OpenAndWait(bool whole = false)
+	void OpenAndWait(bool whole = false, const char* dat = kDatName)
 	{
 		size_t ends;
 		{
@@ -138,7 +143,7 @@ public:
 		BMessage open(kMSG_OPEN_THREAD);
 		open.AddInt32(kFIELD_NO, 1);
 		open.AddString(kFIELD_TITLE, "１０００まで埋めるスレ");
-		open.AddString(kFIELD_DAT, kDatName);
+		open.AddString(kFIELD_DAT, dat);
 		open.AddString(kFIELD_HOST, kBoardUri);
 		PostMessage(&open, fPane);
 		std::unique_lock<std::mutex> guard(fMutex);
@@ -207,6 +212,10 @@ Rendered sFirst100;
 Rendered sAll;
 // The paragraphs the first screen of the whole thread shows.
 Rendered sFirstScreen;
+// How many responses that screen shows, and the text of a thread of only
+// those responses.
+int32 sScreenResponses = 0;
+size_t sShortLength = 0;
 // Resident memory per response, from showing the first 100 to showing
 // all of them (first screen laid out; then every paragraph laid out).
 double sKbPerResponse = 0;
@@ -248,6 +257,10 @@ Rendered CaptureFirstScreen()
 	rendered.runs = view->RunArray(0, int32(rendered.text.size()));
 	rendered.frame = view->Frame();
 	rendered.textRect = view->TextRect();
+	// The response at the bottom, as the one at the top once scrolled there.
+	view->ScrollTo(0, bounds.Height());
+	sScreenResponses = view->TopResponse();
+	view->ScrollTo(0, 0);
 	sWindow->Unlock();
 	return rendered;
 }
@@ -297,6 +310,20 @@ void ShowWholeToFirstScreen(benchmark::State& state)
 		state.ResumeTiming();
 		sWindow->ShowWholeToFirstScreen(state, sFirstScreen.text.size());
 	}
+}
+
+// The same with a thread of only the first screen's responses (opened,
+// untimed; shown whole as the thread fits in one window), to the frame
+// that paints all of its text or the long thread's first screen.
+void ShowWholeShortToFirstScreen(benchmark::State& state)
+{
+	for (auto _ : state) {
+		state.PauseTiming();
+		sWindow->OpenAndWait(false, kShortDatName);
+		state.ResumeTiming();
+		sWindow->ShowWholeToFirstScreen(state, std::min(sShortLength, sFirstScreen.text.size()));
+	}
+	state.counters["responses"] = sScreenResponses;
 }
 
 // The same up to the loader's end: all 1000 responses appended and the
@@ -391,6 +418,7 @@ BENCHMARK(OpenAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoAll)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowWholeToFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ShowWholeToAllAppended)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowWholeShortToFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RawPangoFirstScreen)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAdds10OnLastPage)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAdds10ShownWhole)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -411,6 +439,24 @@ std::string PrepareCache()
 	BString name(kDatName);
 	file.WriteAttrString(DAT_ATTR_DATNAME, &name);
 	return pattern;
+}
+
+// The cached thread's first responses as a thread of their own.
+void WriteShortThread(int32 responses)
+{
+	std::string utf8 = bench::MakeDatUtf8();
+	size_t end = 0;
+	for (int32 k = 0; k < responses && end != std::string::npos; k++) {
+		end = utf8.find('\n', end);
+		if (end != std::string::npos)
+			end++;
+	}
+	std::string dat = bench::ToShiftJis(utf8.substr(0, end));
+	std::string path = std::filesystem::path(sDatPath).replace_filename(kShortDatName).string();
+	BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+	file.Write(dat.data(), dat.size());
+	BString name(kShortDatName);
+	file.WriteAttrString(DAT_ATTR_DATNAME, &name);
 }
 
 } // namespace
@@ -448,6 +494,11 @@ int main(int argc, char** argv)
 		HeadlessHost::AdvanceClock(2000000);
 		HeadlessHost::WaitIdle();
 		sKbPerResponseSettled = (ResidentKb() - first100Kb) / shownMore;
+		WriteShortThread(sScreenResponses);
+		sWindow->OpenAndWait(false, kShortDatName);
+		sWindow->Lock();
+		sShortLength = size_t(sWindow->Pane()->TextView()->TextLength());
+		sWindow->Unlock();
 
 		RatioReporter reporter(
 			{
@@ -457,6 +508,9 @@ int main(int argc, char** argv)
 					"RawPangoAll/real_time"},
 				{"whole thread to its first screen painted / raw Pango of that screen alone",
 					"ShowWholeToFirstScreen/real_time", "RawPangoFirstScreen/real_time"},
+				{"whole thread to its first screen painted / a thread of only that screen's "
+				 "responses, the same",
+					"ShowWholeToFirstScreen/real_time", "ShowWholeShortToFirstScreen/real_time"},
 				{"whole thread to all appended / raw Pango of the first screen alone",
 					"ShowWholeToAllAppended/real_time", "RawPangoFirstScreen/real_time"},
 			},

@@ -275,6 +275,8 @@ void K2chTextView::StartLoader()
 		return;
 	}
 	fLoaderWindow = window;
+	if (fAppendFrom < 0)
+		HoldUpdates();
 	status_t status =
 		fLoader.Start(kLoaderName, B_NORMAL_PRIORITY, [this, window](const ThreadLoader& loader) {
 			InsertMona(&loader, window);
@@ -286,10 +288,27 @@ void K2chTextView::StartLoader()
 		});
 	if (status != B_OK) {
 		// No thread to be had: render here, under the lock we hold.
+		ReleaseUpdates();
 		InsertMona(nullptr, nullptr);
 		return;
 	}
 	PostStatus("spawn_thread IntertMona.. .");
+}
+
+void K2chTextView::HoldUpdates()
+{
+	if (fHeldWindow != nullptr || Window() == nullptr)
+		return;
+	fHeldWindow = Window();
+	fHeldWindow->DisableUpdates();
+}
+
+void K2chTextView::ReleaseUpdates()
+{
+	if (fHeldWindow == nullptr)
+		return;
+	fHeldWindow->EnableUpdates();
+	fHeldWindow = nullptr;
 }
 
 void K2chTextView::StopLoad()
@@ -372,9 +391,11 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 	bigtime_t lastStatus = 0;
 	// The first screen is drawn as soon as its text is in, not a time
 	// slice later (a whole thread may take less than one). Estimates are
-	// rough: the screen counts as drawn once the heights the window laid
-	// out when it drew fill it.
+	// rough: the screen counts as drawn once the window was asked to draw
+	// it and the heights it laid out then fill it. Until that request the
+	// window draws nothing (HoldUpdates).
 	bool screenDrawn = from != start;
+	bool screenAsked = false;
 	auto fillsScreen = [this](float times) {
 		return TextRect().top + EstimatedTextHeight() > times * (Bounds().Height() + 1);
 	};
@@ -382,7 +403,7 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 		if (!lock())
 			break;
 		bigtime_t began = system_time();
-		if (!screenDrawn && i > from)
+		if (!screenDrawn && screenAsked)
 			screenDrawn = fillsScreen(1);
 		int32 end = std::min(last, i + batch);
 		BeginBatch();
@@ -397,6 +418,10 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 		EndBatch();
 		// (A hidden window would not draw; its loader must not wait on it.)
 		bool drawScreen = !screenDrawn && loader != nullptr && !Window()->IsHidden() && fillsScreen(2);
+		if (drawScreen) {
+			screenAsked = true;
+			ReleaseUpdates();
+		}
 		unlock();
 		bigtime_t now = system_time();
 		if (now - began < kBatchTime / 2 && batch < kMaxBatch)
@@ -415,6 +440,7 @@ void K2chTextView::InsertMona(const ThreadLoader* loader, BLooper* window)
 
 	if (!lock())
 		return;
+	ReleaseUpdates();
 	if (fScrollTarget > 0)
 		ScrollToRes(fScrollTarget);
 	else if (!appending) {

@@ -138,11 +138,18 @@ private:
 	// The loader's body; loader and window are null when it runs on the
 	// caller's thread.
 	void InsertMona(const ThreadLoader* loader, BLooper* window);
+	// While a loader renders a window anew, the window draws nothing until
+	// the first screen of the new text is in: no frame of the empty text,
+	// none of a screen half filled. Under the window lock.
+	void HoldUpdates();
+	void ReleaseUpdates();
 
 	bool fReloaded = false;
 	ThreadLoader fLoader;
 	// The window the loader locks; set while one may run.
 	BLooper* fLoaderWindow = nullptr;
+	// The window whose updates HoldUpdates holds, if any.
+	BWindow* fHeldWindow = nullptr;
 	BFile* fFile = nullptr;
 	// The pop-up window runs its own thread: it is reached by message only.
 	MSticker* fTipStiker = nullptr;

@@ -480,8 +480,9 @@ TEST_F(ThreadPaneTest, WholeRenderTellsItsCountOnceASliceAtMost)
 
 // However fast the loader is, the window draws the first screen of a
 // thread shown whole while the rest is still being appended, not once it
-// is all in.
-TEST_F(ThreadPaneTest, WholeRenderDrawsTheFirstScreenBeforeTheRest)
+// is all in; and the first frame it shows after the command is that
+// screen, not the emptied text or a screen half filled.
+TEST_F(ThreadPaneTest, WholeRenderDrawsTheFirstScreenFirstAndBeforeTheRest)
 {
 	OpenThread(kTextBoard, "1150001000.dat");
 	K2chTextView* view = fWindow->Text();
@@ -503,4 +504,7 @@ TEST_F(ThreadPaneTest, WholeRenderDrawsTheFirstScreenBeforeTheRest)
 	bool screenBeforeTheEnd = std::any_of(frames.begin(), frames.end(),
 		[&](const auto& frame) { return frame.first < whole && frame.second > viewHeight; });
 	EXPECT_TRUE(screenBeforeTheEnd) << frames.size() << " frames";
+	ASSERT_FALSE(frames.empty());
+	EXPECT_GT(frames.front().second, viewHeight)
+		<< "first frame: " << frames.front().first << " bytes of text";
 }
