@@ -167,14 +167,7 @@ status_t BEntry::GetParent(BDirectory* dir) const
 
 status_t BEntry::GetNodeRef(node_ref* ref) const
 {
-	if (ref == nullptr)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status != B_OK)
-		return status;
-	*ref = node_ref_for(st, fPath);
-	return B_OK;
+	return get_node_ref(*this, fPath, ref);
 }
 
 bool BEntry::IsFile() const

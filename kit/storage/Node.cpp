@@ -146,14 +146,7 @@ status_t BNode::GetStat(struct stat* st) const
 
 status_t BNode::GetNodeRef(node_ref* ref) const
 {
-	if (ref == nullptr)
-		return B_BAD_VALUE;
-	struct stat st;
-	status_t status = GetStat(&st);
-	if (status != B_OK)
-		return status;
-	*ref = node_ref_for(st, fPath);
-	return B_OK;
+	return get_node_ref(*this, fPath, ref);
 }
 
 status_t BNode::Sync()

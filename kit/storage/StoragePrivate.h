@@ -5,10 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 struct entry_ref;
-struct node_ref;
-struct stat;
 
 namespace zkit::storage {
 
@@ -66,6 +65,20 @@ int rename_noreplace(const std::string& from, const std::string& to);
 // The node_ref of what `st` describes at `path`; a folder is registered
 // so that refs into it can be turned back into paths.
 node_ref node_ref_for(const struct stat& st, const std::string& path);
+
+// GetNodeRef of BEntry and BNode: what source.GetStat describes at `path`.
+template<typename Source>
+status_t get_node_ref(const Source& source, const std::string& path, node_ref* ref)
+{
+	if (ref == nullptr)
+		return B_BAD_VALUE;
+	struct stat st;
+	status_t status = source.GetStat(&st);
+	if (status != B_OK)
+		return status;
+	*ref = node_ref_for(st, path);
+	return B_OK;
+}
 
 // The checked path of a ref (a name "." stands for the folder itself).
 status_t path_for_ref(const entry_ref* ref, std::string* path);
