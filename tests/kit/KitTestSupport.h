@@ -41,10 +41,11 @@ inline bool WaitUntil(
 	return true;
 }
 
+#include <TestEnv.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,7 @@ struct TempDir {
 
 inline std::string ReadFile(const std::string& path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream contents;
-	contents << in.rdbuf();
-	return contents.str();
+	return zztest::ReadWholeFile(path);
 }
 
 // Writes an opener stand-in that records each run, its argument count and
