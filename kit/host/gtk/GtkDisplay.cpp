@@ -19,10 +19,17 @@
 #include <cstdlib>
 #include <future>
 
+// The built-in plain theme (PlainTheme.gresource.xml).
+extern "C" void zz_plain_theme_register_resource(void);
+
 namespace {
 
 std::atomic<GtkDisplay*> sDisplay{nullptr};
 std::thread::id sGtkThread;
+// GTK looks for a theme named in GTK_THEME among its built-in resources
+// first: ours is there.
+constexpr char kPlainTheme[] = "ZizarodoPlain";
+bool sPlainTheme = false;
 
 void Bell()
 {
@@ -39,6 +46,15 @@ DisplayHost* create_gtk_host(std::string* error)
 	// loads and sets up the GL driver when it opens the display, only to
 	// pick visuals for GL, which costs more start-up than all our windows.
 	setenv("GDK_GL", "disable", 0);
+	// GTK parses its whole default theme (some thousands of CSS rules, a
+	// fifth of our start-up) for the first window, whose pixels we draw
+	// ourselves. Unless the user chose a theme, a plain one stands in; the
+	// variable goes once GTK has read it, so programs we start do not
+	// inherit it.
+	if (std::getenv("GTK_THEME") == nullptr) {
+		setenv("GTK_THEME", kPlainTheme, 1);
+		sPlainTheme = true;
+	}
 	auto* display = new GtkDisplay;
 	if (!display->Start(error)) {
 		delete display;
@@ -76,7 +92,16 @@ bool GtkDisplay::Start(std::string* error)
 void GtkDisplay::Run(std::function<void(bool)> ready)
 {
 	sGtkThread = std::this_thread::get_id();
-	if (!gtk_init_check(nullptr, nullptr)) {
+	zz_plain_theme_register_resource();
+	bool opened = gtk_init_check(nullptr, nullptr);
+	// The settings read the theme's name once, when they are made.
+	if (opened)
+		gtk_settings_get_default();
+	if (sPlainTheme) {
+		unsetenv("GTK_THEME");
+		sPlainTheme = false;
+	}
+	if (!opened) {
 		ready(false);
 		return;
 	}
