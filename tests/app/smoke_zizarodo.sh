@@ -30,10 +30,11 @@ open(sys.argv[1], "wb").write("".join(l + "\n" for l in lines).encode("cp932"))
 PY
 
 # The desktop opener the program finds first on PATH: it only writes down
-# what it was given.
+# what it was given, and the theme it would show GTK windows in.
 mkdir -p "$WORK/bin"
 cat >"$WORK/bin/xdg-open" <<SH
 #!/bin/sh
+printf '%s\n' "\${GTK_THEME-unset}" > "$WORK/launched-theme.txt"
 printf '%s\n' "\$@" >> "$WORK/launched.txt"
 SH
 chmod +x "$WORK/bin/xdg-open"
@@ -102,6 +103,9 @@ done
 [ "$(cat "$WORK/launched.txt" 2>/dev/null)" = "http://www.example.com/smoke.html?a=1&b=2" ] \
 	|| fail "the opener got: $(cat "$WORK/launched.txt" 2>/dev/null)"
 echo "opened: $(cat "$WORK/launched.txt")"
+# The plain theme GTK gets in our process is not handed on to what we start.
+[ "$(cat "$WORK/launched-theme.txt")" = "unset" ] \
+	|| fail "the opener inherited GTK_THEME=$(cat "$WORK/launched-theme.txt")"
 
 # The right button opens the context menu; Escape closes it.
 xdotool mousemove --window "$WID" --sync "$LINK_X" "$((LINK_Y - 40))" click 3

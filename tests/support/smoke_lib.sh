@@ -139,8 +139,8 @@ write_settings() {
 # The program started, with the extra environment (NAME=VALUE) given; sets
 # WID once its window shows.
 launch_app() {
-	env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
-		GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 "$@" \
+	env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u ZZ_HOST -u GTK_THEME GDK_BACKEND=x11 \
+		NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple LANG=C.UTF-8 GDK_SCALE=1 "$@" \
 		"$APP" >"$WORK/out.txt" 2>"$WORK/err.txt" &
 	APP_PID=$!
 	WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Zizarodo$' | head -n1)
