@@ -187,7 +187,10 @@ void ReadGlyphs(PangoLayout* layout, ParagraphLayout::Glyphs* out)
 			placed.font = GlyphFont(
 				pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
 			placed.first = int32(out->glyphs.size());
-			if (placed.font.Get() == nullptr)
+			// A font Cairo failed to make would put the whole update's
+			// context in an error state: that line is drawn from its text.
+			if (placed.font.Get() == nullptr
+				|| cairo_scaled_font_status(placed.font.Get()) != CAIRO_STATUS_SUCCESS)
 				drawable = false;
 			for (int k = 0; k < glyphs->num_glyphs; k++) {
 				const PangoGlyphInfo& info = glyphs->glyphs[k];
@@ -417,14 +420,26 @@ bool ParagraphLayout::GlyphsFor(
 		// A run's clusters ascend (or, right to left, descend): the glyphs
 		// of a byte range are one stretch of it.
 		const PlacedGlyph* glyphs = fGlyphs->glyphs.data() + run.first;
-		int32 k = 0;
-		while (k < run.count && (glyphs[k].cluster < from || glyphs[k].cluster >= to))
-			k++;
-		int32 end = k;
-		while (end < run.count && glyphs[end].cluster >= from && glyphs[end].cluster < to)
-			end++;
-		if (end > k)
-			pieces->push_back(GlyphPiece{&run.font, glyphs + k, end - k});
+		const PlacedGlyph* last = glyphs + run.count - 1;
+		const PlacedGlyph* begin = glyphs;
+		const PlacedGlyph* end = glyphs + run.count;
+		if (glyphs->cluster <= last->cluster) {
+			// (A line has many pieces: found by halving, not by walking.)
+			auto before = [](const PlacedGlyph& glyph, int32 offset) {
+				return glyph.cluster < offset;
+			};
+			begin = std::lower_bound(begin, end, from, before);
+			end = std::lower_bound(begin, end, to, before);
+		} else {
+			while (begin < end && (begin->cluster < from || begin->cluster >= to))
+				begin++;
+			const PlacedGlyph* stop = begin;
+			while (stop < end && stop->cluster >= from && stop->cluster < to)
+				stop++;
+			end = stop;
+		}
+		if (end > begin)
+			pieces->push_back(GlyphPiece{&run.font, begin, int32(end - begin)});
 	}
 	return true;
 }
