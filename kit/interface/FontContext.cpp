@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -46,12 +47,37 @@ struct ThreadFonts {
 	}
 };
 
+// Handed over, not yet taken: by receiving thread.
+struct Handovers {
+	std::mutex mutex;
+	std::map<thread_id, std::unique_ptr<ThreadFonts>> waiting;
+};
+
+Handovers& handovers()
+{
+	static Handovers* sHandovers = new Handovers;
+	return *sHandovers;
+}
+
+thread_local std::unique_ptr<ThreadFonts> tFonts;
+
 ThreadFonts& Fonts()
 {
-	thread_local ThreadFonts fonts;
-	if (fonts.context == nullptr)
-		fonts.Init();
-	return fonts;
+	if (tFonts == nullptr) {
+		Handovers& h = handovers();
+		std::unique_lock<std::mutex> guard(h.mutex);
+		auto it = h.waiting.find(find_thread(nullptr));
+		if (it != h.waiting.end()) {
+			tFonts = std::move(it->second);
+			h.waiting.erase(it);
+		}
+		guard.unlock();
+		if (tFonts == nullptr) {
+			tFonts = std::make_unique<ThreadFonts>();
+			tFonts->Init();
+		}
+	}
+	return *tFonts;
 }
 
 bool FamilyInstalled(const char* family)
@@ -78,6 +104,18 @@ std::string FirstInstalled(std::initializer_list<const char*> families, const ch
 }
 
 } // namespace
+
+void FontContext::HandOver(thread_id receiver)
+{
+	if (tFonts == nullptr || receiver < 0 || receiver == find_thread(nullptr))
+		return;
+	std::unique_ptr<ThreadFonts> released = std::move(tFonts);
+	Handovers& h = handovers();
+	std::lock_guard<std::mutex> guard(h.mutex);
+	// A receiver that never took an earlier hand-over has its own by now
+	// or ended: the newer one replaces it.
+	h.waiting[receiver] = std::move(released);
+}
 
 PangoContext* FontContext::Context()
 {

@@ -1,9 +1,11 @@
 #pragma once
 // FontContext: the calling thread's Pango objects. Each thread gets its own
-// font map, context and scratch layout (Pango objects must not be shared
-// between threads), created on first use and released at thread exit.
-// The context uses the language "ja" and fixed font options, so measuring
-// and drawing agree.
+// font map, context and scratch layout (Pango objects must not be used by
+// two threads at once), created on first use and released at thread exit,
+// unless the thread hands them over to another one. The context uses the
+// language "ja" and fixed font options, so measuring and drawing agree.
+
+#include <OS.h>
 
 #include <string>
 
@@ -20,6 +22,15 @@ public:
 	static PangoLayout* Layout(const BFont& font, const char* text, int length);
 	// Cached per thread; owned by the cache.
 	static PangoFontDescription* Description(const BFont& font);
+
+	// The calling thread's Pango objects go to the thread receiver, which
+	// takes them at its first use of fonts (one it has already set up its
+	// own wins); the caller sets up new ones if it measures again. For a
+	// thread that built views for another thread to draw: the layouts it
+	// made stay with the font map that thread uses, and fonts already
+	// loaded are not loaded again. Nothing the caller made with its objects
+	// may be used without the receiver's lock from then on.
+	static void HandOver(thread_id receiver);
 
 	// The pinned families, chosen once from what fontconfig lists.
 	static const std::string& PlainFamily();

@@ -7,6 +7,7 @@
 #include <Application.h>
 #include "Button.h"
 #include "DisplayHost.h"
+#include "FontContext.h"
 #include "HostPeer.h"
 #include "MenuBar.h"
 #include "MenuSession.h"
@@ -180,7 +181,14 @@ void BWindow::Show()
 		fHidden = false;
 		if (!fShownOnce) {
 			fShownOnce = true;
-			Run();
+			thread_id thread = Run();
+			// A thread that built this window and runs no looper of its own
+			// (the program's start, a test) passes its fonts on: its views'
+			// layouts keep their font map, and the window's thread does not
+			// load the same fonts again. The window is locked: its thread
+			// dispatches nothing before it has them.
+			if (thread >= 0 && BLooper::LooperForThread(find_thread(nullptr)) == nullptr)
+				FontContext::HandOver(thread);
 		}
 		_Invalidate(Bounds());
 		fPeer->SetShown(true);

@@ -4,6 +4,8 @@
 #include "InterfaceTestSupport.h"
 
 #include <AppDefs.h>
+#include <Font.h>
+#include <FontContext.h>
 #include <OS.h>
 
 #include <atomic>
@@ -285,3 +287,66 @@ TEST(Window, TheHostListsWindowsWhileTheirOwnThreadsDeleteThem)
 }
 
 } // namespace
+
+// Notes the Pango context its window's thread measures with; shows a
+// window of its own when asked.
+class FontsWindow : public BWindow {
+public:
+	explicit FontsWindow(const char* name)
+		: BWindow(BRect(0, 0, 99, 99), name, B_TITLED_WINDOW, 0)
+	{}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == FourCC("CTXT")) {
+			fContext = FontContext::Context();
+			return;
+		}
+		if (message->what == FourCC("OPEN")) {
+			be_plain_font->StringWidth("あ");
+			fOwnBefore = FontContext::Context();
+			fOpened = new FontsWindow("opened");
+			fOpened->Show();
+			fOwnAfter = FontContext::Context();
+			return;
+		}
+		BWindow::MessageReceived(message);
+	}
+	PangoContext* Noted()
+	{
+		PostMessage(FourCC("CTXT"));
+		EXPECT_TRUE(Settle());
+		return fContext.load();
+	}
+	std::atomic<PangoContext*> fContext{nullptr};
+	PangoContext* fOwnBefore = nullptr;
+	PangoContext* fOwnAfter = nullptr;
+	FontsWindow* fOpened = nullptr;
+};
+
+// The thread that built a window without a looper of its own passes its
+// fonts to the window's thread (the views' layouts keep their font map) and
+// gets new ones; a window's thread that shows another window keeps its own,
+// since its views go on drawing with them.
+TEST(Window, TheBuildingThreadPassesItsFontsOnButAWindowThreadKeepsItsOwn)
+{
+	be_plain_font->StringWidth("あ");
+	PangoContext* builder = FontContext::Context();
+	auto* window = new FontsWindow("built");
+	ShowAndSettle(window);
+	EXPECT_EQ(window->Noted(), builder);
+	EXPECT_NE(FontContext::Context(), builder);
+	EXPECT_GT(be_plain_font->StringWidth("あ"), 0);
+
+	window->PostMessage(FourCC("OPEN"));
+	ASSERT_TRUE(Settle());
+	FontsWindow* opened = nullptr;
+	WithLock(window, [&] {
+		opened = window->fOpened;
+		EXPECT_EQ(window->fOwnAfter, window->fOwnBefore);
+	});
+	ASSERT_NE(opened, nullptr);
+	EXPECT_EQ(window->Noted(), builder);
+	EXPECT_NE(opened->Noted(), builder);
+	CloseWindow(opened);
+	CloseWindow(window);
+}
