@@ -35,22 +35,27 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 		return 0;
 	if (position > kMaxStreamSize || off_t(size) > kMaxStreamSize - position)
 		return B_NO_MEMORY;
-	size_t end = size_t(position) + size;
+	size_t start = size_t(position);
+	size_t end = start + size;
+	const char* bytes = static_cast<const char*>(buffer);
 	try {
-		if (end > fData.size()) {
-			if (end > fData.capacity()) {
-				// Grow in whole blocks and at least geometrically, so a
-				// stream fed in small chunks stays linear.
-				size_t capacity = std::max(end, fData.capacity() * 2);
-				capacity = (capacity + fBlockSize - 1) / fBlockSize * fBlockSize;
-				fData.reserve(capacity);
-			}
-			fData.resize(end, 0);
+		if (end > fData.capacity()) {
+			// Grow in whole blocks and at least geometrically, so a
+			// stream fed in small chunks stays linear.
+			size_t capacity = std::max(end, fData.capacity() * 2);
+			capacity = (capacity + fBlockSize - 1) / fBlockSize * fBlockSize;
+			fData.reserve(capacity);
 		}
+		if (start > fData.size())
+			fData.resize(start, 0);
+		// What lies past the end is appended, not zeroed first and then
+		// overwritten: a stream filled from the network is written once.
+		size_t inside = std::min(size, fData.size() - start);
+		std::memcpy(fData.data() + start, bytes, inside);
+		fData.insert(fData.end(), bytes + inside, bytes + size);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-	std::memcpy(fData.data() + position, buffer, size);
 	return ssize_t(size);
 }
 

@@ -115,18 +115,34 @@ uint64_t AnnouncedLength(std::string_view digits)
 	return value;
 }
 
+// The stream's own growth step, put back once an answer is in.
+constexpr size_t kStreamBlock = 256;
+
 // Once the head is in: a document announced above the cap is refused
-// before its body is waited for.
-bool AnnouncesTooMuch(const char* text, size_t length)
+// before its body is waited for. Otherwise the whole answer's size, as
+// announced (0 when it is not).
+bool AnnouncesTooMuch(const char* text, size_t length, size_t* announced)
 {
 	http_info head;
 	int headLength = checkResponseHeader(text, length, head);
-	return headLength > 0 && (head.status == HTTP_OK || head.status == HTTP_PARTIAL_CONTENT)
-		&& uint64_t(head.body_length) + uint64_t(headLength) > kMaxAnswerSize;
+	if (headLength <= 0)
+		return false;
+	uint64_t whole = uint64_t(head.body_length) + uint64_t(headLength);
+	*announced = head.body_length > 0 && whole <= kMaxAnswerSize ? size_t(whole) : 0;
+	return (head.status == HTTP_OK || head.status == HTTP_PARTIAL_CONTENT)
+		&& whole > kMaxAnswerSize;
 }
+
+// Received pieces are appended to nbuf. Once the length is known the
+// stream grows to it in one step rather than doubling its way there,
+// copying what it holds each time.
 
 Transfer ReceiveAll(HttpConnection& connection, BMallocIO& nbuf, const HttpLimits& limits)
 {
+	struct BlockReset {
+		BMallocIO& stream;
+		~BlockReset() { stream.SetBlockSize(kStreamBlock); }
+	} blockReset{nbuf};
 	char chunk[kReceiveChunk];
 	size_t total = 0;
 	bool headSeen = false;
@@ -165,10 +181,13 @@ Transfer ReceiveAll(HttpConnection& connection, BMallocIO& nbuf, const HttpLimit
 			&& std::string_view(text + from, total - from).find("\r\n\r\n")
 				!= std::string_view::npos) {
 			headSeen = true;
-			if (AnnouncesTooMuch(text, total)) {
+			size_t announced = 0;
+			if (AnnouncesTooMuch(text, total, &announced)) {
 				SetLastError("the answer announces more than the answer cap");
 				return Transfer::kTooLarge;
 			}
+			if (announced > total)
+				nbuf.SetBlockSize(announced);
 		}
 	}
 }

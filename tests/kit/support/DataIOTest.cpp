@@ -50,6 +50,14 @@ TEST(DataIOTest, WritingPastTheEndFillsWithZeros)
 	io.Write("!", 1);
 	EXPECT_EQ(io.BufferLength(), 11u);
 	EXPECT_EQ(io.ReadAt(-1, nullptr, 0), B_BAD_VALUE);
+
+	// Shrunk, the stream keeps its memory: the gap a later write leaves
+	// is zeros all the same, never the bytes that were cut off.
+	BMallocIO shrunk;
+	shrunk.Write("0123456789", 10);
+	shrunk.SetSize(2);
+	EXPECT_EQ(shrunk.WriteAt(5, "z", 1), 1);
+	EXPECT_EQ(Contents(shrunk), std::string("01\0\0\0z", 6));
 }
 
 TEST(DataIOTest, SetSizeKeepsThePosition)
