@@ -145,6 +145,10 @@ SSL_CTX* ClientContext()
 		if (context == nullptr)
 			return;
 		SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+		// AES-128-GCM first: as strong a choice for a server that honours
+		// our order, and cheaper than AES-256 with its SHA-384 key schedule.
+		SSL_CTX_set_ciphersuites(context,
+			"TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
 		SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
 		// Reads take whatever has arrived rather than a record's header and
 		// then its body, several records at a time: a long answer costs a

@@ -948,6 +948,9 @@ def main(argv=None):
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])
+        # The client's order of ciphers decides, as on many servers: ours
+        # puts AES-128-GCM first, which costs both ends less than AES-256.
+        context.options &= ~ssl.OP_CIPHER_SERVER_PREFERENCE
         # Shares the world, the faults and the request record.
         secure = BoardServer(world, 0, args.verbose, tls=context)
         secure.faults, secure.log, secure.stopping = server.faults, server.log, server.stopping
