@@ -127,8 +127,12 @@ void IndexParse(benchmark::State& state)
 		SubjectParser parser(index.data(), index.size());
 		SubjectLine line;
 		int64_t sum = 0;
-		while (parser.Next(line))
-			sum += line.count;
+		// Every field is used: with Next inline, a field left unread
+		// would not be filled at all.
+		while (parser.Next(line)) {
+			sum += line.position + line.count + int64(line.datName.size() + line.title.size())
+				+ int64(uintptr_t(line.datName.data()) ^ uintptr_t(line.title.data()));
+		}
 		benchmark::DoNotOptimize(sum);
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(index.size()));

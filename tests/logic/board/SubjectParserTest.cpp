@@ -64,9 +64,18 @@ TEST(SubjectParserTest, Lines)
 			{{1, "1.dat", "A ", INT32_MAX}}},
 		{"CR before the line feed is dropped with the tail", "1.dat<>A (4)\r\n",
 			{{1, "1.dat", "A ", 4}}},
+		{"empty parentheses", "1.dat<>A ()\n", {{1, "1.dat", "A ", 0}}},
+		{"the '(' before the count is the separator", "12.cgi(5)\n", {{1, "12.cgi", "5)", 0}}},
+		{"long counts", "1.dat<>A (1234567)\n2.dat<>B (12345678)\n",
+			{{1, "1.dat", "A ", 1234567}, {2, "2.dat", "B ", 12345678}}},
 	};
-	for (const auto& [what, text, expected] : cases)
+	// Lines are read in blocks where the text goes on past them and byte by
+	// byte near its end: each case is read both ways, the second time
+	// followed by empty lines (which add no rows).
+	for (const auto& [what, text, expected] : cases) {
 		EXPECT_EQ(ParseAll(text), expected) << what;
+		EXPECT_EQ(ParseAll(text + std::string(32, '\n')), expected) << what << ", text going on";
+	}
 }
 
 TEST(SubjectParserTest, OverlongDatNameIsSkipped)
