@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kHeader[] = "<BR><BR><B>";
@@ -50,6 +54,23 @@ void CopyCut(char* to, const char* from, size_t count)
 const char* Find(const char* from, size_t length, char c)
 {
 	return static_cast<const char*>(memchr(from, c, length));
+}
+
+// The first c in [from, end), or null. The '<' of a menu lie a few bytes
+// apart: one 16-byte compare in place finds most of them for less than a
+// memchr call costs; a farther one is left to memchr.
+const char* FindNear(const char* from, const char* end, char c)
+{
+#if defined(__SSE2__)
+	if (end - from >= 16) {
+		__m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+		unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+		if (hits != 0)
+			return from + __builtin_ctz(hits);
+		from += 16;
+	}
+#endif
+	return Find(from, size_t(end - from), c);
 }
 
 // Length of a name at src: up to a NUL, a '<', a byte followed by '/' or
@@ -108,7 +129,7 @@ enum class Tag { kNone, kHeader, kLink };
 // walk over the '<' bytes, which the two tags start with.
 Tag NextTag(const char* from, const char* end, bool links, const char** at)
 {
-	while (const char* lt = Find(from, size_t(end - from), '<')) {
+	while (const char* lt = FindNear(from, end, '<')) {
 		size_t left = size_t(end - lt);
 		if (left >= kHeaderLength && lt[1] == 'B' && memcmp(lt, kHeader, kHeaderLength) == 0) {
 			*at = lt;
