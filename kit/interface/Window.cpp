@@ -446,11 +446,21 @@ namespace {
 // More separate areas than this are drawn as one.
 constexpr size_t kMaxDirtyAreas = 4;
 
-// Adds area to the dirty ones, merged with every one it meets or touches.
+// Two areas side by side whose union paints nothing more than the two (a
+// row below a row).
+bool Tiles(BRect a, BRect b)
+{
+	return (a.left == b.left && a.right == b.right) || (a.top == b.top && a.bottom == b.bottom);
+}
+
+// Adds area to the dirty ones, merged with every one it overlaps, and with
+// every one it touches where that adds nothing to paint: a line of text and
+// the scroll bar beside it stay apart instead of becoming the whole pane.
 void AddDirty(std::vector<BRect>& dirty, BRect area)
 {
 	for (size_t k = 0; k < dirty.size();) {
-		if (dirty[k].Intersects(area.InsetByCopy(-1, -1))) {
+		if (dirty[k].Intersects(area)
+			|| (dirty[k].Intersects(area.InsetByCopy(-1, -1)) && Tiles(dirty[k], area))) {
 			area = area | dirty[k];
 			dirty.erase(dirty.begin() + ptrdiff_t(k));
 			k = 0;

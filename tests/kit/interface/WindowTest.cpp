@@ -81,6 +81,42 @@ TEST(Window, AreasInvalidatedApartAreRedrawnApart)
 	CloseWindow(window);
 }
 
+// Notes the areas it is asked to draw.
+class AreaView : public BView {
+public:
+	explicit AreaView(BRect frame) : BView(frame, "area", B_FOLLOW_NONE, B_WILL_DRAW) {}
+	void Draw(BRect update) override { fAreas.push_back(update); }
+	std::vector<BRect> fAreas;
+};
+
+// A line of a pane and the bar beside it, invalidated together, are drawn
+// as they are: the rest of the pane between them is not drawn again.
+TEST(Window, ALineAndTheBarBesideItAreNotJoinedIntoThePane)
+{
+	BWindow* window = new BWindow(BRect(0, 0, 99, 99), "beside", B_TITLED_WINDOW, 0);
+	auto* pane = new AreaView(BRect(0, 0, 89, 99));
+	auto* bar = new AreaView(BRect(90, 0, 99, 99));
+	WithLock(window, [&] {
+		window->AddChild(pane);
+		window->AddChild(bar);
+	});
+	ShowAndSettle(window);
+	WithLock(window, [&] {
+		pane->fAreas.clear();
+		bar->fAreas.clear();
+		pane->Invalidate(BRect(0, 20, 89, 29));
+		bar->Invalidate();
+	});
+	ASSERT_TRUE(Settle());
+	WithLock(window, [&] {
+		ASSERT_EQ(pane->fAreas.size(), 1u);
+		EXPECT_EQ(pane->fAreas[0], BRect(0, 20, 89, 29));
+		ASSERT_EQ(bar->fAreas.size(), 1u);
+		EXPECT_EQ(bar->fAreas[0], BRect(0, 0, 9, 99));
+	});
+	CloseWindow(window);
+}
+
 TEST(Window, PulsesFollowTheVirtualClockAndReachOnlyViewsThatAskEvenWhenInactive)
 {
 	struct PulseView : BView {
