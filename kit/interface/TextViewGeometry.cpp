@@ -9,13 +9,16 @@
 #include "text/TextStorage.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
 
-// Paragraphs laid out per background step: enough to finish a long text
-// in a few dozen steps, few enough to keep each step short.
-constexpr int32 kBackgroundChunk = 128;
+// A background step lays out paragraphs a few at a time until this much
+// time has gone, then lets the window's other messages through: a long
+// response or a slow machine must not make one step keep input waiting.
+constexpr int32 kBackgroundChunk = 8;
+constexpr auto kBackgroundSlice = std::chrono::microseconds(2000);
 // Estimated paragraphs this many screens above and below the view are laid
 // out at once in the background, so that scrolling meets laid-out text.
 constexpr float kNearScreens = 2;
@@ -200,12 +203,16 @@ void BTextView::LayOutInBackground()
 {
 	fBackgroundQueued = false;
 	bool more = false;
+	// Real time, not the message clock: the slice bounds work done now.
+	const auto until = std::chrono::steady_clock::now() + kBackgroundSlice;
 	KeepingAnchor([&] {
-		more = LayOutNearView(kBackgroundChunk);
-		// Far text only needs its heights: its lines are made again if it
-		// is ever shown.
-		if (!more && fSettlingFar)
-			more = fLayout->EnsureSome(kBackgroundChunk, false);
+		do {
+			more = LayOutNearView(kBackgroundChunk);
+			// Far text only needs its heights: its lines are made again if
+			// it is ever shown.
+			if (!more && fSettlingFar)
+				more = fLayout->EnsureSome(kBackgroundChunk, false);
+		} while (more && std::chrono::steady_clock::now() < until);
 	});
 	UpdateScrollBars();
 	if (more)
