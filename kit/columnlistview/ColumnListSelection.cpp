@@ -198,6 +198,10 @@ void BColumnListView::WindowActivated(bool active)
 {
 	BView::WindowActivated(active);
 	fActive = active;
-	Invalidate();
-	fArea->Invalidate();
+	// Only the list with the focus looks different in an active window (its
+	// border and selection colour): the others are not drawn again.
+	if (IsFocus()) {
+		Invalidate();
+		fArea->Invalidate();
+	}
 }

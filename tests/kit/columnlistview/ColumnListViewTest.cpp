@@ -404,4 +404,38 @@ TEST_F(ColumnListViewTest, RowsUseTheColoursSet)
 	EXPECT_LT(CountPixelsOf(fWindow, other, make_color(152, 152, 152)), area / 50);
 }
 
+// The focused list of a window that loses and regains the activation
+// shows its selection in the colour of each state.
+TEST_F(ColumnListViewTest, AFocusedListFollowsItsWindowsActivation)
+{
+	WithLock(fWindow, [&] {
+		fList->SetSelectionMode(B_MULTIPLE_SELECTION_LIST);
+		fList->SetColor(B_COLOR_SELECTION, make_color(152, 152, 152));
+		fList->SetColor(B_COLOR_NON_FOCUS_SELECTION, make_color(200, 200, 200));
+		fList->AddToSelection(fList->RowAt(1));
+		fList->MakeFocus(true);
+	});
+	ShowAndSettle(fWindow);
+	BRect selected;
+	WithLock(fWindow, [&] {
+		BRect rect;
+		fList->GetRowRect(fList->RowAt(1), &rect);
+		selected = fList->RowAreaView()->ConvertToWindow(rect.InsetByCopy(1, 1));
+		selected.right = fList->RowAreaView()->ConvertToWindow(BPoint(300, 0)).x;
+	});
+	int32 area = int32((selected.Width() + 1) * (selected.Height() + 1));
+	EXPECT_GT(CountPixelsOf(fWindow, selected, make_color(152, 152, 152)), area * 2 / 3);
+
+	auto* other = new ViewsWindow();
+	ShowAndSettle(other);
+	WithLock(fWindow, [&] { ASSERT_FALSE(fWindow->IsActive()); });
+	EXPECT_GT(CountPixelsOf(fWindow, selected, make_color(200, 200, 200)), area * 2 / 3);
+
+	fWindow->Activate();
+	ASSERT_TRUE(Settle());
+	WithLock(fWindow, [&] { ASSERT_TRUE(fWindow->IsActive()); });
+	EXPECT_GT(CountPixelsOf(fWindow, selected, make_color(152, 152, 152)), area * 2 / 3);
+	CloseWindow(other);
+}
+
 } // namespace
