@@ -445,6 +445,8 @@ namespace {
 
 // More separate areas than this are drawn as one.
 constexpr size_t kMaxDirtyAreas = 4;
+// Float noise in a converted edge (29.00001) does not make a row more.
+constexpr float kPixelSlack = 1.0f / 64;
 
 // Two areas side by side whose union paints nothing more than the two (a
 // row below a row).
@@ -479,7 +481,12 @@ void AddDirty(std::vector<BRect>& dirty, BRect area)
 
 void BWindow::_Invalidate(BRect windowRect)
 {
-	BRect area = windowRect & Bounds();
+	// Whole pixels, rounded outwards: a view scrolled by a fraction maps
+	// its bounds to a rectangle just short of its last row, and cutting
+	// that would leave the row unpainted.
+	BRect area(std::floor(windowRect.left), std::floor(windowRect.top),
+		std::ceil(windowRect.right - kPixelSlack), std::ceil(windowRect.bottom - kPixelSlack));
+	area = area & Bounds();
 	if (!area.IsValid())
 		return;
 	AddDirty(fDirty, area);
@@ -535,9 +542,6 @@ void BWindow::DoUpdate()
 		dirty = dirty & Bounds();
 		if (!dirty.IsValid())
 			continue;
-		// Whole pixels: a fractional rectangle would leave seams.
-		dirty.Set(std::floor(dirty.left), std::floor(dirty.top), std::floor(dirty.right),
-			std::floor(dirty.bottom));
 		ViewPainter painter(fSurface.get(), dirty);
 		fUpdatePainter = &painter;
 		fTopView->_DrawTree(painter, dirty);

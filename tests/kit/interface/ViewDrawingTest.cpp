@@ -124,6 +124,27 @@ TEST_F(DrawFixture, ScrolledViewDrawsInItsScrolledCoordinates)
 	EXPECT_TRUE(SameColor(At(5, 5), make_color(255, 255, 255)));
 }
 
+// A view scrolled by a fraction of a pixel, invalidated whole, is painted
+// again to its last row: the area to redraw is rounded outwards, never cut.
+TEST_F(DrawFixture, AViewScrolledByAFractionIsRedrawnToItsLastRow)
+{
+	rgb_color colour = make_color(255, 255, 255);
+	Open([&colour](BView* v) {
+		v->SetHighColor(colour);
+		v->FillRect(v->Bounds());
+	});
+	for (float y : {4321.26f, 0.5f, 17.74f, 100000.3f}) {
+		colour = make_color(uint8(y), 0, 200);
+		WithLock(window, [&] {
+			view->ScrollTo(BPoint(0, y));
+			view->Invalidate();
+		});
+		ASSERT_TRUE(Settle());
+		for (float row : {0.0f, 28.0f, 29.0f})
+			EXPECT_TRUE(SameColor(At(5, row), colour)) << "scrolled to " << y << ", row " << row;
+	}
+}
+
 TEST_F(DrawFixture, TransparentViewLeavesWhatIsBelowAndDrawingOutsideDrawIsFlushed)
 {
 	Open([](BView* v) {
