@@ -45,6 +45,7 @@ public:
 	status_t GetSize(off_t* size) const override;
 
 	void SetBlockSize(size_t blockSize);
+	size_t BlockSize() const { return fBlockSize; }
 	// Invalid once the stream grows.
 	const void* Buffer() const;
 	size_t BufferLength() const;

@@ -115,9 +115,6 @@ uint64_t AnnouncedLength(std::string_view digits)
 	return value;
 }
 
-// The stream's own growth step, put back once an answer is in.
-constexpr size_t kStreamBlock = 256;
-
 // Once the head is in: a document announced above the cap is refused
 // before its body is waited for. Otherwise the whole answer's size, as
 // announced (0 when it is not).
@@ -135,14 +132,14 @@ bool AnnouncesTooMuch(const char* text, size_t length, size_t* announced)
 
 // Received pieces are appended to nbuf. Once the length is known the
 // stream grows to it in one step rather than doubling its way there,
-// copying what it holds each time.
-
+// copying what it holds each time; its own growth step is put back after.
 Transfer ReceiveAll(HttpConnection& connection, BMallocIO& nbuf, const HttpLimits& limits)
 {
-	struct BlockReset {
+	struct BlockRestore {
 		BMallocIO& stream;
-		~BlockReset() { stream.SetBlockSize(kStreamBlock); }
-	} blockReset{nbuf};
+		size_t blockSize;
+		~BlockRestore() { stream.SetBlockSize(blockSize); }
+	} blockRestore{nbuf, nbuf.BlockSize()};
 	char chunk[kReceiveChunk];
 	size_t total = 0;
 	bool headSeen = false;
